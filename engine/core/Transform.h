@@ -1,0 +1,74 @@
+#pragma once
+// Position, rotation and scale in a parent-child hierarchy.
+#include <vector>
+
+#include "engine/core/Component.h"
+
+namespace engine {
+
+enum class Space { World, Self };
+
+class Transform final : public Component {
+  BUSGAME_COMPONENT(Transform)
+ public:
+  Transform() = default;
+
+  // Local values.
+  Vector3 localPosition{0.f};
+  Quaternion localRotation{1, 0, 0, 0};
+  Vector3 localScale{1.f};
+
+  Vector3 position() const;
+  void set_position(Vector3 p);
+  Quaternion rotation() const;
+  void set_rotation(Quaternion q);
+  Vector3 eulerAngles() const;  // each 0..360
+  void set_eulerAngles(Vector3 e);
+  Vector3 localEulerAngles() const;
+  void set_localEulerAngles(Vector3 e);
+  Vector3 lossyScale() const;
+
+  Vector3 forward() const;
+  Vector3 right() const;
+  Vector3 up() const;
+  void set_forward(Vector3 f);
+
+  Vector3 TransformPoint(Vector3 p) const;
+  Vector3 InverseTransformPoint(Vector3 p) const;
+  Vector3 TransformDirection(Vector3 d) const;     // rotation only
+  Vector3 InverseTransformDirection(Vector3 d) const;
+  Vector3 TransformVector(Vector3 v) const;        // rotation and scale
+  Vector3 InverseTransformVector(Vector3 v) const;
+
+  void Translate(Vector3 delta, Space space = Space::Self);
+  void Rotate(Vector3 eulerDegrees, Space space = Space::Self);
+  void Rotate(Vector3 axis, float degrees, Space space = Space::Self);
+  void RotateAround(Vector3 point, Vector3 axis, float degrees);
+  void LookAt(Vector3 worldTarget, Vector3 worldUp = Vec::up);
+  void LookAt(const Transform* target, Vector3 worldUp = Vec::up) { LookAt(target->position(), worldUp); }
+
+  glm::mat4 localToWorldMatrix() const;
+  glm::mat4 worldToLocalMatrix() const;
+
+  Transform* parent() const { return parent_; }
+  void SetParent(Transform* parent, bool worldPositionStays = true);
+  int childCount() const { return static_cast<int>(children_.size()); }
+  Transform* GetChild(int i) const { return children_.at(static_cast<size_t>(i)); }
+  const std::vector<Transform*>& children() const { return children_; }
+  // Child by name; "a/b" walks down the hierarchy.
+  Transform* Find(const std::string& path) const;
+  Transform* root();
+  bool IsChildOf(const Transform* other) const;
+
+  // Bumped on every change of this transform or an ancestor's, so caches can tell when to refresh.
+  unsigned long version() const;
+
+ private:
+  friend class GameObject;
+  void Touch();
+  Transform* parent_ = nullptr;
+  std::vector<Transform*> children_;
+  unsigned long localVersion_ = 0;
+};
+
+}  // namespace engine
