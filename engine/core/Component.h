@@ -60,6 +60,7 @@ class Component {
  private:
   friend class GameObject;
   friend class Engine;
+  friend class SceneManager;
   GameObject* gameObject_ = nullptr;
   bool enabled_ = true;
   bool awoken_ = false;

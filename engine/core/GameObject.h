@@ -68,7 +68,7 @@ class GameObject {
   GameObject() = default;
   Component* Attach(std::unique_ptr<Component> c, std::function<std::unique_ptr<Component>(const Component&)> cloner);
   void DeliverActivation();  // after an active change in the hierarchy
-  static void CopyInto(const GameObject* src, GameObject* dst);
+  static void CopyInto(const GameObject* src, GameObject* dst, bool isRoot);
 
   Transform* transform_ = nullptr;
   Scene* scene_ = nullptr;

@@ -1,0 +1,21 @@
+#include "engine/core/Component.h"
+
+#include "engine/core/GameObject.h"
+
+namespace engine {
+
+Transform* Component::transform() const { return gameObject_ ? gameObject_->transform() : nullptr; }
+const std::string& Component::name() const { return gameObject_->name; }
+const std::string& Component::tag() const { return gameObject_->tag; }
+bool Component::CompareTag(const std::string& t) const { return gameObject_ && gameObject_->tag == t; }
+bool Component::isActiveAndEnabled() const {
+  return enabled_ && !destroyed_ && gameObject_ && gameObject_->activeInHierarchy();
+}
+
+void Component::set_enabled(bool e) {
+  if (enabled_ == e) return;
+  enabled_ = e;
+  if (gameObject_) gameObject_->DeliverActivation();
+}
+
+}  // namespace engine

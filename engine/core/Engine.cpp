@@ -1,0 +1,229 @@
+#include "engine/core/Engine.h"
+
+#include <algorithm>
+
+#include "engine/core/Behaviour.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Operations.h"
+#include "engine/core/SceneManager.h"
+#include "engine/core/Time.h"
+
+namespace engine {
+namespace {
+
+struct State {
+  std::vector<EngineSystem*> systems;
+  std::vector<Behaviour*> behaviours;  // creation order; null slots are compacted at the end of a frame
+  unsigned long nextSeq = 1;
+  double fixedAccumulator = 0.0;
+  struct DestroyRequest {
+    GameObject* obj;
+    double at;
+  };
+  std::vector<DestroyRequest> destroys;
+};
+
+State& S() {
+  static State s;
+  return s;
+}
+
+bool Runs(Behaviour* b) { return b && b->isActiveAndEnabled() && b->awoken(); }
+
+template <class F> void ForEachRunning(F&& f) {
+  auto& list = S().behaviours;
+  size_t n = list.size();  // behaviours added during the pass wait for the next one
+  for (size_t i = 0; i < n; ++i) {
+    Behaviour* b = list[i];
+    if (Runs(b) && b->started()) f(b);
+  }
+}
+
+}  // namespace
+
+float Engine::maximumDeltaTime = 0.3333333f;
+
+void Engine::AddSystem(EngineSystem* s) {
+  auto& v = S().systems;
+  if (std::find(v.begin(), v.end(), s) != v.end()) return;
+  v.push_back(s);
+  std::stable_sort(v.begin(), v.end(), [](EngineSystem* a, EngineSystem* b) { return a->order() < b->order(); });
+}
+
+void Engine::RemoveSystem(EngineSystem* s) {
+  auto& v = S().systems;
+  v.erase(std::remove(v.begin(), v.end(), s), v.end());
+}
+
+void Engine::Register(Behaviour* b) {
+  b->seq_ = S().nextSeq++;
+  S().behaviours.push_back(b);
+}
+
+void Engine::Unregister(Behaviour* b) {
+  for (auto& slot : S().behaviours)
+    if (slot == b) slot = nullptr;
+}
+
+void Engine::ForEachBehaviour(const std::function<void(Behaviour*)>& fn) {
+  auto& list = S().behaviours;
+  for (size_t i = 0; i < list.size(); ++i)
+    if (list[i]) fn(list[i]);
+}
+
+void Engine::DeliverStarts() {
+  // A Start may create behaviours that also need their Start before this frame's updates.
+  for (size_t i = 0; i < S().behaviours.size(); ++i) {
+    Behaviour* b = S().behaviours[i];
+    if (Runs(b) && !b->started_) {
+      b->started_ = true;
+      b->Start();
+    }
+  }
+}
+
+void Engine::NotifySceneUnloading(Scene& scene) {
+  for (EngineSystem* s : std::vector<EngineSystem*>(S().systems)) s->OnSceneUnloading(scene);
+}
+
+void Engine::ScheduleDestroy(GameObject* obj, double at) { S().destroys.push_back({obj, at}); }
+
+void Engine::ProcessDestroys(bool all) {
+  auto& reqs = S().destroys;
+  std::vector<GameObject*> due;
+  for (auto it = reqs.begin(); it != reqs.end();) {
+    if (all || it->at <= Time::time + 1e-9) {
+      due.push_back(it->obj);
+      it = reqs.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (GameObject* obj : due) {
+    if (obj->destroyed()) continue;
+    // Children first, then the object itself. Memory stays with the scene until it unloads, so a
+    // pointer kept by another component can still ask destroyed().
+    std::vector<GameObject*> order;
+    std::vector<GameObject*> stack{obj};
+    while (!stack.empty()) {
+      GameObject* g = stack.back();
+      stack.pop_back();
+      order.push_back(g);
+      for (Transform* c : g->transform()->children()) stack.push_back(c->gameObject());
+    }
+    std::reverse(order.begin(), order.end());
+    for (GameObject* g : order) {
+      for (auto& c : g->components_) GameObject::Destroy(c.get());
+      g->destroyed_ = true;
+    }
+    obj->transform()->SetParent(nullptr, true);
+  }
+}
+
+void Engine::RunInvocations() {
+  // Due invocations across all behaviours, earliest first, then in the order they were asked for.
+  struct Due {
+    Behaviour* b;
+    std::string op;
+    double due;
+    unsigned long seq;
+  };
+  std::vector<Due> due;
+  Engine::ForEachBehaviour([&](Behaviour* b) {
+    if (b->destroyed()) return;
+    for (auto& inv : b->invocations_)
+      if (inv.due <= Time::time + 1e-9) due.push_back({b, inv.op, inv.due, inv.seq});
+  });
+  std::sort(due.begin(), due.end(), [](const Due& a, const Due& b) {
+    return a.due != b.due ? a.due < b.due : a.seq < b.seq;
+  });
+  for (auto& d : due) {
+    Behaviour* b = d.b;
+    if (b->destroyed()) continue;
+    auto it = std::find_if(b->invocations_.begin(), b->invocations_.end(),
+                           [&](const Behaviour::Invocation& i) { return i.seq == d.seq; });
+    if (it == b->invocations_.end()) continue;  // cancelled by an earlier call this frame
+    if (it->repeat > 0.f) {
+      it->due += it->repeat;
+    } else {
+      b->invocations_.erase(it);
+    }
+    if (!Operations::Call(*b, d.op))
+      Log::Error(std::string("Invoke: ") + b->ClassName() + " has no operation \"" + d.op + "\"");
+  }
+}
+
+void Engine::RunRoutines() {
+  auto& list = S().behaviours;
+  size_t n = list.size();
+  for (size_t i = 0; i < n; ++i) {
+    Behaviour* b = list[i];
+    if (!b || b->destroyed() || b->routines_.empty()) continue;
+    std::vector<std::pair<RoutineId, std::shared_ptr<Routine>>> snapshot;
+    for (auto& r : b->routines_) snapshot.emplace_back(r.id, r.routine);
+    for (auto& [id, r] : snapshot) {
+      if (list[i] != b) break;  // the behaviour went away during a routine
+      bool stillThere = std::any_of(b->routines_.begin(), b->routines_.end(),
+                                    [id = id](const Behaviour::Running& x) { return x.id == id; });
+      if (!stillThere) continue;
+      if (!r->Step()) b->StopCoroutine(id);
+    }
+  }
+}
+
+void Engine::Frame(float unscaledDelta) {
+  State& s = S();
+  Time::unscaledDeltaTime = unscaledDelta;
+  Time::unscaledTime += unscaledDelta;
+  float dt = std::min(unscaledDelta, maximumDeltaTime) * Time::timeScale;
+  Time::deltaTime = dt;
+  Time::time += dt;
+
+  SceneManager::PollBackgroundLoads();
+  for (EngineSystem* sys : std::vector<EngineSystem*>(s.systems)) sys->BeginFrame();
+  DeliverStarts();
+
+  s.fixedAccumulator += dt;
+  while (Time::fixedDeltaTime > 0.f && s.fixedAccumulator >= Time::fixedDeltaTime - 1e-7) {
+    float step = Time::fixedDeltaTime;
+    s.fixedAccumulator -= step;
+    Time::inFixedStep = true;
+    Time::deltaTime = step;
+    Time::fixedTime += step;
+    ForEachRunning([](Behaviour* b) { b->FixedUpdate(); });
+    for (EngineSystem* sys : std::vector<EngineSystem*>(s.systems)) sys->FixedStep(step);
+    Time::inFixedStep = false;
+    Time::deltaTime = dt;
+  }
+
+  DeliverStarts();
+  ForEachRunning([](Behaviour* b) { b->Update(); });
+  RunInvocations();
+  RunRoutines();
+  ForEachRunning([](Behaviour* b) { b->LateUpdate(); });
+  for (EngineSystem* sys : std::vector<EngineSystem*>(s.systems)) sys->AfterLateUpdate();
+  for (EngineSystem* sys : std::vector<EngineSystem*>(s.systems)) sys->Render();
+  for (EngineSystem* sys : std::vector<EngineSystem*>(s.systems)) sys->BeginGUI();
+  ForEachRunning([](Behaviour* b) { b->OnGUI(); });
+  for (EngineSystem* sys : std::vector<EngineSystem*>(s.systems)) sys->EndGUI();
+  for (EngineSystem* sys : std::vector<EngineSystem*>(s.systems)) sys->EndFrame();
+
+  ProcessDestroys();
+  SceneManager::ProcessPendingLoad();
+  s.behaviours.erase(std::remove(s.behaviours.begin(), s.behaviours.end(), nullptr), s.behaviours.end());
+  ++Time::frameCount;
+}
+
+void Engine::Reset() {
+  SceneManager::Reset();
+  S().destroys.clear();
+  S().behaviours.clear();
+  S().systems.clear();
+  S().fixedAccumulator = 0.0;
+  Time::Reset();
+  Application::targetFrameRate = -1;
+  Application::quitRequested = false;
+}
+
+}  // namespace engine

@@ -1,0 +1,74 @@
+#pragma once
+// The build list of named scenes and the switch between them. Scenes are built by code: a builder
+// plays the part of the authored scene. A load asked for in a frame happens at the end of that frame.
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Scene.h"
+
+namespace engine {
+
+enum class LoadSceneMode { Single, Additive };
+
+// Work a scene may do off the main thread before it is built (reading and parsing its data,
+// generating meshes). It reports progress 0..1 and returns what the builder needs.
+using ScenePreload = std::function<std::shared_ptr<void>(const std::function<void(float)>& progress)>;
+using SceneBuilder = std::function<void(Scene& scene, const std::shared_ptr<void>& preloaded)>;
+
+struct SceneDefinition {
+  std::string name;
+  SceneBuilder build;
+  ScenePreload preload;  // optional
+};
+
+// A background load, polled by its caller.
+class AsyncOperation {
+ public:
+  float progress() const { return progress_.load(); }
+  bool isDone() const { return done_.load(); }
+  bool allowSceneActivation = true;
+
+ private:
+  friend class SceneManager;
+  std::atomic<float> progress_{0.f};
+  std::atomic<bool> done_{false};
+};
+
+class SceneManager {
+ public:
+  static void SetBuildList(std::vector<SceneDefinition> scenes);
+  static const std::vector<SceneDefinition>& BuildList();
+  static int sceneCountInBuildSettings();
+  static int BuildIndexOf(const std::string& name);  // -1 when absent
+
+  static void LoadScene(const std::string& name);
+  static void LoadScene(int buildIndex);
+  static std::shared_ptr<AsyncOperation> LoadSceneAsync(const std::string& name);
+  static std::shared_ptr<AsyncOperation> LoadSceneAsync(int buildIndex);
+
+  static Scene& GetActiveScene();
+  // The scene that holds objects marked to survive loads.
+  static Scene& PersistentScene();
+  // Where GameObject::Create puts new objects: the scene being built, else the active scene.
+  static Scene& TargetScene();
+  static bool loadPending();
+
+  // Scene-loaded notification: after the new scene's objects are created and woken, before their Start.
+  using LoadedHandler = std::function<void(Scene&, LoadSceneMode)>;
+  static int AddSceneLoaded(LoadedHandler handler);  // returns a token
+  static void RemoveSceneLoaded(int token);
+
+  // Engine side.
+  static void ProcessPendingLoad();   // end of frame
+  static void PollBackgroundLoads();  // start of frame
+  static void Reset();                // unload everything (tests, shutdown)
+
+ private:
+  static void DestroyAllIn(Scene& scene);
+  static bool BeginSwitch(int index, const std::shared_ptr<void>& preloaded, std::shared_ptr<AsyncOperation> op);
+};
+
+}  // namespace engine

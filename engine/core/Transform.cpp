@@ -1,0 +1,154 @@
+#include "engine/core/Transform.h"
+
+#include <algorithm>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/core/GameObject.h"
+
+namespace engine {
+namespace {
+unsigned long g_transformClock = 0;
+}
+
+void Transform::Touch() { localVersion_ = ++g_transformClock; }
+
+unsigned long Transform::version() const {
+  unsigned long v = localVersion_;
+  for (const Transform* p = parent_; p; p = p->parent_) v = std::max(v, p->localVersion_);
+  return v;
+}
+
+glm::mat4 Transform::localToWorldMatrix() const {
+  glm::mat4 m = glm::translate(glm::mat4(1.f), localPosition) * glm::mat4_cast(localRotation) *
+                glm::scale(glm::mat4(1.f), localScale);
+  return parent_ ? parent_->localToWorldMatrix() * m : m;
+}
+
+glm::mat4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
+
+Vector3 Transform::position() const {
+  return parent_ ? parent_->TransformPoint(localPosition) : localPosition;
+}
+
+void Transform::set_position(Vector3 p) {
+  localPosition = parent_ ? parent_->InverseTransformPoint(p) : p;
+  Touch();
+}
+
+Quaternion Transform::rotation() const {
+  return parent_ ? parent_->rotation() * localRotation : localRotation;
+}
+
+void Transform::set_rotation(Quaternion q) {
+  localRotation = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * q : q);
+  Touch();
+}
+
+Vector3 Transform::eulerAngles() const { return Quat::ToEuler(rotation()); }
+void Transform::set_eulerAngles(Vector3 e) { set_rotation(Quat::Euler(e)); }
+Vector3 Transform::localEulerAngles() const { return Quat::ToEuler(localRotation); }
+void Transform::set_localEulerAngles(Vector3 e) {
+  localRotation = Quat::Euler(e);
+  Touch();
+}
+
+Vector3 Transform::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale : localScale; }
+
+Vector3 Transform::forward() const { return rotation() * Vec::forward; }
+Vector3 Transform::right() const { return rotation() * Vec::right; }
+Vector3 Transform::up() const { return rotation() * Vec::up; }
+void Transform::set_forward(Vector3 f) { set_rotation(Quat::LookRotation(f)); }
+
+Vector3 Transform::TransformPoint(Vector3 p) const { return Vector3(localToWorldMatrix() * glm::vec4(p, 1.f)); }
+Vector3 Transform::InverseTransformPoint(Vector3 p) const {
+  return Vector3(worldToLocalMatrix() * glm::vec4(p, 1.f));
+}
+Vector3 Transform::TransformDirection(Vector3 d) const { return rotation() * d; }
+Vector3 Transform::InverseTransformDirection(Vector3 d) const { return glm::inverse(rotation()) * d; }
+Vector3 Transform::TransformVector(Vector3 v) const { return Vector3(localToWorldMatrix() * glm::vec4(v, 0.f)); }
+Vector3 Transform::InverseTransformVector(Vector3 v) const {
+  return Vector3(worldToLocalMatrix() * glm::vec4(v, 0.f));
+}
+
+void Transform::Translate(Vector3 delta, Space space) {
+  if (space == Space::Self) delta = TransformDirection(delta);
+  set_position(position() + delta);
+}
+
+void Transform::Rotate(Vector3 e, Space space) {
+  Quaternion q = Quat::Euler(e);
+  if (space == Space::Self)
+    localRotation = glm::normalize(localRotation * q);
+  else
+    set_rotation(q * rotation());
+  Touch();
+}
+
+void Transform::Rotate(Vector3 axis, float degrees, Space space) {
+  Quaternion q = Quat::AngleAxis(degrees, axis);
+  if (space == Space::Self)
+    localRotation = glm::normalize(localRotation * q);
+  else
+    set_rotation(q * rotation());
+  Touch();
+}
+
+void Transform::RotateAround(Vector3 point, Vector3 axis, float degrees) {
+  Quaternion q = Quat::AngleAxis(degrees, axis);
+  set_position(point + q * (position() - point));
+  set_rotation(q * rotation());
+}
+
+void Transform::LookAt(Vector3 target, Vector3 worldUp) {
+  Vector3 d = target - position();
+  if (glm::length(d) < 1e-6f) return;
+  set_rotation(Quat::LookRotation(d, worldUp));
+}
+
+void Transform::SetParent(Transform* parent, bool worldPositionStays) {
+  if (parent == parent_ || parent == this) return;
+  if (parent && parent->IsChildOf(this)) return;  // would make a cycle
+  Vector3 wp = position();
+  Quaternion wr = rotation();
+  Vector3 ws = lossyScale();
+  if (parent_) {
+    auto& sib = parent_->children_;
+    sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+  }
+  parent_ = parent;
+  if (parent_) parent_->children_.push_back(this);
+  if (worldPositionStays) {
+    set_position(wp);
+    set_rotation(wr);
+    Vector3 ps = parent_ ? parent_->lossyScale() : Vec::one;
+    localScale = Vector3(ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y, ps.z != 0 ? ws.z / ps.z : ws.z);
+  }
+  Touch();
+  if (gameObject()) gameObject()->DeliverActivation();
+}
+
+Transform* Transform::Find(const std::string& path) const {
+  size_t slash = path.find('/');
+  std::string head = path.substr(0, slash);
+  for (Transform* c : children_) {
+    if (c->gameObject()->destroyed() || c->gameObject()->name != head) continue;
+    if (slash == std::string::npos) return c;
+    if (Transform* t = c->Find(path.substr(slash + 1))) return t;
+  }
+  return nullptr;
+}
+
+Transform* Transform::root() {
+  Transform* t = this;
+  while (t->parent_) t = t->parent_;
+  return t;
+}
+
+bool Transform::IsChildOf(const Transform* other) const {
+  for (const Transform* t = this; t; t = t->parent_)
+    if (t == other) return true;
+  return false;
+}
+
+}  // namespace engine

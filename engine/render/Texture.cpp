@@ -1,0 +1,67 @@
+#include "engine/render/Texture.h"
+
+#include <map>
+
+#include "engine/core/Assets.h"
+#include "engine/core/Log.h"
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#endif
+#include <stb/stb_image.h>
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+
+namespace engine {
+
+Texture::Texture(int width, int height, std::vector<uint8_t> rgba, std::string name)
+    : width_(width), height_(height), rgba_(std::move(rgba)), name_(std::move(name)) {}
+
+std::shared_ptr<Texture> Texture::Solid(int width, int height, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+  std::vector<uint8_t> px(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+  for (size_t i = 0; i < px.size(); i += 4) {
+    px[i] = r;
+    px[i + 1] = g;
+    px[i + 2] = b;
+    px[i + 3] = a;
+  }
+  return std::make_shared<Texture>(width, height, std::move(px), "solid");
+}
+
+std::shared_ptr<Texture> Texture::LoadFile(const std::string& path) {
+  int w = 0, h = 0, n = 0;
+  unsigned char* data = stbi_load(path.c_str(), &w, &h, &n, 4);
+  if (!data) {
+    Log::Error("texture: cannot read " + path + " (" + (stbi_failure_reason() ? stbi_failure_reason() : "?") + ")");
+    return nullptr;
+  }
+  std::vector<uint8_t> px(data, data + static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+  stbi_image_free(data);
+  return std::make_shared<Texture>(w, h, std::move(px), path);
+}
+
+std::shared_ptr<Texture> Texture::Art(const std::string& name) {
+  static std::map<std::string, std::shared_ptr<Texture>> cache;
+  auto it = cache.find(name);
+  if (it != cache.end()) return it->second;
+  auto t = LoadFile(Assets::ArtPath(name));
+  if (t) t->name_ = name;
+  cache[name] = t;
+  return t;
+}
+
+void Texture::SetPixels(int width, int height, std::vector<uint8_t> rgba) {
+  width_ = width;
+  height_ = height;
+  rgba_ = std::move(rgba);
+  ++version_;
+}
+
+}  // namespace engine

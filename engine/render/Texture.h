@@ -1,0 +1,41 @@
+#pragma once
+// A picture: RGBA8 pixels kept on the CPU (so headless runs and tests know every size), uploaded
+// to the GPU by the renderer when it first draws it or after its pixels change.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class Texture {
+ public:
+  Texture(int width, int height, std::vector<uint8_t> rgba, std::string name = "");
+  static std::shared_ptr<Texture> Solid(int width, int height, uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255);
+  // PNG (or any stb_image format) from a file; null and one logged line when it cannot be read.
+  static std::shared_ptr<Texture> LoadFile(const std::string& path);
+  // A picture of the game's art by name ("pauseButton"), cached; null when missing.
+  static std::shared_ptr<Texture> Art(const std::string& name);
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+  const std::string& name() const { return name_; }
+  const std::vector<uint8_t>& pixels() const { return rgba_; }
+  // Replacing the pixels bumps the version so the renderer uploads again.
+  void SetPixels(int width, int height, std::vector<uint8_t> rgba);
+  unsigned version() const { return version_; }
+
+  // Renderer bookkeeping.
+  uint32_t glHandle = 0;
+  unsigned uploadedVersion = 0;
+  bool repeat = true;    // wrap mode for 3D materials
+  bool mipmaps = true;
+
+ private:
+  int width_, height_;
+  std::vector<uint8_t> rgba_;
+  std::string name_;
+  unsigned version_ = 1;
+};
+
+}  // namespace engine
