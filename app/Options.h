@@ -1,0 +1,33 @@
+#pragma once
+// Command-line options of busgame. Scripts outside the repository drive the game through these,
+// so their names and meaning stay as they are.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+struct Options {
+  bool headless = false;
+  std::optional<std::string> saveDir;
+  std::optional<unsigned long long> seed;
+  std::optional<long> frames;
+  std::optional<double> seconds;
+  std::optional<std::string> dumpStore;
+  std::optional<std::string> scene;
+  std::optional<std::string> script;
+  std::vector<std::string> traces;
+  std::optional<double> dt;
+  std::optional<std::string> screenshot;
+  std::optional<long> atFrame;
+  std::optional<int> level;
+  bool freeRide = false;
+  bool autopilot = false;
+  bool help = false;
+};
+
+// Parses argv; on a bad option fills `error` and returns nullopt.
+std::optional<Options> ParseOptions(int argc, char** argv, std::string& error);
+std::string Usage();
+
+}  // namespace app

@@ -1,0 +1,137 @@
+#include "app/Runner.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "app/Script.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/core/Time.h"
+#include "engine/platform/Input.h"
+#include "engine/platform/PersistentStore.h"
+#include "engine/platform/PlayerPrefs.h"
+#include "engine/platform/StoreSystem.h"
+
+namespace app {
+using namespace engine;
+
+namespace {
+
+// Prints the position and heading of named objects after each frame's late updates.
+class TraceSystem : public EngineSystem {
+ public:
+  explicit TraceSystem(std::vector<std::string> names) : names_(std::move(names)) {}
+  void AfterLateUpdate() override {
+    for (auto& n : names_) {
+      GameObject* g = GameObject::Find(n);
+      if (!g) g = GameObject::FindWithTag(n);
+      if (!g) continue;
+      Vector3 p = g->transform()->position();
+      char buf[160];
+      std::snprintf(buf, sizeof buf, "trace %s %.3f %.3f %.3f %.1f", n.c_str(), p.x, p.y, p.z,
+                    g->transform()->eulerAngles().y);
+      Log::Write(buf);
+    }
+  }
+
+ private:
+  std::vector<std::string> names_;
+};
+
+}  // namespace
+
+int Run(const Options& o, std::vector<SceneDefinition> buildList, const RunHooks& hooks) {
+  Script script;
+  std::string error;
+  if (o.script && !script.Load(*o.script, error)) {
+    std::fprintf(stderr, "busgame: %s\n", error.c_str());
+    return 2;
+  }
+
+  // The save file.
+  std::string dir = o.saveDir ? *o.saveDir : DefaultSaveDir();
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  static PersistentStore store;
+  if (!store.Open(dir + "/" + kSaveFileName)) {
+    std::fprintf(stderr, "busgame: cannot open a save file in %s\n", dir.c_str());
+    return 1;
+  }
+  PlayerPrefs::Use(&store);
+
+  if (o.seed) Random::InitState(*o.seed);
+  Engine::AddSystem(&Input::System());
+  Engine::AddSystem(&StoreSystem::Get());
+  TraceSystem traces(o.traces);
+  if (!o.traces.empty()) Engine::AddSystem(&traces);
+
+  bool windowed = !o.headless;
+  if (windowed) {
+    if (!hooks.openWindow || !hooks.openWindow()) {
+      std::fprintf(stderr,
+                   "busgame: no display to open a window on; run `xvfb-run make run`, or play headless "
+                   "with `busgame --headless ...`\n");
+      return 1;
+    }
+  }
+  if (hooks.installSystems) hooks.installSystems(!windowed);
+
+  SceneManager::SetBuildList(std::move(buildList));
+  int sceneLog = SceneManager::AddSceneLoaded(
+      [](Scene& s, LoadSceneMode) { Log::Write("scene: " + s.name()); });
+  int first = o.scene ? SceneManager::BuildIndexOf(*o.scene) : 0;
+  if (first < 0) {
+    std::fprintf(stderr, "busgame: no scene \"%s\" in the build list\n", o.scene->c_str());
+    return 2;
+  }
+  SceneManager::LoadScene(first);
+  SceneManager::ProcessPendingLoad();
+  if (hooks.afterBoot) hooks.afterBoot(o);
+
+  const double headlessDt = o.dt ? *o.dt : 1.0 / 20.0;
+  double frameTime = 0.0;
+  int code = 0;
+  for (long frame = 0;; ++frame) {
+    if (o.frames && frame >= *o.frames) break;
+    if (o.seconds && frameTime >= *o.seconds - 1e-9) break;
+    if (Application::quitRequested) break;
+    if (windowed && hooks.pumpEvents && !hooks.pumpEvents()) break;
+    if (!script.ApplyDue(Time::frameCount, error)) {
+      std::fprintf(stderr, "busgame: %s\n", error.c_str());
+      code = 2;
+      break;
+    }
+    double dt = windowed && hooks.waitFrame ? hooks.waitFrame() : headlessDt;
+    if (o.dt) dt = *o.dt;
+    Engine::Frame(static_cast<float>(dt));
+    frameTime += dt;
+    if (o.screenshot && o.atFrame && frame >= *o.atFrame) {
+      bool ok = hooks.saveScreenshot && hooks.saveScreenshot(*o.screenshot);
+      if (!ok) {
+        std::fprintf(stderr, "busgame: could not write the screenshot %s\n", o.screenshot->c_str());
+        code = 1;
+      }
+      break;
+    }
+  }
+
+  store.Commit();
+  if (o.dumpStore) {
+    std::ofstream out(*o.dumpStore);
+    out << store.DumpJson() << "\n";
+    if (!out) {
+      std::fprintf(stderr, "busgame: cannot write %s\n", o.dumpStore->c_str());
+      code = code ? code : 1;
+    }
+  }
+  SceneManager::RemoveSceneLoaded(sceneLog);
+  if (hooks.shutdown) hooks.shutdown();
+  Engine::Reset();
+  store.Close();
+  return code;
+}
+
+}  // namespace app

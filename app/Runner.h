@@ -1,0 +1,31 @@
+#pragma once
+// Runs the game: boots the engine systems, loads the first scene and drives frames, in a window
+// or headless, applying an input script and writing what the options ask for.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/Options.h"
+#include "engine/core/SceneManager.h"
+
+namespace app {
+
+struct RunHooks {
+  // Opens the window and installs the renderer and sound device; false when there is none.
+  std::function<bool()> openWindow;
+  // Pumps window events into the input layer; false when the window was closed.
+  std::function<bool()> pumpEvents;
+  // Sleeps to hold the frame rate cap in a window; returns the real delta.
+  std::function<double()> waitFrame;
+  // Installs the engine systems that need no window (physics, sound without device, tweens, UI).
+  std::function<void(bool headless)> installSystems;
+  std::function<bool(const std::string& path)> saveScreenshot;
+  // Called once the first scene is loaded (career start from --level, autopilot...).
+  std::function<void(const Options&)> afterBoot;
+  std::function<void()> shutdown;
+};
+
+// Returns the process exit code.
+int Run(const Options& options, std::vector<engine::SceneDefinition> buildList, const RunHooks& hooks);
+
+}  // namespace app

@@ -1,0 +1,217 @@
+#include "app/Script.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Operations.h"
+#include "engine/platform/Input.h"
+#include "engine/platform/PlayerPrefs.h"
+
+namespace app {
+using engine::GameObject;
+using engine::Input;
+using engine::Rect;
+using engine::Screen;
+using engine::Vector2;
+using nlohmann::json;
+
+namespace {
+
+const char* kKinds[] = {"tap", "press", "release", "touch", "tilt", "key", "call", "set"};
+
+std::string LineMsg(int line, const std::string& what) { return "script line " + std::to_string(line) + ": " + what; }
+
+bool IsPair(const json& j) {
+  return j.is_array() && j.size() == 2 && j[0].is_number() && j[1].is_number();
+}
+
+Vector2 Normalized(const json& j) {
+  return {j[0].get<float>() * static_cast<float>(Screen::width), j[1].get<float>() * static_cast<float>(Screen::height)};
+}
+
+bool ScreenCentre(const std::string& name, Vector2& out) {
+  GameObject* g = GameObject::Find(name);
+  if (!g) return false;
+  for (auto& c : g->components()) {
+    Rect r;
+    if (!c->destroyed() && c->GetScreenRect(r)) {
+      out = r.center();
+      return true;
+    }
+  }
+  return false;
+}
+
+engine::Component* FindLiveComponent(const std::string& cls) {
+  engine::Component* found = nullptr;
+  engine::ForEachLiveObject([&](GameObject* o) {
+    if (found || !o->activeInHierarchy()) return;
+    found = o->GetComponentByClassName(cls);
+  });
+  return found;
+}
+
+engine::Value ToValue(const json& j) {
+  if (j.is_boolean()) return j.get<bool>();
+  if (j.is_number_integer()) return j.get<int>();
+  if (j.is_number()) return j.get<float>();
+  if (j.is_string()) return j.get<std::string>();
+  return {};
+}
+
+// Checks the shape of one action; the objects it names are looked up when it runs.
+bool Validate(const json& j, std::string& what) {
+  if (!j.is_object()) return what = "not a JSON object", false;
+  if (!j.contains("frame") || !j["frame"].is_number_integer() || j["frame"].get<long>() < 0)
+    return what = "needs \"frame\": a whole number from 0", false;
+  int kinds = 0;
+  for (const char* k : kKinds) kinds += j.contains(k) ? 1 : 0;
+  if (kinds != 1) return what = "needs exactly one of tap, press, release, touch, tilt, key, call, set", false;
+  if (j.contains("tap") && !j["tap"].is_string()) return what = "\"tap\" takes an object name", false;
+  for (const char* k : {"press", "release"})
+    if (j.contains(k) && !IsPair(j[k])) return what = std::string("\"") + k + "\" takes [x, y]", false;
+  if (j.contains("tilt") && !(j["tilt"].is_array() && j["tilt"].size() == 3))
+    return what = "\"tilt\" takes [x, y, z]", false;
+  if (j.contains("key")) {
+    static const char* keys[] = {"back", "jump_down", "jump_up"};
+    if (!j["key"].is_string() || std::none_of(std::begin(keys), std::end(keys), [&](const char* k) { return j["key"] == k; }))
+      return what = "\"key\" is one of back, jump_down, jump_up", false;
+  }
+  if (j.contains("touch")) {
+    const json& t = j["touch"];
+    static const char* phases[] = {"began", "moved", "stationary", "ended", "canceled"};
+    if (!t.is_object() || !t.contains("id") || !t["id"].is_number_integer() || !t.contains("phase") ||
+        !t["phase"].is_string() ||
+        std::none_of(std::begin(phases), std::end(phases), [&](const char* p) { return t["phase"] == p; }))
+      return what = "\"touch\" takes {\"id\": n, \"phase\": began|moved|stationary|ended|canceled, ...}", false;
+    std::string phase = t["phase"];
+    bool hasPos = t.contains("pos") && IsPair(t["pos"]);
+    bool hasOn = t.contains("on") && t["on"].is_string();
+    if ((phase == "began" || phase == "moved") && !hasPos && !hasOn)
+      return what = "a began or moved touch needs \"pos\": [x, y] or \"on\": \"Object\"", false;
+  }
+  if (j.contains("call")) {
+    if (!j["call"].is_string() || j["call"].get<std::string>().find('.') == std::string::npos)
+      return what = "\"call\" takes \"Class.Operation\"", false;
+    if (j.contains("args") && !j["args"].is_array()) return what = "\"args\" must be an array", false;
+  }
+  if (j.contains("set")) {
+    if (!j["set"].is_object()) return what = "\"set\" takes {\"Key\": value}", false;
+    for (auto& [k, v] : j["set"].items())
+      if (!v.is_number() && !v.is_string()) return what = "\"set\": " + k + " must be a number or a string", false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool Script::Parse(const std::string& text, std::string& error) {
+  actions_.clear();
+  std::istringstream in(text);
+  std::string line;
+  int n = 0;
+  while (std::getline(in, line)) {
+    ++n;
+    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+    json j = json::parse(line, nullptr, false);
+    if (j.is_discarded()) return error = LineMsg(n, "not valid JSON"), false;
+    std::string what;
+    if (!Validate(j, what)) return error = LineMsg(n, what), false;
+    actions_.push_back({n, j["frame"].get<long>(), j});
+  }
+  std::stable_sort(actions_.begin(), actions_.end(),
+                   [](const ScriptAction& a, const ScriptAction& b) { return a.frame < b.frame; });
+  next_ = 0;
+  return true;
+}
+
+bool Script::Load(const std::string& path, std::string& error) {
+  std::ifstream in(path);
+  if (!in) return error = "cannot read script " + path, false;
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return Parse(ss.str(), error);
+}
+
+bool Script::ApplyDue(long frame, std::string& error) {
+  auto rel = releases_.find(frame);
+  if (rel != releases_.end()) {
+    for (int i = 0; i < rel->second; ++i) Input::FeedPointer(false, Input::mousePosition());
+    releases_.erase(rel);
+  }
+  while (next_ < actions_.size() && actions_[next_].frame <= frame) {
+    if (!Apply(actions_[next_], error)) return false;
+    ++next_;
+  }
+  return true;
+}
+
+bool Script::Apply(const ScriptAction& a, std::string& error) {
+  const json& j = a.body;
+  if (j.contains("tap")) {
+    Vector2 c;
+    std::string name = j["tap"];
+    if (!ScreenCentre(name, c)) return error = LineMsg(a.line, "no active object \"" + name + "\" on screen"), false;
+    Input::FeedPointer(true, c);
+    releases_[a.frame + 1]++;
+  } else if (j.contains("press")) {
+    Input::FeedPointer(true, Normalized(j["press"]));
+  } else if (j.contains("release")) {
+    Input::FeedPointer(false, Normalized(j["release"]));
+  } else if (j.contains("touch")) {
+    const json& t = j["touch"];
+    std::string phase = t["phase"];
+    Vector2 pos{0, 0};
+    if (t.contains("on")) {
+      std::string name = t["on"];
+      if (!ScreenCentre(name, pos)) return error = LineMsg(a.line, "no active object \"" + name + "\" on screen"), false;
+    } else if (t.contains("pos")) {
+      pos = Normalized(t["pos"]);
+    } else {
+      for (auto& tt : Input::touches())
+        if (tt.fingerId == t["id"].get<int>()) pos = tt.position;
+    }
+    engine::TouchPhase ph = phase == "began"        ? engine::TouchPhase::Began
+                            : phase == "moved"      ? engine::TouchPhase::Moved
+                            : phase == "stationary" ? engine::TouchPhase::Stationary
+                            : phase == "ended"      ? engine::TouchPhase::Ended
+                                                    : engine::TouchPhase::Canceled;
+    Input::FeedTouch(t["id"].get<int>(), ph, pos);
+  } else if (j.contains("tilt")) {
+    const json& t = j["tilt"];
+    Input::FeedAcceleration({t[0].get<float>(), t[1].get<float>(), t[2].get<float>()});
+  } else if (j.contains("key")) {
+    std::string k = j["key"];
+    if (k == "back") {
+      Input::FeedKey(engine::KeyCode::Escape, true);
+      Input::FeedKey(engine::KeyCode::Escape, false);
+    } else {
+      Input::FeedKey(engine::KeyCode::Space, k == "jump_down");
+    }
+  } else if (j.contains("call")) {
+    std::string full = j["call"];
+    if (!engine::Operations::Exists(full)) return error = LineMsg(a.line, "unknown operation \"" + full + "\""), false;
+    std::string cls = full.substr(0, full.find('.'));
+    std::string op = full.substr(full.find('.') + 1);
+    engine::Component* target = FindLiveComponent(cls);
+    if (!target) return error = LineMsg(a.line, "no live " + cls + " for \"" + full + "\""), false;
+    engine::Args args;
+    if (j.contains("args"))
+      for (auto& v : j["args"]) args.push_back(ToValue(v));
+    engine::Operations::Call(*target, op, args);
+  } else if (j.contains("set")) {
+    for (auto& [k, v] : j["set"].items()) {
+      if (v.is_number_integer())
+        engine::PlayerPrefs::SetInt(k, v.get<int>());
+      else if (v.is_number())
+        engine::PlayerPrefs::SetFloat(k, v.get<float>());
+      else
+        engine::PlayerPrefs::SetString(k, v.get<std::string>());
+    }
+  }
+  return true;
+}
+
+}  // namespace app
