@@ -2,12 +2,18 @@
 
 #include <utility>
 
+#include "engine/core/Log.h"
+
 namespace engine {
 namespace {
 
 PersistentStore& BuiltIn() {
   // Starts in memory; the app opens the save file on it. A failed Open leaves it working in
   // memory too, so it is only set up once here and never reset behind the caller's back.
+  // The log is made first so that it outlives the store, which may still log while it
+  // commits and closes at exit.
+  static const bool logFirst = (Log::Lines(), true);
+  (void)logFirst;
   static PersistentStore store;
   static const bool ready = (store.OpenInMemory(), true);
   (void)ready;
