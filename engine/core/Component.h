@@ -14,8 +14,8 @@ struct Collision;
 // Each concrete component names its class once; the name is what operations are registered under.
 #define BUSGAME_COMPONENT(Cls)                                        \
  public:                                                              \
-  static constexpr const char* kClassName = #Cls;                     \
-  const char* ClassName() const override { return kClassName; }       \
+  static constexpr const char* StaticClassName() { return #Cls; }     \
+  const char* ClassName() const override { return #Cls; }             \
                                                                       \
  private:
 

@@ -28,7 +28,7 @@ class Operations {
 template <class T> class OperationTable {
  public:
   template <class R, class... A> void Add(const std::string& op, R (T::*method)(A...)) {
-    Operations::Register(T::kClassName, op, [method](Component& c, const Args& args) {
+    Operations::Register(T::StaticClassName(), op, [method](Component& c, const Args& args) {
       Invoke(static_cast<T&>(c), method, args, std::index_sequence_for<A...>{});
     });
   }
