@@ -63,6 +63,7 @@ int Run(const Options& o, std::vector<SceneDefinition> buildList, const RunHooks
   PlayerPrefs::Use(&store);
 
   if (o.seed) Random::InitState(*o.seed);
+  SceneManager::deterministicLoads = o.headless;
   Engine::AddSystem(&Input::System());
   Engine::AddSystem(&StoreSystem::Get());
   TraceSystem traces(o.traces);

@@ -122,10 +122,13 @@ std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(int buildIndex) {
   return op;
 }
 
+bool SceneManager::deterministicLoads = false;
+
 void SceneManager::PollBackgroundLoads() {
   auto& bgs = S().background;
   for (size_t i = 0; i < bgs.size();) {
     Background& b = *bgs[i];
+    if (deterministicLoads && b.worker.joinable()) b.worker.join();
     if (!b.finished.load()) {
       ++i;
       continue;

@@ -55,6 +55,9 @@ class SceneManager {
   // Where GameObject::Create puts new objects: the scene being built, else the active scene.
   static Scene& TargetScene();
   static bool loadPending();
+  // Headless runs wait for a background load's worker at the next frame, so that a run with a
+  // seed and a script repeats frame for frame; in a window loads finish when they finish.
+  static bool deterministicLoads;
 
   // Scene-loaded notification: after the new scene's objects are created and woken, before their Start.
   using LoadedHandler = std::function<void(Scene&, LoadSceneMode)>;

@@ -1,6 +1,9 @@
 // Scene switching: at the end of the frame, the loaded notification, survivors, background loads.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "engine/core/Behaviour.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -124,23 +127,47 @@ TEST_F(Scenes, UnknownSceneIsAnErrorAndTheCurrentSceneStays) {
 }
 
 TEST_F(Scenes, BackgroundLoadReportsProgressAndHandsItsDataToTheBuilder) {
+  SceneManager::deterministicLoads = false;
   auto op = SceneManager::LoadSceneAsync("Slow");
   ASSERT_NE(op, nullptr);
   EXPECT_FALSE(op->isDone());
   float last = -1;
-  int frames = 0;
-  while (!op->isDone() && frames < 200) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!op->isDone() && std::chrono::steady_clock::now() < until) {
     float p = op->progress();
     EXPECT_GE(p, last);
     EXPECT_LE(p, 0.9f + 1e-6f);
     last = p;
     Engine::Frame(0.05f);
-    ++frames;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   EXPECT_TRUE(op->isDone());
   EXPECT_FLOAT_EQ(op->progress(), 1.f);
   EXPECT_EQ(SceneManager::GetActiveScene().name(), "Slow");
   EXPECT_NE(GameObject::Find("fromWorker"), nullptr);
+}
+
+TEST_F(Scenes, DeterministicBackgroundLoadSwitchesAtTheEndOfTheNextFrame) {
+  SceneManager::deterministicLoads = true;
+  auto op = SceneManager::LoadSceneAsync("Slow");
+  ASSERT_NE(op, nullptr);
+  EXPECT_EQ(SceneManager::GetActiveScene().name(), "Untitled");
+  float seenDuringFrame = -1;
+  struct Watch : Behaviour {
+    BUSGAME_COMPONENT(Watch)
+   public:
+    std::shared_ptr<AsyncOperation> op;
+    float* seen = nullptr;
+    void Update() override { *seen = op->progress(); }
+  };
+  auto* w = GameObject::Create("watch")->AddComponent<Watch>();
+  w->op = op;
+  w->seen = &seenDuringFrame;
+  Engine::Frame(0.05f);
+  EXPECT_FLOAT_EQ(seenDuringFrame, 0.9f);  // finished loading, waiting for the switch
+  EXPECT_TRUE(op->isDone());
+  EXPECT_EQ(SceneManager::GetActiveScene().name(), "Slow");
+  SceneManager::deterministicLoads = false;
 }
 
 TEST_F(Scenes, FindSeesActiveObjectsOnlyAndWalksPaths) {
