@@ -18,10 +18,12 @@ Behaviour::Behaviour(const Behaviour& o) : Component(o) {}  // a copy starts wit
 Behaviour::~Behaviour() { Engine::Unregister(this); }
 
 void Behaviour::Invoke(const std::string& op, float delaySeconds) {
+  Engine::NoteTimers(this);
   invocations_.push_back({op, Time::time + std::max(0.f, delaySeconds), 0.f, ++g_invokeSeq});
 }
 
 void Behaviour::InvokeRepeating(const std::string& op, float delaySeconds, float repeatSeconds) {
+  Engine::NoteTimers(this);
   invocations_.push_back({op, Time::time + std::max(0.f, delaySeconds), repeatSeconds, ++g_invokeSeq});
 }
 
@@ -43,6 +45,7 @@ RoutineId Behaviour::StartCoroutine(Routine routine) {
     Log::Error(std::string("StartCoroutine on inactive ") + ClassName() + (gameObject() ? " \"" + name() + "\"" : ""));
     return 0;
   }
+  Engine::NoteTimers(this);
   auto r = std::make_shared<Routine>(std::move(routine));
   RoutineId id = ++g_routineSeq;
   routines_.push_back({id, r});

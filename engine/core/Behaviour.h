@@ -70,6 +70,8 @@ class Behaviour : public Component {
   std::list<Invocation> invocations_;
   std::list<Running> routines_;
   bool started_ = false;
+  bool startQueued_ = false;
+  bool timersListed_ = false;  // in the engine's list of behaviours with timers or routines
   unsigned long seq_ = 0;  // creation order, for the stable update order
 };
 

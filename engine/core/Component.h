@@ -70,6 +70,8 @@ class Component {
  public:
   bool awoken() const { return awoken_; }
   bool destroyed() const { return destroyed_; }
+  // OnEnable delivered and not yet undone: enabled, awake and on an active object.
+  bool enabledDelivered() const { return enabledCalled_ && !destroyed_; }
 };
 
 }  // namespace engine

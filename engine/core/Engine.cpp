@@ -15,6 +15,8 @@ namespace {
 struct State {
   std::vector<EngineSystem*> systems;
   std::vector<Behaviour*> behaviours;  // creation order; null slots are compacted at the end of a frame
+  std::vector<Behaviour*> startQueue;  // enabled, not yet started
+  std::vector<Behaviour*> timed;       // with invocations or routines, creation order
   unsigned long nextSeq = 1;
   double fixedAccumulator = 0.0;
   struct DestroyRequest {
@@ -29,7 +31,9 @@ State& S() {
   return s;
 }
 
-bool Runs(Behaviour* b) { return b && b->isActiveAndEnabled() && b->awoken(); }
+// Enabled, awake and on an active object: exactly the behaviours whose OnEnable has been delivered
+// and not yet matched by OnDisable, which saves a walk up the hierarchy per call.
+bool Runs(Behaviour* b) { return b && b->enabledDelivered(); }
 
 template <class F> void ForEachRunning(F&& f) {
   auto& list = S().behaviours;
@@ -62,8 +66,26 @@ void Engine::Register(Behaviour* b) {
 }
 
 void Engine::Unregister(Behaviour* b) {
-  for (auto& slot : S().behaviours)
-    if (slot == b) slot = nullptr;
+  for (auto* list : {&S().behaviours, &S().startQueue, &S().timed})
+    for (auto& slot : *list)
+      if (slot == b) slot = nullptr;
+}
+
+void Engine::QueueStart(Behaviour* b) {
+  if (b->started_ || b->startQueued_) return;
+  b->startQueued_ = true;
+  S().startQueue.push_back(b);
+}
+
+void Engine::NoteTimers(Behaviour* b) {
+  if (b->timersListed_) return;
+  b->timersListed_ = true;
+  auto& t = S().timed;
+  // Keep creation order so timers of different behaviours run in scene order.
+  auto at = std::upper_bound(t.begin(), t.end(), b, [](Behaviour* x, Behaviour* y) {
+    return y && (!x || x->seq_ < y->seq_);
+  });
+  t.insert(at, b);
 }
 
 void Engine::ForEachBehaviour(const std::function<void(Behaviour*)>& fn) {
@@ -73,14 +95,20 @@ void Engine::ForEachBehaviour(const std::function<void(Behaviour*)>& fn) {
 }
 
 void Engine::DeliverStarts() {
-  // A Start may create behaviours that also need their Start before this frame's updates.
-  for (size_t i = 0; i < S().behaviours.size(); ++i) {
-    Behaviour* b = S().behaviours[i];
-    if (Runs(b) && !b->started_) {
-      b->started_ = true;
-      b->Start();
-    }
+  // In the order they were enabled (creation order for a scene); a Start may enable behaviours that
+  // also need their Start before this frame's updates: they join the end of the queue. Behaviours
+  // destroyed meanwhile have their slots nulled by Unregister.
+  auto& q = S().startQueue;
+  for (size_t i = 0; i < q.size(); ++i) {
+    Behaviour* b = q[i];
+    if (!b) continue;
+    q[i] = nullptr;
+    b->startQueued_ = false;
+    if (b->started_ || !Runs(b)) continue;  // disabled again before its first frame: queued anew on its next enable
+    b->started_ = true;
+    b->Start();
   }
+  q.clear();
 }
 
 void Engine::NotifySceneUnloading(Scene& scene) {
@@ -130,11 +158,12 @@ void Engine::RunInvocations() {
     unsigned long seq;
   };
   std::vector<Due> due;
-  Engine::ForEachBehaviour([&](Behaviour* b) {
-    if (b->destroyed()) return;
+  for (Behaviour* b : S().timed) {
+    if (!b || b->destroyed()) continue;
     for (auto& inv : b->invocations_)
       if (inv.due <= Time::time + 1e-9) due.push_back({b, inv.op, inv.due, inv.seq});
-  });
+  }
+  if (due.empty()) return;
   std::sort(due.begin(), due.end(), [](const Due& a, const Due& b) {
     return a.due != b.due ? a.due < b.due : a.seq < b.seq;
   });
@@ -155,7 +184,7 @@ void Engine::RunInvocations() {
 }
 
 void Engine::RunRoutines() {
-  auto& list = S().behaviours;
+  auto& list = S().timed;
   size_t n = list.size();
   for (size_t i = 0; i < n; ++i) {
     Behaviour* b = list[i];
@@ -212,6 +241,16 @@ void Engine::Frame(float unscaledDelta) {
   ProcessDestroys();
   SceneManager::ProcessPendingLoad();
   s.behaviours.erase(std::remove(s.behaviours.begin(), s.behaviours.end(), nullptr), s.behaviours.end());
+  s.startQueue.erase(std::remove(s.startQueue.begin(), s.startQueue.end(), nullptr), s.startQueue.end());
+  // Drop behaviours whose timers and routines are all done.
+  s.timed.erase(std::remove_if(s.timed.begin(), s.timed.end(),
+                               [](Behaviour* b) {
+                                 if (!b) return true;
+                                 if (!b->invocations_.empty() || !b->routines_.empty()) return false;
+                                 b->timersListed_ = false;
+                                 return true;
+                               }),
+                s.timed.end());
   ++Time::frameCount;
 }
 
@@ -219,6 +258,8 @@ void Engine::Reset() {
   SceneManager::Reset();
   S().destroys.clear();
   S().behaviours.clear();
+  S().startQueue.clear();
+  S().timed.clear();
   S().systems.clear();
   S().fixedAccumulator = 0.0;
   Time::Reset();

@@ -44,6 +44,8 @@ class Engine {
   static void Unregister(Behaviour* b);
   static void ForEachBehaviour(const std::function<void(Behaviour*)>& fn);
   static void DeliverStarts();
+  static void QueueStart(Behaviour* b);   // on its first enable
+  static void NoteTimers(Behaviour* b);   // it has asked for an invocation or a routine
   static void NotifySceneUnloading(Scene& scene);
   static void ScheduleDestroy(GameObject* obj, double at);
   static void ProcessDestroys(bool all = false);

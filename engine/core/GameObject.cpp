@@ -84,6 +84,7 @@ void GameObject::DeliverActivation() {
     }
     if (c->enabled_ && !c->enabledCalled_) {
       c->enabledCalled_ = true;
+      if (auto* b = dynamic_cast<Behaviour*>(c)) Engine::QueueStart(b);
       c->OnEnable();
     } else if (!c->enabled_ && c->enabledCalled_) {
       c->enabledCalled_ = false;
