@@ -165,6 +165,11 @@ TEST_F(CanvasTest, ClickNeedsDownAndUpInsideAnInteractableButton) {
   int clicks = 0;
   UiButton* b = MakeButton(c, "b", {0, 0}, {100, 100}, &clicks);
   const Vector2 in{640, 400}, out{100, 100};
+  Rect r;
+  ASSERT_TRUE(b->GetScreenRect(r));
+  ExpectRectNear(r, {590, 350, 100, 100});
+  ASSERT_TRUE(b->GetComponent<UiImage>()->GetScreenRect(r));
+  ExpectRectNear(r, {590, 350, 100, 100});
 
   Down(in);
   EXPECT_EQ(clicks, 0) << "down alone is not a click";

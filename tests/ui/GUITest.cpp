@@ -118,6 +118,21 @@ TEST_F(GUITest, ButtonClickMapsTopLeftRectToThePointer) {
   EXPECT_GE(frames, 10);
 }
 
+TEST_F(GUITest, TurnedButtonIsHitWhereItIsDrawn) {
+  int clicks = 0;
+  // A 100x20 bar from the pivot to the right, turned a quarter clockwise: it hangs below the pivot.
+  hud->draw = [&] {
+    GUIMatrixScope keep;
+    GUIUtility::RotateAroundPivot(90, {400, 300});
+    if (GUI::Button({400, 290, 100, 20}, "")) ++clicks;
+  };
+  auto at = [](Vector2 topLeft) { return GUIUtility::GUIToScreenPoint(topLeft); };
+  Tap(at({450, 295}));  // where the unturned bar would be
+  EXPECT_EQ(clicks, 0);
+  Tap(at({400, 350}));  // on the turned bar
+  EXPECT_EQ(clicks, 1);
+}
+
 TEST_F(GUITest, RotateAroundPivotTurnsClockwiseOnScreenAboutThePivot) {
   auto tex = Texture::Solid(4, 4, 255, 255, 255);
   struct Case {
