@@ -154,7 +154,7 @@ TEST_F(FontTest, EnvironmentChoosesTheFontFile) {
 
 TEST_F(FontTest, CacheStaysBounded) {
   ASSERT_TRUE(Font::Available());
-  for (int i = 0; i < static_cast<int>(Font::kCacheLimit) + 50; ++i) Font::Render("t" + std::to_string(i), 12);
+  for (int i = 0; i < static_cast<int>(Font::kCacheLimit) + 50; ++i) Font::Render(std::to_string(i) + " km", 12);
   EXPECT_EQ(Font::cachedTextures(), Font::kCacheLimit);
 }
 
