@@ -16,7 +16,7 @@ namespace {
 Color Mul(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
 
 // Root canvases of the loaded scenes, bottom first. A canvas inside another canvas simply belongs to
-// of its parent's hierarchy.
+// its parent's hierarchy.
 std::vector<Canvas*> RootCanvases() {
   std::vector<Canvas*> out;
   ForEachLiveObject([&](GameObject* o) {
