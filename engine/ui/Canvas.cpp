@@ -45,14 +45,21 @@ Rect UiRect::ComputeScreenRect() const {
     }
   }
   float s = scale();
+  // The object's transform moves and scales the rectangle too (local position in canvas units,
+  // scale about the pivot, inherited by the children), so tweens slide and grow panels.
+  Vector3 lp = transform()->localPosition;
+  Vector3 ls = transform()->localScale;
+  Vector2 inherited{1, 1};
+  for (Transform* t = transform()->parent(); t && t->gameObject()->GetComponent<UiRect>(); t = t->parent())
+    inherited *= Vector2(t->localScale.x, t->localScale.y);
   float x0 = parentRect.x + anchorMin.x * parentRect.width;
   float x1 = parentRect.x + anchorMax.x * parentRect.width;
   float y0 = parentRect.y + anchorMin.y * parentRect.height;
   float y1 = parentRect.y + anchorMax.y * parentRect.height;
-  float w = (x1 - x0) + sizeDelta.x * s;
-  float h = (y1 - y0) + sizeDelta.y * s;
-  float px = x0 + (x1 - x0) * pivot.x + anchoredPosition.x * s;
-  float py = y0 + (y1 - y0) * pivot.y + anchoredPosition.y * s;
+  float w = ((x1 - x0) + sizeDelta.x * s * inherited.x) * ls.x;
+  float h = ((y1 - y0) + sizeDelta.y * s * inherited.y) * ls.y;
+  float px = x0 + (x1 - x0) * pivot.x + (anchoredPosition.x + lp.x) * s * inherited.x;
+  float py = y0 + (y1 - y0) * pivot.y + (anchoredPosition.y + lp.y) * s * inherited.y;
   return {px - w * pivot.x, py - h * pivot.y, w, h};
 }
 
