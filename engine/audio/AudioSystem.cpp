@@ -120,6 +120,7 @@ void AudioSystem::Install(bool useDevice) {
 }
 
 bool AudioSystem::hasDevice() { return S().device != nullptr; }
+size_t AudioSystem::sourceCount() { return S().sources.size(); }
 
 void AudioSystem::Shutdown() {
   CloseDevice();

@@ -2,6 +2,7 @@
 // Advances playback of every AudioSource and, with a device, drives OpenAL.
 //   AudioSystem::Install(true);   // the game: opens the default device, or runs silent
 //   AudioSystem::Install(false);  // headless runs and tests: no device at all
+#include <cstddef>
 #include <string>
 
 #include "engine/core/Engine.h"
@@ -18,6 +19,7 @@ class AudioSystem : public EngineSystem {
   static void Install(bool useDevice);
   static AudioSystem& Instance();
   static bool hasDevice();
+  static size_t sourceCount();  // live AudioSource components
   // Closes the device and forgets the failure, so a later Install(true) tries again.
   static void Shutdown();
 

@@ -123,11 +123,12 @@ Buffer Horn() {
     double t = T(i), v = 0;
     for (int k = 1; k * 300.0 < 9000.0; ++k) {
       double taper = 1.0 / (1.0 + std::pow(k * 300.0 / 2500.0, 2.0));
-      v += std::sin(kTau * 300.0 * k * t) / k * taper;
+      // Odd partials flipped: the saw's edge falls mid-cycle, so the loop starts on a smooth stretch.
+      v += (k % 2 ? -1.0 : 1.0) * std::sin(kTau * 300.0 * k * t) / k * taper;
     }
     for (int k = 1; k * 370.0 < 9000.0; k += 2) {
       double taper = 1.0 / (1.0 + std::pow(k * 370.0 / 2500.0, 2.0));
-      v += 0.8 * std::sin(kTau * 370.0 * k * t) / k * taper;
+      v += 0.8 * std::cos(kTau * 370.0 * k * t) * (k % 4 == 1 ? 1.0 : -1.0) / k * taper;
     }
     double wobble = 1.0 + 0.06 * std::sin(kTau * 5.0 * t);
     out[i] = static_cast<float>(std::tanh(1.4 * v * wobble));
@@ -195,7 +196,7 @@ Buffer Train() {
   Osc horn[3];
   const double chord[3] = {311.13, 369.99, 466.16};
   Osc hum;
-  Biquad rumbleLp, clackBp(Biquad::BandPass, 900, 1.5);
+  Biquad rumbleLp, clackBp(Biquad::BandPass, 900, 1.5), hornLp(Biquad::LowPass, 2200, 0.7);
   double clack = 0;
   double nextJoint = 0.0;
   for (size_t i = 0; i < n; ++i) {
@@ -207,6 +208,7 @@ Buffer Train() {
     double blast = Adsr(t - 0.9, 0.9, 0.06, 0.1, 0.9, 0.15) + Adsr(t - 2.05, 1.15, 0.06, 0.1, 0.9, 0.25);
     double h = 0;
     for (int k = 0; k < 3; ++k) h += horn[k].saw(chord[k] * doppler);
+    h = hornLp.run(static_cast<float>(h));
     rumbleLp.Set(Biquad::LowPass, 180.0 * doppler * doppler, 0.8);
     double rumble = rumbleLp.run(rnd.next()) * 2.5 + 0.5 * hum.saw(48.0 * doppler);
     // Rail joints every 12 m; each bogie pair clacks twice.
