@@ -197,6 +197,9 @@ void SceneManager::Reset() {
     if (b->worker.joinable()) b->worker.join();
   s.background.clear();
   s.pending.reset();
+  // Systems holding objects (tweens, sounds, bodies) must let go before the objects are freed.
+  Engine::NotifySceneUnloading(*s.active);
+  Engine::NotifySceneUnloading(*s.persistent);
   DestroyAllIn(*s.active);
   DestroyAllIn(*s.persistent);
   s.active = std::make_unique<Scene>("Untitled", -1);
