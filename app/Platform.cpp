@@ -3,7 +3,9 @@
 #include <chrono>
 #include <thread>
 
+#include "engine/anim/Tween.h"
 #include "engine/core/Time.h"
+#include "engine/ui/UiSystem.h"
 
 namespace app {
 
@@ -11,6 +13,10 @@ RunHooks PlatformHooks() {
   RunHooks h;
   // The window and renderer join here once the renderer lands.
   h.openWindow = [] { return false; };
+  h.installSystems = [](bool) {
+    engine::UiSystem::Install();
+    engine::Tween::Install();
+  };
   h.waitFrame = [] {
     using clock = std::chrono::steady_clock;
     static auto last = clock::now();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/Fadeable.h"
 #include "engine/core/Operations.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/Font.h"
@@ -56,7 +57,7 @@ class UiRect : public Component {
 enum class ImageType { Simple, Sliced };
 
 // Draws a picture, or a plain rectangle of its colour when it has none.
-class UiImage : public Component {
+class UiImage : public Component, public Fadeable {
   BUSGAME_COMPONENT(UiImage)
  public:
   std::shared_ptr<Texture> sprite;
@@ -69,9 +70,11 @@ class UiImage : public Component {
   bool raycastTarget = true;  // blocks clicks to what is under it
 
   bool GetScreenRect(Rect& out) const override;
+  float GetAlpha() const override { return color.a; }
+  void SetAlpha(float a) override { color.a = a; }
 };
 
-class UiText : public Component {
+class UiText : public Component, public Fadeable {
   BUSGAME_COMPONENT(UiText)
  public:
   std::string text;
@@ -84,6 +87,8 @@ class UiText : public Component {
 
   int pixelFontSize() const;
   bool GetScreenRect(Rect& out) const override;
+  float GetAlpha() const override { return color.a; }
+  void SetAlpha(float a) override { color.a = a; }
 };
 
 // Base of clickable controls: tints its object's image by state and takes clicks.

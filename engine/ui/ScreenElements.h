@@ -5,12 +5,13 @@
 #include <string>
 
 #include "engine/core/Component.h"
+#include "engine/core/Fadeable.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/Font.h"
 
 namespace engine {
 
-class ScreenPicture : public Component {
+class ScreenPicture : public Component, public Fadeable {
   BUSGAME_COMPONENT(ScreenPicture)
  public:
   std::shared_ptr<Texture> texture;  // nothing is drawn without one
@@ -21,9 +22,11 @@ class ScreenPicture : public Component {
   Rect ScreenRect() const;
   bool GetScreenRect(Rect& out) const override;
   float depth() const;
+  float GetAlpha() const override { return color.a; }
+  void SetAlpha(float a) override { color.a = a; }
 };
 
-class ScreenText : public Component {
+class ScreenText : public Component, public Fadeable {
   BUSGAME_COMPONENT(ScreenText)
  public:
   std::string text;
@@ -40,6 +43,8 @@ class ScreenText : public Component {
   Rect ScreenRect() const;
   bool GetScreenRect(Rect& out) const override;
   float depth() const;
+  float GetAlpha() const override { return color.a; }
+  void SetAlpha(float a) override { color.a = a; }
 };
 
 // Sizes HUD pictures drawn for the 1280 × 800 design screen to the real screen.

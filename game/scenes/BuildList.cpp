@@ -1,21 +1,33 @@
 #include "game/scenes/BuildList.h"
 
 #include "engine/core/Log.h"
+#include "game/scenes/StartScene.h"
+#include "game/scenes/UiKit.h"
 
 namespace game {
 
-std::vector<engine::SceneDefinition> BuildList() {
-  auto announce = [](const char* what) {
-    return [what](engine::Scene& s, const std::shared_ptr<void>&) { engine::Log::Write(s.name() + ": " + what); };
+namespace {
+// A scene whose content is still to come says what it is, on screen and in the log, so that every
+// hand-off between scenes can be walked already.
+engine::SceneBuilder Announce(const std::string& what) {
+  return [what](engine::Scene& s, const std::shared_ptr<void>&) {
+    engine::GameObject* canvas = ui::Canvas(s.name() + "Canvas");
+    ui::Fill(ui::FullPanel(canvas->transform(), "Backdrop"), ui::kNavy);
+    ui::Text(canvas->transform(), "SceneTitle", what, 48, {0.5f, 0.5f}, {0, 0}, {1100, 80}, ui::kYellow, true);
+    engine::Log::Write(s.name() + ": " + what);
   };
+}
+}  // namespace
+
+std::vector<engine::SceneDefinition> BuildList() {
   return {
-      {"Start", announce("start scene"), nullptr},
-      {"MenuManager", announce("main menu"), nullptr},
-      {"Loading", announce("loading screen"), nullptr},
-      {"Levels", announce("level scene"), nullptr},
-      {"LevelComplete", announce("level complete screen"), nullptr},
-      {"LevelFailed", announce("level failed screen"), nullptr},
-      {"PushController", announce("notification controller"), nullptr},
+      {"Start", BuildStartScene, nullptr},
+      {"MenuManager", Announce("main menu"), nullptr},
+      {"Loading", BuildLoadingScene, nullptr},
+      {"Levels", Announce("level scene"), nullptr},
+      {"LevelComplete", Announce("level complete"), nullptr},
+      {"LevelFailed", Announce("level failed"), nullptr},
+      {"PushController", Announce("notifications"), nullptr},
   };
 }
 

@@ -1,0 +1,112 @@
+#include "game/scenes/StartScene.h"
+
+#include "game/core/Loading.h"
+#include "game/scenes/UiKit.h"
+#include "game/services/AdController.h"
+#include "game/services/AdManager.h"
+#include "game/services/CallbacksController.h"
+#include "game/services/CoinsAddedPopUp.h"
+#include "game/services/DontDestroyOnLoad.h"
+#include "game/services/MenuAdPage.h"
+#include "game/services/WelcomeGiftPage.h"
+
+namespace game {
+using namespace engine;
+
+namespace {
+
+constexpr int kWelcomeGiftCoins = 500;
+
+GameObject* BuildLoadingPanel(Transform* canvas) {
+  GameObject* panel = ui::FullPanel(canvas, "LoadingPanel");
+  ui::Fill(panel, ui::kNavy);
+  ui::Text(panel->transform(), "LoadingText", "Loading...", 56, {0.5f, 0.5f}, {0, -40}, {800, 90}, ui::kYellow, true);
+  ui::Text(panel->transform(), "LoadingTitle", "SCHOOL BUS DRIVER", 72, {0.5f, 0.5f}, {0, 80}, {1100, 110},
+           ui::kWhite, true);
+  return panel;
+}
+
+WelcomeGiftPage* BuildWelcomeGift(Transform* canvas) {
+  GameObject* page = ui::FullPanel(canvas, "WelcomeGiftPage");
+  ui::Fill(page, ui::kDim);
+  auto* gift = page->AddComponent<WelcomeGiftPage>();
+  GameObject* pop = ui::Panel(page->transform(), "PopUp", {0.5f, 0.5f}, {0, 0}, {800, 500});
+  ui::Image(pop, "panelBg");
+  ui::Text(pop->transform(), "Title", "WELCOME GIFT", 54, {0.5f, 1.f}, {0, -70}, {700, 80}, ui::kYellow, true);
+  ui::Image(ui::Panel(pop->transform(), "Coin", {0.5f, 0.5f}, {0, 40}, {96, 96}), "coinIcon");
+  gift->Desc = ui::Text(pop->transform(), "Desc",
+                        "Here are " + std::to_string(kWelcomeGiftCoins) +
+                            " coins to start your driving career. Save up for a faster bus!",
+                        30, {0.5f, 0.5f}, {0, -50}, {680, 90});
+  gift->ClaimBtn = ui::Button(pop->transform(), "ClaimBtn", "CLAIM", {0.5f, 0.f}, {0, 80}, {300, 90},
+                              [gift] { gift->claimBtnClick(); })
+                       ->gameObject();
+  ui::Button(pop->transform(), "CloseBtn", "X", {1.f, 1.f}, {-10, -10}, {70, 70}, [gift] { gift->Close(); });
+  ui::Button(pop->transform(), "PrivacyBtn", "Privacy", {0.f, 0.f}, {110, 40}, {170, 50},
+             [gift] { gift->Prviacy(); });
+  gift->PopUp = pop;
+  return gift;
+}
+
+void BuildCoinsPopUp(Transform* canvas) {
+  GameObject* page = ui::FullPanel(canvas, "CoinsAddedPopUp");
+  ui::Fill(page, ui::kDim);
+  auto* popup = page->AddComponent<CoinsAddedPopUp>();
+  GameObject* pop = ui::Panel(page->transform(), "PopUp", {0.5f, 0.5f}, {0, 0}, {700, 420});
+  ui::Image(pop, "panelBg");
+  popup->Desc = ui::Text(pop->transform(), "Desc", "Thank you!", 44, {0.5f, 1.f}, {0, -80}, {640, 70}, ui::kYellow, true);
+  popup->RewardDesc = ui::Text(pop->transform(), "RewardDesc", "", 34, {0.5f, 0.5f}, {0, 0}, {640, 60});
+  popup->CloseBtn = ui::Button(pop->transform(), "CloseBtn", "OK", {0.5f, 0.f}, {0, 70}, {240, 80},
+                               [popup] { popup->Close(); })
+                        ->gameObject();
+  popup->PopUp = pop;
+}
+
+void BuildMenuAd(Transform* canvas) {
+  GameObject* page = ui::FullPanel(canvas, "MenuAdPage");
+  ui::Fill(page, ui::kDim);
+  auto* ad = page->AddComponent<MenuAdPage>();
+  GameObject* img = ui::Panel(page->transform(), "MenuAdImg", {0.5f, 0.5f}, {0, 0}, {900, 560});
+  ad->MenuAdImg = ui::Image(img, "panelBg");
+  img->AddComponent<UiButton>()->AddListener([ad] { ad->MenuAdClick(); });
+  ad->CloseBtn = ui::Button(page->transform(), "CloseBtn", "X", {0.5f, 0.5f}, {450, 280}, {70, 70},
+                            [ad] { ad->Close(); })
+                     ->gameObject();
+}
+
+}  // namespace
+
+void BuildStartScene(Scene&, const std::shared_ptr<void>&) {
+  GameObject* root = GameObject::Create("Services");
+  root->AddComponent<DontDestroyOnLoad>();
+  auto* ads = root->AddComponent<AdManager>();
+  ads->Game_Category = AdManager::GameCategory::Driving;
+  ads->WelcomeGiftReward = kWelcomeGiftCoins;
+  ads->RewardToWatchAnotherVideo = 100;
+  root->AddComponent<CallbacksController>();
+  root->AddComponent<AdController>();
+
+  GameObject* canvas = ui::Canvas("ServicesCanvas", 100, root->transform());
+  ads->Loading = BuildLoadingPanel(canvas->transform());
+  ads->Loading->SetActive(false);
+  BuildWelcomeGift(canvas->transform());
+  BuildCoinsPopUp(canvas->transform());
+  BuildMenuAd(canvas->transform());
+}
+
+void BuildLoadingScene(Scene&, const std::shared_ptr<void>&) {
+  GameObject* bg = ui::Canvas("LoadingBackground", -10);
+  ui::Fill(ui::FullPanel(bg->transform(), "Backdrop"), ui::kNavy);
+  auto* loading = GameObject::Create("Loading")->AddComponent<Loading>();
+  loading->title = ui::Picture("title", "loadingTitle", {0.166f, 0.55f, 1});
+  loading->bar_1 = ui::Picture("bar_1", "loadingBarBg", {0.341f, 0.3f, 1});
+  loading->bar_2 = ui::Picture("bar_2", "loadingBar", {0.341f, 0.3f, 2});
+  GameObject* label = GameObject::Create("percentage");
+  label->transform()->localPosition = {0.5f, 0.24f, 3};
+  loading->percentage = label->AddComponent<ScreenText>();
+  loading->percentage->anchor = TextAnchor::UpperCenter;
+  loading->percentage->color = ui::kYellow;
+  loading->percentage->bold = true;
+}
+
+}  // namespace game

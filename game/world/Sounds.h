@@ -1,0 +1,14 @@
+#pragma once
+// The level's sound bank: shared audio sources of the level scene.
+#include "engine/core/Behaviour.h"
+
+namespace game {
+
+class Sounds : public engine::Behaviour {
+  BUSGAME_COMPONENT(Sounds)
+ public:
+  // The bank of the level scene now running.
+  static Sounds* soundsNew;
+};
+
+}  // namespace game
