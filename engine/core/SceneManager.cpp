@@ -194,6 +194,9 @@ void SceneManager::Reset() {
     if (b->worker.joinable()) b->worker.join();
   s.background.clear();
   s.pending.reset();
+  // Systems drop what they hold for these objects before the objects go (as on a scene switch).
+  Engine::NotifySceneUnloading(*s.active);
+  Engine::NotifySceneUnloading(*s.persistent);
   DestroyAllIn(*s.active);
   DestroyAllIn(*s.persistent);
   s.active = std::make_unique<Scene>("Untitled", -1);
