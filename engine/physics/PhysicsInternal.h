@@ -69,8 +69,6 @@ struct BodyData : ObjTag {
   btVector3 preVel{0, 0, 0};
   btTransform preTransform = btTransform::getIdentity();
   float thickness = 0.f;
-  int groundedWheels = 0;  // last step's, for sharing the body's mass among tyre contacts
-  int groundedNext = 0;
   bool dynamic() const { return !kinematic; }
 };
 
@@ -109,6 +107,10 @@ struct PhysicsWorld::Impl {
   std::map<detail::PairKey, detail::PairState> touching;  // as of the last step
   std::vector<detail::PairState> pendingExits;            // colliders switched off inside triggers
 
+  std::vector<detail::ColliderData*> fresh;  // added since the last sync
+  std::vector<detail::BodyData*> freshBodies;
+  void FlushFresh();
+
   detail::BodyData* BodyOf(Rigidbody* rb) const { return rb ? rb->physics_.p : nullptr; }
 };
 
@@ -123,6 +125,8 @@ bool RaycastClosest(PhysicsWorld::Impl& w, Vector3 from, Vector3 dir, float maxD
                     RaycastHit& hit);
 // Splits the body's mass among its wheels from their layout around the centre of mass.
 void ComputeSprungMasses(BodyData& bd);
+// One fixed step of every wheel on a body: suspension, spin and tyre forces into its accumulators.
+void SimulateWheels(PhysicsWorld::Impl& world, BodyData& bd, float dt);
 }  // namespace detail
 
 }  // namespace engine

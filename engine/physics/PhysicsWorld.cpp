@@ -481,6 +481,7 @@ void PhysicsWorld::AddBody(Rigidbody* rb) {
   bd->id = w.nextId++;
   rb->physics_.p = bd;
   w.bodies.push_back(bd);
+  w.freshBodies.push_back(bd);
   ++w.generation;
   RebuildBody(w, *bd);
   ReattachSubtree(w, rb->gameObject());
@@ -505,6 +506,7 @@ void PhysicsWorld::RemoveBody(Rigidbody* rb) {
   bd->triggers.clear();
   rb->physics_.p = nullptr;
   w.bodies.erase(std::remove(w.bodies.begin(), w.bodies.end(), bd), w.bodies.end());
+  w.freshBodies.erase(std::remove(w.freshBodies.begin(), w.freshBodies.end(), bd), w.freshBodies.end());
   ++w.generation;
   // Its parts leave the world and come back as whatever owns them now (a parent body, or static).
   for (ColliderData* c : parts) {
@@ -528,6 +530,7 @@ void PhysicsWorld::AddCollider(Collider* c) {
   d->id = w.nextId++;
   c->physics_.p = d;
   w.all.push_back(d);
+  w.fresh.push_back(d);
   AttachToWorld(w, *d);
 }
 
@@ -546,6 +549,7 @@ void PhysicsWorld::RemoveCollider(Collider* c) {
   }
   DetachFromWorld(w, *d);
   w.all.erase(std::remove(w.all.begin(), w.all.end(), d), w.all.end());
+  w.fresh.erase(std::remove(w.fresh.begin(), w.fresh.end(), d), w.fresh.end());
   c->physics_.p = nullptr;
   delete d;
 }
@@ -596,61 +600,86 @@ void PhysicsWorld::OnSceneUnloading(Scene& scene) {
 
 // ---- stepping --------------------------------------------------------------------------------
 
+namespace {
+
+void SyncBody(PhysicsWorld::Impl& w, BodyData* bd, std::vector<float>& key) {
+  Rigidbody* rb = bd->rb;
+  Transform* bt = rb->transform();
+  bool rebuild = std::max(rb->mass, 1e-3f) != bd->mass || rb->isKinematic != bd->kinematic ||
+                 rb->freezeRotation != bd->freeze || rb->comDirty_;
+  rb->comDirty_ = false;
+  for (ColliderData* c : bd->children) {
+    KeyOf(*c, key);
+    if (key != c->key) {
+      c->key = key;
+      BuildShape(*c, c->c->transform()->lossyScale(), !rb->isKinematic);
+      rebuild = true;
+    } else if (c->c->transform() != bt) {
+      Vector3 p = c->relPos;
+      Quaternion q = c->relRot;
+      ComputeRelPose(*c, bt);
+      if (glm::length(p - c->relPos) > 1e-4f || std::fabs(glm::dot(q, c->relRot)) < 0.999999f) rebuild = true;
+    }
+  }
+  if (rebuild) {
+    RebuildBody(w, *bd);
+    return;
+  }
+  unsigned long v = bt->version();
+  if (v != bd->lastVersion) {
+    bd->lastVersion = v;
+    btTransform pose = MakeBt(bt->position() + bt->rotation() * bd->com, bt->rotation());
+    btRigidBody* body = bd->body.get();
+    body->setWorldTransform(pose);
+    if (!bd->kinematic) {
+      body->setInterpolationWorldTransform(pose);
+      body->activate(true);
+    }
+    w.world->updateSingleAabb(body);
+  }
+}
+
+void SyncOwn(PhysicsWorld::Impl& w, ColliderData* d, std::vector<float>& key) {
+  KeyOf(*d, key);
+  if (key != d->key) {
+    // A new shape (or a collider turned trigger): put it back in from scratch.
+    DetachFromWorld(w, *d);
+    AttachToWorld(w, *d);
+    return;
+  }
+  unsigned long v = d->c->transform()->version();
+  if (v != d->lastVersion) {
+    d->lastVersion = v;
+    if (!d->body) d->moved = true;
+    PlaceOwn(w, *d);
+  }
+}
+
+}  // namespace
+
+void PhysicsWorld::Impl::FlushFresh() {
+  if (freshBodies.empty() && fresh.empty()) return;
+  std::vector<float> key;
+  // Fields set right after AddComponent (size, mass, ...) count from the start, even for queries.
+  for (BodyData* bd : std::vector<BodyData*>(freshBodies)) SyncBody(*this, bd, key);
+  for (ColliderData* d : std::vector<ColliderData*>(fresh)) {
+    if (d->own) {
+      SyncOwn(*this, d, key);
+    } else if (d->body) {
+      SyncBody(*this, d->body, key);
+    }
+  }
+  fresh.clear();
+  freshBodies.clear();
+}
+
 void PhysicsWorld::SyncTransforms() {
   Impl& w = *impl_;
   std::vector<float> key;
-  for (BodyData* bd : std::vector<BodyData*>(w.bodies)) {
-    Rigidbody* rb = bd->rb;
-    Transform* bt = rb->transform();
-    bool rebuild = std::max(rb->mass, 1e-3f) != bd->mass || rb->isKinematic != bd->kinematic ||
-                   rb->freezeRotation != bd->freeze || rb->comDirty_;
-    rb->comDirty_ = false;
-    for (ColliderData* c : bd->children) {
-      KeyOf(*c, key);
-      if (key != c->key) {
-        c->key = key;
-        BuildShape(*c, c->c->transform()->lossyScale(), !rb->isKinematic);
-        rebuild = true;
-      } else if (c->c->transform() != bt) {
-        Vector3 p = c->relPos;
-        Quaternion q = c->relRot;
-        ComputeRelPose(*c, bt);
-        if (glm::length(p - c->relPos) > 1e-4f || std::fabs(glm::dot(q, c->relRot)) < 0.999999f) rebuild = true;
-      }
-    }
-    if (rebuild) {
-      RebuildBody(w, *bd);
-      continue;
-    }
-    unsigned long v = bt->version();
-    if (v != bd->lastVersion) {
-      bd->lastVersion = v;
-      btTransform pose = MakeBt(bt->position() + bt->rotation() * bd->com, bt->rotation());
-      btRigidBody* body = bd->body.get();
-      body->setWorldTransform(pose);
-      if (!bd->kinematic) {
-        body->setInterpolationWorldTransform(pose);
-        body->activate(true);
-      }
-      w.world->updateSingleAabb(body);
-    }
-  }
-  for (ColliderData* d : std::vector<ColliderData*>(w.owns)) {
-    KeyOf(*d, key);
-    if (key != d->key) {
-      // A new shape (or a collider turned trigger): put it back in from scratch.
-      Collider* c = d->c;
-      DetachFromWorld(w, *d);
-      AttachToWorld(w, *c->physics_.p);
-      continue;
-    }
-    unsigned long v = d->c->transform()->version();
-    if (v != d->lastVersion) {
-      d->lastVersion = v;
-      if (!d->body) d->moved = true;
-      PlaceOwn(w, *d);
-    }
-  }
+  for (BodyData* bd : std::vector<BodyData*>(w.bodies)) SyncBody(w, bd, key);
+  for (ColliderData* d : std::vector<ColliderData*>(w.owns)) SyncOwn(w, d, key);
+  w.fresh.clear();
+  w.freshBodies.clear();
 }
 
 void PhysicsWorld::FixedStep(float dt) {
@@ -671,13 +700,7 @@ void PhysicsWorld::FixedStep(float dt) {
   }
   for (BodyData* bd : w.bodies) {
     if (bd->wheels.empty()) continue;
-    ComputeSprungMasses(*bd);
-    bd->groundedNext = 0;
-    for (WheelCollider* wc : bd->wheels) {
-      wc->Simulate(dt);
-      if (wc->isGrounded()) ++bd->groundedNext;
-    }
-    bd->groundedWheels = bd->groundedNext;
+    SimulateWheels(w, *bd, dt);
   }
 
   // Forces, gravity and drag, integrated here so drag acts like a game engine's: v *= 1 / (1 + dt * drag).
@@ -809,6 +832,67 @@ void PhysicsWorld::FixedStep(float dt) {
 namespace detail {
 
 namespace {
+// Bullet's iterative ray cast against convex shapes is off by centimetres on big boxes (a road
+// slab), which a wheel's damper turns into shaking. Boxes and spheres get an exact answer instead.
+enum class Exact { Hit, Miss, Unknown };
+Exact ExactRay(const ColliderData* d, const ObjTag* t, const btVector3& from, const btVector3& to, float& frac,
+               btVector3& normal) {
+  const btCollisionShape* shape = d->shape.get();
+  if (!shape) return Exact::Unknown;
+  int type = shape->getShapeType();
+  if (type != BOX_SHAPE_PROXYTYPE && type != SPHERE_SHAPE_PROXYTYPE) return Exact::Unknown;
+  btTransform world;
+  if (t->kind == ObjTag::Kind::Own) {
+    world = d->own->getWorldTransform();
+  } else {
+    auto* b = static_cast<const BodyData*>(t);
+    if (d->childIndex < 0 || d->childIndex >= b->compound->getNumChildShapes()) return Exact::Unknown;
+    world = b->body->getWorldTransform() * b->compound->getChildTransform(d->childIndex);
+  }
+  btTransform inv = world.inverse();
+  btVector3 o = inv * from, e = inv * to, dir = e - o;
+  if (type == SPHERE_SHAPE_PROXYTYPE) {
+    float r = static_cast<const btSphereShape*>(shape)->getRadius();
+    float a = dir.dot(dir), b = 2.f * o.dot(dir), c = o.dot(o) - r * r;
+    float disc = b * b - 4.f * a * c;
+    if (a <= 0.f || disc < 0.f) return Exact::Miss;
+    float tHit = (-b - std::sqrt(disc)) / (2.f * a);
+    if (tHit < 0.f || tHit > 1.f) return Exact::Miss;
+    frac = tHit;
+    normal = world.getBasis() * (o + dir * tHit).normalized();
+    return Exact::Hit;
+  }
+  btVector3 h = static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin();
+  float tNear = 0.f, tFar = 1.f;
+  int axis = -1;
+  float sign = 0.f;
+  for (int i = 0; i < 3; ++i) {
+    if (std::fabs(dir[i]) < 1e-12f) {
+      if (o[i] < -h[i] || o[i] > h[i]) return Exact::Miss;
+      continue;
+    }
+    float t1 = (-h[i] - o[i]) / dir[i], t2 = (h[i] - o[i]) / dir[i];
+    float s = -1.f;
+    if (t1 > t2) {
+      std::swap(t1, t2);
+      s = 1.f;
+    }
+    if (t1 > tNear) {
+      tNear = t1;
+      axis = i;
+      sign = s;
+    }
+    tFar = std::min(tFar, t2);
+    if (tNear > tFar) return Exact::Miss;
+  }
+  if (axis < 0) return Exact::Unknown;  // starts inside: leave it to Bullet
+  frac = tNear;
+  btVector3 n(0, 0, 0);
+  n[axis] = sign;
+  normal = world.getBasis() * n;
+  return Exact::Hit;
+}
+
 struct RayCallback : btCollisionWorld::RayResultCallback {
   const RayQuery& q;
   bool all;
@@ -832,11 +916,14 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
     int layer = g ? g->layer : 0;
     if (layer < 0 || layer > 31 || !((q.layerMask >> layer) & 1)) return m_closestHitFraction;
     if (d->c->isTrigger && !q.hitTriggers) return m_closestHitFraction;
-    RaycastHit h;
-    h.distance = r.m_hitFraction;  // turned into metres by the caller
-    h.point = FromBt(from.lerp(to, r.m_hitFraction));
+    float frac = r.m_hitFraction;
     btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
                                      : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    if (ExactRay(d, t, from, to, frac, n) == Exact::Miss) return m_closestHitFraction;
+    if (!all && frac > m_closestHitFraction) return m_closestHitFraction;
+    RaycastHit h;
+    h.distance = frac;  // turned into metres by the caller
+    h.point = FromBt(from.lerp(to, frac));
     h.normal = Vec::Normalized(FromBt(n));
     h.collider = d->c;
     h.rigidbody = d->c->attachedRigidbody();
@@ -846,9 +933,9 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
       hits.push_back(h);
       return m_closestHitFraction;
     }
-    m_closestHitFraction = r.m_hitFraction;
+    m_closestHitFraction = frac;
     best = h;
-    return r.m_hitFraction;
+    return frac;
   }
 };
 }  // namespace
@@ -857,6 +944,7 @@ bool RaycastClosest(PhysicsWorld::Impl& w, Vector3 from, Vector3 dir, float maxD
                     RaycastHit& hit) {
   Vector3 d = Vec::Normalized(dir);
   if (d == Vector3(0.f) || !(maxDist > 0.f)) return false;
+  w.FlushFresh();
   float len = std::min(maxDist, 1e5f);
   btVector3 a = ToBt(from), b = ToBt(from + d * len);
   RayCallback cb(q, false, a, b);
@@ -917,6 +1005,7 @@ std::vector<RaycastHit> Physics::RaycastAll(Vector3 origin, Vector3 direction, f
   rq.hitTriggers = HitTriggers(q);
   btVector3 a = ToBt(origin), b = ToBt(origin + d * len);
   RayCallback cb(rq, true, a, b);
+  PhysicsWorld::Get().impl().FlushFresh();
   PhysicsWorld::Get().impl().world->rayTest(a, b, cb);
   out = std::move(cb.hits);
   for (RaycastHit& h : out) h.distance *= len;
@@ -960,6 +1049,7 @@ std::vector<Collider*> Physics::OverlapSphere(Vector3 center, float radius, int 
   cb.mask = layerMask;
   cb.triggers = triggers;
   cb.out = &out;
+  PhysicsWorld::Get().impl().FlushFresh();
   PhysicsWorld::Get().impl().world->contactTest(&probe, cb);
   return out;
 }

@@ -1,5 +1,7 @@
 #include "engine/physics/Rigidbody.h"
 
+#include <algorithm>
+
 #include "engine/core/GameObject.h"
 #include "engine/physics/PhysicsInternal.h"
 
@@ -58,8 +60,8 @@ void Rigidbody::AddForce(Vector3 f, ForceMode mode) {
   btRigidBody* body = bd->body.get();
   switch (mode) {
     case ForceMode::Force: bd->force += f; break;
-    case ForceMode::Acceleration: bd->force += f * bd->mass; break;
-    case ForceMode::Impulse: body->setLinearVelocity(body->getLinearVelocity() + ToBt(f) * body->getInvMass()); break;
+    case ForceMode::Acceleration: bd->force += f * std::max(mass, 1e-3f); break;
+    case ForceMode::Impulse: body->setLinearVelocity(body->getLinearVelocity() + ToBt(f / std::max(mass, 1e-3f))); break;
     case ForceMode::VelocityChange: body->setLinearVelocity(body->getLinearVelocity() + ToBt(f)); break;
   }
   body->activate(true);

@@ -69,9 +69,6 @@ class WheelCollider final : public Component {
   void OnDisable() override;
   void OnDestroy() override;
 
-  // One fixed step: suspension, wheel spin and tyre forces on the body (called by the world).
-  void Simulate(float dt);
-
   detail::PhysicsHandle<detail::WheelData> physics_;
 
   // World side.
