@@ -2,6 +2,19 @@
 // The Bullet world as an engine system. Each fixed step: push transform changes made by game code
 // into bodies and colliders, run every wheel, integrate forces, gravity and drag, step Bullet, pull
 // body poses back into transforms, then raise trigger and collision callbacks.
+//
+// Callbacks go to every behaviour on the collider's object, and on its body's object when that is
+// another one (disabled behaviours too, as long as their object is active).
+//  - Overlaps come from Bullet's contact manifolds after the step; each pair is remembered, so enter
+//    and exit are raised exactly once per overlap. Triggers are standalone objects without contact
+//    response; a trigger only pairs with something on a body or moved by its transform.
+//  - A body that travels further than its own thickness in one step is swept (convex sweep of each
+//    part from its old pose to its new one); a trigger it passed clean through gets enter then exit
+//    in that step.
+//  - Disabling, deactivating or destroying a collider that is in a trigger ends the overlap: the
+//    exit is raised for both sides after the next step. Unloading a scene drops its objects' pairs
+//    silently (no callbacks into a scene that is going away).
+//  - Collision enter is raised when two solids start touching, at least one on a non-kinematic body.
 #include <memory>
 
 #include "engine/core/Engine.h"
