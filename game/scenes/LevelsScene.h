@@ -1,0 +1,43 @@
+#pragma once
+// The level scene "Levels": every career level and the free-ride world at once, the buses, the camera
+// rig, the session controller with its head-up display, and the pause screen. Three builders make
+// it, in this order, each filling its part of LevelSceneParts for the ones after it:
+//   BuildLevelWorld   (game/scenes/LevelWorld.cpp)   town, level roots, free ride, sound bank, camera rig
+//   BuildPlayerBuses  (game/scenes/LevelBuses.cpp)   the ten buses and the on-screen driving controls
+//   BuildLevelSession (game/scenes/LevelSession.cpp) session controller, HUD, tutorial, pause screen
+#include <memory>
+#include <vector>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
+
+namespace game {
+
+class SmoothFollow;
+class Sounds;
+class InGameManager;
+
+struct LevelSceneParts {
+  // World.
+  engine::GameObject* camera = nullptr;          // the level camera, tagged "MainCamera"
+  SmoothFollow* follow = nullptr;                // set-up and camera rig on the camera
+  std::vector<engine::GameObject*> levels;       // career level roots by level number - 1
+  std::vector<engine::GameObject*> levelObjs;    // extra objects of each career level
+  std::vector<engine::GameObject*> busPos;       // start point of each career level
+  engine::GameObject* freeRide = nullptr;        // the free-ride world (its transform is the start point)
+  Sounds* sounds = nullptr;                      // the level's sound bank
+  // Buses.
+  std::vector<engine::GameObject*> buses;        // bus bodies by "SelectBus" 0 to 9
+  engine::GameObject* mobileController = nullptr;  // on-screen driving controls
+  // Session.
+  InGameManager* session = nullptr;
+};
+
+void BuildLevelsScene(engine::Scene& scene, const std::shared_ptr<void>& preloaded);
+std::shared_ptr<void> PreloadLevelsScene(const std::function<void(float)>& progress);
+
+void BuildLevelWorld(LevelSceneParts& parts, const std::shared_ptr<void>& preloaded);
+void BuildPlayerBuses(LevelSceneParts& parts);
+void BuildLevelSession(LevelSceneParts& parts);
+
+}  // namespace game
