@@ -1,34 +1,168 @@
 #include "app/Platform.h"
 
+#include <SDL.h>
+
 #include <chrono>
 #include <thread>
 
 #include "engine/anim/Tween.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/platform/AddressOpener.h"
+#include "engine/platform/Input.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Window.h"
 #include "engine/ui/UiSystem.h"
 
 namespace app {
+using namespace engine;
+
+namespace {
+
+Window& TheWindow() {
+  static Window w;
+  return w;
+}
+
+bool g_windowed = false;
+
+KeyCode MapKey(SDL_Keycode k) {
+  switch (k) {
+    case SDLK_ESCAPE: case SDLK_AC_BACK: return KeyCode::Escape;
+    case SDLK_SPACE: return KeyCode::Space;
+    case SDLK_RETURN: return KeyCode::Return;
+    case SDLK_UP: return KeyCode::UpArrow;
+    case SDLK_DOWN: return KeyCode::DownArrow;
+    case SDLK_LEFT: return KeyCode::LeftArrow;
+    case SDLK_RIGHT: return KeyCode::RightArrow;
+    case SDLK_w: return KeyCode::W;
+    case SDLK_a: return KeyCode::A;
+    case SDLK_s: return KeyCode::S;
+    case SDLK_d: return KeyCode::D;
+    case SDLK_c: return KeyCode::C;
+    case SDLK_h: return KeyCode::H;
+    case SDLK_i: return KeyCode::I;
+    case SDLK_l: return KeyCode::L;
+    case SDLK_p: return KeyCode::P;
+    case SDLK_r: return KeyCode::R;
+    case SDLK_q: return KeyCode::Q;
+    case SDLK_e: return KeyCode::E;
+    case SDLK_LSHIFT: return KeyCode::LeftShift;
+    default: return KeyCode::None;
+  }
+}
+
+// Window coordinates (top-left, window points) to the game's pixels from the bottom-left.
+Vector2 ToPixels(int x, int y) {
+  int ww = 1, wh = 1;
+  SDL_GetWindowSize(TheWindow().sdlWindow(), &ww, &wh);
+  float sx = static_cast<float>(Screen::width) / static_cast<float>(ww > 0 ? ww : 1);
+  float sy = static_cast<float>(Screen::height) / static_cast<float>(wh > 0 ? wh : 1);
+  return {static_cast<float>(x) * sx, static_cast<float>(Screen::height) - static_cast<float>(y) * sy};
+}
+
+Vector2 TouchPixels(float nx, float ny) {
+  return {nx * static_cast<float>(Screen::width), (1.f - ny) * static_cast<float>(Screen::height)};
+}
+
+void OnEvent(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+      Input::FeedPointer(e.type == SDL_MOUSEBUTTONDOWN, ToPixels(e.button.x, e.button.y));
+      break;
+    case SDL_MOUSEMOTION:
+      if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+      Input::FeedPointerMove(ToPixels(e.motion.x, e.motion.y));
+      break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP: {
+      // Real touches: the first finger is also the primary pointer.
+      Input::mouseIsTouch = false;
+      int id = static_cast<int>(e.tfinger.fingerId);
+      Vector2 p = TouchPixels(e.tfinger.x, e.tfinger.y);
+      TouchPhase phase = e.type == SDL_FINGERDOWN ? TouchPhase::Began
+                         : e.type == SDL_FINGERUP ? TouchPhase::Ended
+                                                  : TouchPhase::Moved;
+      Input::FeedTouch(id, phase, p);
+      if (SDL_GetNumTouchFingers(e.tfinger.touchId) <= 1 || e.type == SDL_FINGERMOTION) {
+        if (e.type == SDL_FINGERMOTION) Input::FeedPointerMove(p);
+        else Input::FeedPointer(e.type == SDL_FINGERDOWN, p);
+      }
+      break;
+    }
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      if (e.key.repeat) break;
+      KeyCode k = MapKey(e.key.keysym.sym);
+      if (k != KeyCode::None) Input::FeedKey(k, e.type == SDL_KEYDOWN);
+      break;
+    }
+    case SDL_CONTROLLERDEVICEADDED:
+      SDL_GameControllerOpen(e.cdevice.which);
+      break;
+    case SDL_CONTROLLERAXISMOTION: {
+      float v = static_cast<float>(e.caxis.value) / 32767.f;
+      if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) Input::FeedAxis("Horizontal", std::fabs(v) < 0.15f ? 0.f : v);
+      if (e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT) Input::FeedAxis("Throttle", v);
+      if (e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT) Input::FeedAxis("Brake", v);
+      break;
+    }
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP: {
+      bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
+      if (e.cbutton.button == SDL_CONTROLLER_BUTTON_A) Input::FeedKey(KeyCode::Space, down);
+      if (e.cbutton.button == SDL_CONTROLLER_BUTTON_B || e.cbutton.button == SDL_CONTROLLER_BUTTON_BACK)
+        Input::FeedKey(KeyCode::Escape, down);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+}  // namespace
 
 RunHooks PlatformHooks() {
   RunHooks h;
-  // The window and renderer join here once the renderer lands.
-  h.openWindow = [] { return false; };
-  h.installSystems = [](bool) {
-    engine::UiSystem::Install();
-    engine::Tween::Install();
+  h.openWindow = [] {
+    if (!TheWindow().Open("School Bus Driver", 1280, 800)) return false;
+    SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+    Renderer::Install(&TheWindow());
+    AddressOpener::UseSystemLauncher();
+    g_windowed = true;
+    return true;
   };
+  h.installSystems = [](bool headless) {
+    PhysicsWorld::Install();
+    UiSystem::Install();
+    Tween::Install();
+    AudioSystem::Install(!headless);
+    if (headless) Renderer::Install(nullptr);
+  };
+  h.pumpEvents = [] { return TheWindow().PollEvents(OnEvent); };
   h.waitFrame = [] {
     using clock = std::chrono::steady_clock;
     static auto last = clock::now();
-    int cap = engine::Application::targetFrameRate;
-    if (cap > 0) {
-      auto next = last + std::chrono::duration<double>(1.0 / cap);
-      std::this_thread::sleep_until(next);
-    }
+    int cap = Application::targetFrameRate;
+    if (cap > 0) std::this_thread::sleep_until(last + std::chrono::duration<double>(1.0 / cap));
     auto now = clock::now();
     double dt = std::chrono::duration<double>(now - last).count();
     last = now;
     return dt;
+  };
+  h.saveScreenshot = [](const std::string& path) {
+    Renderer* r = Renderer::instance();
+    return r && r->SaveScreenshot(path);
+  };
+  h.shutdown = [] {
+    AudioSystem::Shutdown();
+    Renderer::Uninstall();
+    if (g_windowed) TheWindow().Close();
   };
   return h;
 }
