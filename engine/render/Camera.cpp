@@ -79,10 +79,11 @@ Vector3 Camera::WorldToScreenPoint(Vector3 world) const {
 
 Vector3 Camera::ScreenToWorldPoint(Vector3 screen) const {
   Ray r = ScreenPointToRay(screen);
-  // z is measured along the camera's forward axis, not along the ray.
+  // z is measured from the camera along its forward axis; the ray starts on the near plane.
+  Vector3 eye = transform() ? transform()->position() : Vector3(0.f);
   Vector3 fwd = transform() ? transform()->forward() : Vec::forward;
   float along = glm::dot(r.direction, fwd);
-  return r.GetPoint(along > 1e-6f ? screen.z / along : screen.z);
+  return eye + r.direction * (along > 1e-6f ? screen.z / along : screen.z);
 }
 
 Ray Camera::ScreenPointToRay(Vector3 screen) const {
