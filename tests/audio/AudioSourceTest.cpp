@@ -3,7 +3,10 @@
 #include <AL/al.h>
 
 #include <cmath>
+#include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <thread>
 
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
@@ -277,4 +280,101 @@ TEST(AudioDevice, MissingDeviceRunsSilentWithOneLine) {
   Engine::Reset();
   AudioSystem::Shutdown();
   Log::SetEcho(true);
+}
+
+namespace {
+// Mean square of the 16-bit samples after the header of a WAV file OpenAL wrote.
+double WavPower(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::vector<char> b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  // Walk the chunks to the samples: the header's size depends on the format OpenAL chose.
+  size_t at = 12, start = 0;
+  while (at + 8 <= b.size()) {
+    uint32_t len = uint32_t(uint8_t(b[at + 4])) | uint32_t(uint8_t(b[at + 5])) << 8 |
+                   uint32_t(uint8_t(b[at + 6])) << 16 | uint32_t(uint8_t(b[at + 7])) << 24;
+    std::string id(b.begin() + long(at), b.begin() + long(at) + 4);
+    if (id == "fmt " && (uint8_t(b[at + 22]) != 16 || uint8_t(b[at + 10]) != 1)) return -3.0;  // not 16-bit mono
+    if (id == "data") {
+      start = at + 8;
+      break;
+    }
+    at += 8 + len;
+  }
+  if (!start || start >= b.size()) return -1.0;
+  double sum = 0;
+  size_t n = 0;
+  for (size_t i = start; i + 1 < b.size(); i += 2, ++n) {
+    int16_t v = static_cast<int16_t>(uint16_t(uint8_t(b[i])) | uint16_t(uint8_t(b[i + 1])) << 8);
+    sum += double(v) * v;
+  }
+  return n ? sum / double(n) / (32768.0 * 32768.0) : -1.0;
+}
+
+double RenderThroughWaveDevice(const std::string& tag, float masterVolume, bool mute, float distance = 0.f) {
+  std::string dir = std::string(BUSGAME_BINARY_DIR) + "/";
+  std::string wav = dir + "wave_" + tag + ".wav", conf = dir + "wave_" + tag + ".conf";
+  std::ofstream(conf) << "[general]\nchannels = mono\nsample-type = int16\n[wave]\nfile = " << wav << "\n";
+  setenv("ALSOFT_CONF", conf.c_str(), 1);
+  setenv("ALSOFT_DRIVERS", "wave", 1);
+  Engine::Reset();
+  Log::SetEcho(false);
+  AudioSystem::Shutdown();
+  AudioSystem::Install(true);
+  if (AudioSystem::deviceName().find("Wave") == std::string::npos) {
+    AudioSystem::Shutdown();
+    return -2.0;
+  }
+  AudioListener::volume = masterVolume;
+  auto* s = GameObject::Create("horn")->AddComponent<AudioSource>();
+  s->clip = Tone(1.f);
+  s->loop = true;
+  s->mute = mute;
+  s->spatialBlend = distance > 0.f ? 1.f : 0.f;
+  s->transform()->set_position({0.f, 0.f, distance});
+  s->Play();
+  // The wave device mixes in real time: give it a few tenths of a second.
+  for (int i = 0; i < 30; ++i) {
+    Engine::Frame(0.01f);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  Engine::Reset();
+  AudioSystem::Shutdown();  // closing the device finishes the file
+  AudioListener::volume = 1.f;
+  Log::SetEcho(true);
+  return WavPower(wav);
+}
+}  // namespace
+
+// OpenAL's wave-file device lets a test hear what the game plays. Each case runs in its own process
+// under ctest; in one process OpenAL keeps the backend it started with, and the test skips.
+TEST(AudioDevice, WaveBackendHearsTheSourceAndTheMasterVolume) {
+  double loud = RenderThroughWaveDevice("loud", 1.f, false);
+  if (loud == -2.0) GTEST_SKIP() << "no OpenAL wave device in this process";
+  ASSERT_GT(loud, 0.0) << "no samples written";
+  // A 0.5-amplitude sine has a mean square of 0.125; allow for start-up silence in the file.
+  EXPECT_GT(loud, 0.05);
+  EXPECT_LT(loud, 0.13);
+}
+
+TEST(AudioDevice, WaveBackendIsSilentWhenMuted) {
+  double muted = RenderThroughWaveDevice("muted", 1.f, true);
+  if (muted == -2.0) GTEST_SKIP() << "no OpenAL wave device in this process";
+  ASSERT_GE(muted, 0.0) << "no samples written";
+  EXPECT_LT(muted, 1e-6);
+}
+
+TEST(AudioDevice, WaveBackendIsSilentAtZeroMasterVolume) {
+  double quiet = RenderThroughWaveDevice("quiet", 0.f, false);
+  if (quiet == -2.0) GTEST_SKIP() << "no OpenAL wave device in this process";
+  ASSERT_GE(quiet, 0.0) << "no samples written";
+  EXPECT_LT(quiet, 1e-6);
+}
+
+TEST(AudioDevice, WaveBackendFadesADistantSource) {
+  // Inverse distance from 1 m: at 40 m the amplitude is 1/40, the power 1/1600 of the 2D level.
+  double far = RenderThroughWaveDevice("far", 1.f, false, 40.f);
+  if (far == -2.0) GTEST_SKIP() << "no OpenAL wave device in this process";
+  ASSERT_GE(far, 0.0) << "no samples written";
+  EXPECT_GT(far, 1e-6);
+  EXPECT_LT(far, 2e-4);
 }
