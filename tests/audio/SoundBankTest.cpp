@@ -46,13 +46,17 @@ TEST(SoundBank, EverySoundIsInRangeAudibleAndSeamless) {
     EXPECT_EQ(SoundBank::IsLoop(c.name), c.loop);
     const auto& x = clip->data();
     ASSERT_GT(x.size(), 2u);
-    double sum = 0, diffSum = 0;
+    double sum = 0, diffSum = 0, curveSum = 0;
     float peak = 0;
     for (size_t i = 0; i < x.size(); ++i) {
       ASSERT_TRUE(std::isfinite(x[i])) << "sample " << i;
       peak = std::max(peak, std::fabs(x[i]));
       sum += double(x[i]) * x[i];
       if (i) diffSum += double(x[i] - x[i - 1]) * (x[i] - x[i - 1]);
+      if (i > 1) {
+        double c2 = double(x[i]) - 2.0 * x[i - 1] + x[i - 2];
+        curveSum += c2 * c2;
+      }
     }
     EXPECT_LE(peak, 1.f);
     EXPECT_GT(peak, 0.5f) << "normalised to a sensible level";
@@ -64,6 +68,11 @@ TEST(SoundBank, EverySoundIsInRangeAudibleAndSeamless) {
       double typicalStep = std::sqrt(diffSum / double(x.size() - 1));
       EXPECT_LT(seam, 0.15);
       EXPECT_LE(seam, std::max(0.02, 3.0 * typicalStep));
+      // And the wave bends there no more than it usually does: no kink a listener hears as a tick.
+      size_t n = x.size();
+      double kink = std::fabs(double(x[0]) - 2.0 * x[n - 1] + x[n - 2]);
+      double typicalBend = std::sqrt(curveSum / double(n - 2));
+      EXPECT_LE(kink, std::max(0.005, 4.0 * typicalBend));
     } else {
       EXPECT_LT(std::fabs(x.front()), 0.05f) << "starts without a click";
       EXPECT_LT(std::fabs(x.back()), 0.05f) << "ends without a click";
