@@ -76,17 +76,12 @@ void Transform::Translate(Vector3 delta, Space space) {
   set_position(position() + delta);
 }
 
-void Transform::Rotate(Vector3 e, Space space) {
-  Quaternion q = Quat::Euler(e);
-  if (space == Space::Self)
-    localRotation = glm::normalize(localRotation * q);
-  else
-    set_rotation(q * rotation());
-  Touch();
-}
+void Transform::Rotate(Vector3 e, Space space) { ApplyRotation(Quat::Euler(e), space); }
 
-void Transform::Rotate(Vector3 axis, float degrees, Space space) {
-  Quaternion q = Quat::AngleAxis(degrees, axis);
+void Transform::Rotate(Vector3 axis, float degrees, Space space) { ApplyRotation(Quat::AngleAxis(degrees, axis), space); }
+
+// Self: the turn is about this object's own axes; World: about the world's.
+void Transform::ApplyRotation(Quaternion q, Space space) {
   if (space == Space::Self)
     localRotation = glm::normalize(localRotation * q);
   else

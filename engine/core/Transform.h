@@ -66,6 +66,7 @@ class Transform final : public Component {
  private:
   friend class GameObject;
   void Touch();
+  void ApplyRotation(Quaternion q, Space space);
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
   unsigned long localVersion_ = 0;
