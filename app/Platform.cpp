@@ -15,6 +15,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/Window.h"
 #include "engine/ui/UiSystem.h"
+#include "game/core/QuickStart.h"
 
 namespace app {
 using namespace engine;
@@ -143,6 +144,10 @@ RunHooks PlatformHooks() {
     Tween::Install();
     AudioSystem::Install(!headless);
     if (headless) Renderer::Install(nullptr);
+  };
+  h.afterBoot = [](const Options& o) {
+    if (o.level) game::StartCareerLevel(*o.level);
+    else if (o.freeRide) game::StartFreeRide();
   };
   h.pumpEvents = [] { return TheWindow().PollEvents(OnEvent); };
   h.waitFrame = [] {

@@ -90,7 +90,6 @@ int Run(const Options& o, std::vector<SceneDefinition> buildList, const RunHooks
   }
   SceneManager::LoadScene(first);
   SceneManager::ProcessPendingLoad();
-  if (hooks.afterBoot) hooks.afterBoot(o);
 
   const double headlessDt = o.dt ? *o.dt : 1.0 / 20.0;
   double frameTime = 0.0;
@@ -109,6 +108,7 @@ int Run(const Options& o, std::vector<SceneDefinition> buildList, const RunHooks
     if (o.dt) dt = *o.dt;
     Engine::Frame(static_cast<float>(dt));
     frameTime += dt;
+    if (frame == 0 && hooks.afterBoot) hooks.afterBoot(o);
     if (o.screenshot && o.atFrame && frame >= *o.atFrame) {
       bool ok = hooks.saveScreenshot && hooks.saveScreenshot(*o.screenshot);
       if (!ok) {

@@ -20,7 +20,7 @@ struct RunHooks {
   // Installs the engine systems that need no window (physics, sound without device, tweens, UI).
   std::function<void(bool headless)> installSystems;
   std::function<bool(const std::string& path)> saveScreenshot;
-  // Called once the first scene is loaded (career start from --level, autopilot...).
+  // Called after the first frame of the start scene (career start from --level, autopilot...).
   std::function<void(const Options&)> afterBoot;
   std::function<void()> shutdown;
 };

@@ -1,0 +1,40 @@
+#include "game/core/QuickStart.h"
+
+#include "engine/core/Log.h"
+#include "engine/core/SceneManager.h"
+#include "engine/platform/PlayerPrefs.h"
+#include "game/core/Loading.h"
+#include "game/services/AdManager.h"
+#include "game/services/WelcomeGiftPage.h"
+
+namespace game {
+using engine::PlayerPrefs;
+
+namespace {
+void LeaveStartScene() {
+  // The menu is skipped: the services must not open it on top of the drive later.
+  if (AdManager::instance) AdManager::instance->IsMenuLoaded = true;
+  if (WelcomeGiftPage::instance && WelcomeGiftPage::instance->showing()) WelcomeGiftPage::instance->Close();
+  if (AdManager::instance && AdManager::instance->Loading) AdManager::instance->Loading->SetActive(false);
+  Loading::levelName = "Levels";
+  engine::SceneManager::LoadScene("Loading");
+}
+}  // namespace
+
+void StartCareerLevel(int level) {
+  engine::Log::Write("quick start: career level " + std::to_string(level));
+  PlayerPrefs::SetInt("SelectLevel", level);
+  PlayerPrefs::SetInt("FreeRide", 0);
+  LeaveStartScene();
+}
+
+void StartFreeRide() {
+  engine::Log::Write("quick start: free ride");
+  int level = PlayerPrefs::GetInt("SelectLevel");
+  // The level set-up places the free-ride world only for a valid level choice.
+  if (level < 1 || level > 30) PlayerPrefs::SetInt("SelectLevel", 1);
+  PlayerPrefs::SetInt("FreeRide", 1);
+  LeaveStartScene();
+}
+
+}  // namespace game
