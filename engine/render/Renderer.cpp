@@ -149,7 +149,8 @@ struct Renderer::Impl {
   };
 
   bool ready = false;
-  GLuint lit = 0, sky = 0, particle = 0, ui = 0;
+  GLuint lit = 0, sky = 0, particle = 0, ui = 0, depthOnly = 0;
+  GLint depthModel = -1, depthViewProj = -1;
   LitUniforms u{};
   GLuint emptyVao = 0;
   GLuint quadVao = 0, quadVbo = 0, quadIbo = 0;
@@ -186,6 +187,9 @@ bool Renderer::Impl::Init() {
   sky = Program(shaders::kSkyVertex, shaders::kSkyFragment, true, "sky");
   particle = Program(shaders::kParticleVertex, shaders::kParticleFragment, true, "particle");
   ui = Program(shaders::kUiVertex, shaders::kUiFragment, false, "ui");
+  depthOnly = Program(shaders::kDepthVertex, shaders::kDepthFragment, false, "depth");
+  depthModel = glGetUniformLocation(depthOnly, "uModel");
+  depthViewProj = glGetUniformLocation(depthOnly, "uViewProj");
   auto L = [&](const char* n) { return glGetUniformLocation(lit, n); };
   u = {L("uModel"),    L("uNormalMat"),  L("uViewProj"), L("uColor"),    L("uTex"),        L("uUvST"),
        L("uEmission"), L("uUnlit"),      L("uAmbient"),  L("uSunDir"),   L("uSunColor"),   L("uPointCount"),
@@ -217,7 +221,7 @@ bool Renderer::Impl::Init() {
   for (int i = 0; i < 5; ++i) {
     bool mip = i < 2;
     bool repeat = i == 0 || i == 2;
-    glSamplerParameteri(samplers[i], GL_TEXTURE_MIN_FILTER, mip ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+    glSamplerParameteri(samplers[i], GL_TEXTURE_MIN_FILTER, mip ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR);
     glSamplerParameteri(samplers[i], GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     GLint wrap = repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
     glSamplerParameteri(samplers[i], GL_TEXTURE_WRAP_S, wrap);
@@ -263,7 +267,7 @@ void Renderer::Impl::Shutdown() {
   if (fbo) glDeleteFramebuffers(1, &fbo);
   if (colorRb) glDeleteRenderbuffers(1, &colorRb);
   if (depthRb) glDeleteRenderbuffers(1, &depthRb);
-  for (GLuint p : {lit, sky, particle, ui}) glDeleteProgram(p);
+  for (GLuint p : {lit, sky, particle, ui, depthOnly}) glDeleteProgram(p);
   ready = false;
 }
 
@@ -446,8 +450,20 @@ uint64_t Renderer::Impl::StaticSignature() const {
 
 void Renderer::Impl::BuildBatches() {
   FreeBatches();
-  // Merge by material and by a coarse ground grid, so far parts of the town can still be culled.
-  constexpr float kCell = 80.f;
+  // Merge by material and by a coarse 3 × 3 grid over the static world, so a material costs at
+  // most nine calls and the parts of the town behind the camera can still be culled.
+  Bounds all;
+  bool anyStatic = false;
+  for (const MeshRenderer* r : MeshRenderer::All()) {
+    if (!r->isStatic || !r->visible()) continue;
+    if (anyStatic)
+      all.Encapsulate(r->bounds().center);
+    else
+      all = Bounds(r->bounds().center, Vector3(0.f));
+    anyStatic = true;
+  }
+  const float kCell = std::max({all.size().x / 3.f, all.size().z / 3.f, 50.f}) + 0.01f;
+  const Vector3 origin = all.min();
   struct Key {
     const Material* mat;
     int cx, cz;
@@ -469,8 +485,8 @@ void Renderer::Impl::BuildBatches() {
   for (const MeshRenderer* r : MeshRenderer::All()) {
     if (!r->isStatic || !r->visible()) continue;
     Bounds wb = r->bounds();
-    Key k{r->materials[0].get(), static_cast<int>(std::floor(wb.center.x / kCell)),
-          static_cast<int>(std::floor(wb.center.z / kCell))};
+    Key k{r->materials[0].get(), static_cast<int>(std::floor((wb.center.x - origin.x) / kCell)),
+          static_cast<int>(std::floor((wb.center.z - origin.z) / kCell))};
     Pending& p = groups[k];
     p.material = r->materials[0];
     const glm::mat4& m = r->localToWorld();
@@ -601,8 +617,11 @@ void Renderer::Render() {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   Light* sun = RenderSettings::ActiveSun();
   SkyLook look = LookOf(RenderSettings::skybox);
-  if (cam->clearFlags == CameraClearFlags::Skybox) {
-    glDisable(GL_DEPTH_TEST);
+  // Drawn after the solid objects at the far plane, so only the pixels they leave are shaded.
+  auto drawSky = [&] {
+    if (cam->clearFlags != CameraClearFlags::Skybox) return;
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
@@ -624,7 +643,8 @@ void Renderer::Render() {
     glBindVertexArray(I.emptyVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     ++stats_.drawCalls;
-  }
+    glDepthFunc(GL_LESS);
+  };
 
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
@@ -695,22 +715,32 @@ void Renderer::Render() {
     I.BuildBatches();
     I.staticSignature = sig;
   }
+  // Visible batches, nearest first so the depth test rejects what stands behind.
+  std::vector<const Impl::Batch*> opaqueBatches, clearBatches;
+  auto distanceTo = [&](const Bounds& b) {
+    Vector3 d = glm::max(glm::abs(camPos - b.center) - b.extents, Vector3(0.f));
+    return glm::dot(d, d);
+  };
+  for (const Impl::Batch& b : I.batches) {
+    if (frustumCulling && !frustum.Sees(b.bounds)) {
+      ++stats_.culled;
+      continue;
+    }
+    (b.material->transparent ? clearBatches : opaqueBatches).push_back(&b);
+  }
+  std::sort(opaqueBatches.begin(), opaqueBatches.end(),
+            [&](const Impl::Batch* a, const Impl::Batch* b) { return distanceTo(a->bounds) < distanceTo(b->bounds); });
   auto drawBatches = [&](bool transparentPass) {
     glUniformMatrix4fv(I.u.model, 1, GL_FALSE, &identity[0][0]);
     glUniformMatrix3fv(I.u.normalMat, 1, GL_FALSE, &identity3[0][0]);
-    for (const Impl::Batch& b : I.batches) {
-      if (b.material->transparent != transparentPass) continue;
-      if (frustumCulling && !frustum.Sees(b.bounds)) {
-        ++stats_.culled;
-        continue;
-      }
-      useMaterial(b.material);
-      glBindVertexArray(b.vao);
-      glDrawElements(GL_TRIANGLES, b.indexCount, GL_UNSIGNED_INT, nullptr);
+    for (const Impl::Batch* b : transparentPass ? clearBatches : opaqueBatches) {
+      useMaterial(b->material);
+      glBindVertexArray(b->vao);
+      glDrawElements(GL_TRIANGLES, b->indexCount, GL_UNSIGNED_INT, nullptr);
       ++stats_.drawCalls;
       ++stats_.staticBatches;
-      stats_.staticObjects += b.objects;
-      stats_.triangles += b.indexCount / 3;
+      stats_.staticObjects += b->objects;
+      stats_.triangles += b->indexCount / 3;
     }
   };
 
@@ -724,8 +754,8 @@ void Renderer::Render() {
     }
     dynamic.push_back(r);
   }
-  std::sort(dynamic.begin(), dynamic.end(), [](const MeshRenderer* a, const MeshRenderer* b) {
-    return a->materials[0].get() < b->materials[0].get();
+  std::sort(dynamic.begin(), dynamic.end(), [&](const MeshRenderer* a, const MeshRenderer* b) {
+    return distanceTo(a->bounds()) < distanceTo(b->bounds());
   });
   auto drawDynamic = [&](MeshRenderer* r) {
     useMaterial(r->materials[0]);
@@ -745,9 +775,43 @@ void Renderer::Render() {
   };
 
   glDisable(GL_BLEND);
+  if (depthPrepass) {
+    // Depth first with a trivial shader, then colour only where a surface is the nearest: the
+    // lit shader runs about once per pixel however many buildings stand behind each other.
+    glUseProgram(I.depthOnly);
+    glUniformMatrix4fv(I.depthViewProj, 1, GL_FALSE, &vp[0][0]);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glUniformMatrix4fv(I.depthModel, 1, GL_FALSE, &identity[0][0]);
+    for (const Impl::Batch* b : opaqueBatches) {
+      glBindVertexArray(b->vao);
+      glDrawElements(GL_TRIANGLES, b->indexCount, GL_UNSIGNED_INT, nullptr);
+      ++stats_.drawCalls;
+    }
+    for (MeshRenderer* r : dynamic) {
+      if (r->materials[0]->transparent) continue;
+      const glm::mat4& m = r->localToWorld();
+      bool mirrored = glm::determinant(glm::mat3(m)) < 0.f;
+      if (mirrored) glFrontFace(GL_CCW);
+      glUniformMatrix4fv(I.depthModel, 1, GL_FALSE, &m[0][0]);
+      Impl::GpuMesh& g = I.Upload(r->mesh);
+      glBindVertexArray(g.vao);
+      glDrawElements(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr);
+      if (mirrored) glFrontFace(GL_CW);
+      ++stats_.drawCalls;
+    }
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    glUseProgram(I.lit);
+  }
   drawBatches(false);
   for (MeshRenderer* r : dynamic)
     if (!r->materials[0]->transparent) drawDynamic(r);
+  glDepthFunc(GL_LESS);
+  glDepthMask(GL_TRUE);
+  drawSky();
+  glUseProgram(I.lit);
+  glEnable(GL_CULL_FACE);
 
   // See-through surfaces after the solid ones, far to near.
   glEnable(GL_BLEND);

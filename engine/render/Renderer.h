@@ -55,6 +55,9 @@ class Renderer : public EngineSystem {
   // appear, vanish, move or change material).
   void InvalidateStaticBatches();
   bool frustumCulling = true;
+  // Lay down depth first so the lit shader runs about once per pixel (a win on software and
+  // tiled GPUs alike when the town stands in rows).
+  bool depthPrepass = true;
   const Stats& stats() const { return stats_; }  // of the last frame
 
  private:

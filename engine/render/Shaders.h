@@ -13,6 +13,7 @@ layout(location = 3) in vec4 aColor;
 uniform mat4 uModel;
 uniform mat3 uNormalMat;
 uniform mat4 uViewProj;
+invariant gl_Position;  // the depth pre-pass must land on exactly the same depths
 out vec3 vWorldPos;
 out vec3 vNormal;
 out vec2 vUv;
@@ -95,7 +96,7 @@ void main() {
   // One triangle that covers the screen.
   vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
   vNdc = p;
-  gl_Position = vec4(p, 0.999999, 1.0);
+  gl_Position = vec4(p, 1.0, 1.0);  // on the far plane: drawn only where nothing stands
 }
 )";
 
@@ -179,6 +180,26 @@ void main() {
   float a = vColor.a * (1.0 - smoothstep(0.5, 1.0, r));
   if (a <= 0.002) discard;
   fragColor = vec4(applyFog(vColor.rgb, length(vWorldPos - uCamPos)), a);
+}
+)";
+
+// ---- depth pre-pass ----
+inline const char* kDepthVertex = R"(
+precision highp float;
+layout(location = 0) in vec3 aPos;
+uniform mat4 uModel;
+uniform mat4 uViewProj;
+invariant gl_Position;
+void main() {
+  vec4 world = uModel * vec4(aPos, 1.0);
+  gl_Position = uViewProj * world;
+}
+)";
+
+inline const char* kDepthFragment = R"(
+out vec4 fragColor;
+void main() {
+  fragColor = vec4(0.0);
 }
 )";
 
