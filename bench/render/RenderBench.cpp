@@ -1,6 +1,6 @@
 // A town's worth of drawing at the design size: 5,000 static boxes, 50 moving buses, 60 interface
 // quads, 20 lamps, fog and sky. Prints the median and 99th percentile frame time and draw calls.
-//   scripts/with-display build/bench/render/bench_render [frames] [--rain] [--no-lamps] [--no-sky] [--no-ui] [--no-prepass] [--boxes N]
+//   scripts/with-display build/bench/render/bench_render [frames] [--rain] [--no-lamps] [--no-sky] [--no-ui] [--prepass] [--cells N] [--boxes N]
 // (the --no flags show what each part costs)
 #include <algorithm>
 #include <chrono>
@@ -56,7 +56,8 @@ int main(int argc, char** argv) {
   int frames = 300;
   bool rain = false, lamps = true, sky = true, ui = true;
   int boxes = 5000;
-  bool prepass = true;
+  bool prepass = false;
+  int cells = 3;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--rain"))
       rain = true;
@@ -66,8 +67,10 @@ int main(int argc, char** argv) {
       sky = false;
     else if (!std::strcmp(argv[i], "--no-ui"))
       ui = false;
-    else if (!std::strcmp(argv[i], "--no-prepass"))
-      prepass = false;
+    else if (!std::strcmp(argv[i], "--prepass"))
+      prepass = true;
+    else if (!std::strcmp(argv[i], "--cells") && i + 1 < argc)
+      cells = std::atoi(argv[++i]);
     else if (!std::strcmp(argv[i], "--boxes") && i + 1 < argc)
       boxes = std::atoi(argv[++i]);
     else
@@ -79,6 +82,7 @@ int main(int argc, char** argv) {
   Log::SetEcho(false);
   Renderer& renderer = Renderer::Install(&window);
   renderer.depthPrepass = prepass;
+  renderer.staticGridCells = cells;
 
   RenderSettings::fog = true;
   RenderSettings::fogMode = FogMode::Linear;

@@ -145,7 +145,7 @@ struct Renderer::Impl {
   };
   struct LitUniforms {
     GLint model, normalMat, viewProj, color, tex, uvST, emission, unlit, ambient, sunDir, sunColor, pointCount,
-        pointPos, pointColor, camPos, fogColor, fog;
+        pointPos, pointColor, camPos, fogColor, fog, hasTex;
   };
 
   bool ready = false;
@@ -177,7 +177,7 @@ struct Renderer::Impl {
   GpuMesh& Upload(const std::shared_ptr<Mesh>& m);
   GLuint TextureFor(const std::shared_ptr<Texture>& t, bool forUi, GLuint& sampler);
   void Sweep();
-  void BuildBatches();
+  void BuildBatches(int staticGridCells);
   uint64_t StaticSignature() const;
   void FreeBatches();
 };
@@ -193,7 +193,7 @@ bool Renderer::Impl::Init() {
   auto L = [&](const char* n) { return glGetUniformLocation(lit, n); };
   u = {L("uModel"),    L("uNormalMat"),  L("uViewProj"), L("uColor"),    L("uTex"),        L("uUvST"),
        L("uEmission"), L("uUnlit"),      L("uAmbient"),  L("uSunDir"),   L("uSunColor"),   L("uPointCount"),
-       L("uPointPos"), L("uPointColor"), L("uCamPos"),   L("uFogColor"), L("uFog")};
+       L("uPointPos"), L("uPointColor"), L("uCamPos"),   L("uFogColor"), L("uFog"), L("uHasTex")};
   glGenVertexArrays(1, &emptyVao);
 
   glGenVertexArrays(1, &quadVao);
@@ -448,10 +448,10 @@ uint64_t Renderer::Impl::StaticSignature() const {
   return sum ^ (mix << 1) ^ (count * 0x94D049BB133111EBull);
 }
 
-void Renderer::Impl::BuildBatches() {
+void Renderer::Impl::BuildBatches(int staticGridCells) {
   FreeBatches();
-  // Merge by material and by a coarse 3 × 3 grid over the static world, so a material costs at
-  // most nine calls and the parts of the town behind the camera can still be culled.
+  // Merge by material and by a coarse grid over the static world, so a material costs a handful of
+  // calls and the parts of the town outside the view can still be culled.
   Bounds all;
   bool anyStatic = false;
   for (const MeshRenderer* r : MeshRenderer::All()) {
@@ -462,7 +462,8 @@ void Renderer::Impl::BuildBatches() {
       all = Bounds(r->bounds().center, Vector3(0.f));
     anyStatic = true;
   }
-  const float kCell = std::max({all.size().x / 3.f, all.size().z / 3.f, 50.f}) + 0.01f;
+  const float cells = static_cast<float>(std::max(staticGridCells, 1));
+  const float kCell = std::max({all.size().x / cells, all.size().z / cells, 20.f}) + 0.01f;
   const Vector3 origin = all.min();
   struct Key {
     const Material* mat;
@@ -667,8 +668,10 @@ void Renderer::Render() {
   glUniform4f(I.u.fog, fogMode, RenderSettings::fogDensity, RenderSettings::fogStartDistance,
               RenderSettings::fogEndDistance);
   glUniform1i(I.u.tex, 0);
+  // The lamps nearest the camera; each draw gets only those whose reach touches its box.
+  Vector4 lampPos[kMaxPointLights], lampCol[kMaxPointLights];
+  int lampCount = 0;
   {
-    // The lamps nearest the camera.
     std::vector<std::pair<float, Light*>> points;
     for (Light* l : Light::All()) {
       if (l->type != LightType::Point || !l->isActiveAndEnabled() || l->intensity <= 0.f || l->range <= 0.f) continue;
@@ -678,19 +681,38 @@ void Renderer::Render() {
     size_t n = std::min(points.size(), static_cast<size_t>(kMaxPointLights));
     std::partial_sort(points.begin(), points.begin() + static_cast<std::ptrdiff_t>(n), points.end(),
                       [](const auto& a, const auto& b) { return a.first < b.first; });
-    Vector4 pos[kMaxPointLights], col[kMaxPointLights];
     for (size_t i = 0; i < n; ++i) {
       Light* l = points[i].second;
-      pos[i] = Vector4(l->transform()->position(), l->range);
-      col[i] = Vector4(l->color.r, l->color.g, l->color.b, 1.f) * l->intensity;
+      lampPos[i] = Vector4(l->transform()->position(), l->range);
+      lampCol[i] = Vector4(l->color.r, l->color.g, l->color.b, 1.f) * l->intensity;
     }
-    glUniform1i(I.u.pointCount, static_cast<GLint>(n));
-    if (n) {
-      glUniform4fv(I.u.pointPos, static_cast<GLsizei>(n), &pos[0][0]);
-      glUniform4fv(I.u.pointColor, static_cast<GLsizei>(n), &col[0][0]);
-    }
-    stats_.pointLights = static_cast<int>(n);
+    lampCount = static_cast<int>(n);
+    stats_.pointLights = lampCount;
   }
+  uint32_t boundLamps = ~0u;
+  auto useLampsFor = [&](const Bounds& b) {
+    uint32_t mask = 0;
+    for (int i = 0; i < lampCount; ++i) {
+      Vector3 c(lampPos[i]);
+      Vector3 d = glm::max(glm::abs(c - b.center) - b.extents, Vector3(0.f));
+      if (glm::dot(d, d) < lampPos[i].w * lampPos[i].w) mask |= 1u << i;
+    }
+    if (mask == boundLamps) return;
+    boundLamps = mask;
+    Vector4 pos[kMaxPointLights], col[kMaxPointLights];
+    int n = 0;
+    for (int i = 0; i < lampCount; ++i)
+      if (mask & (1u << i)) {
+        pos[n] = lampPos[i];
+        col[n] = lampCol[i];
+        ++n;
+      }
+    glUniform1i(I.u.pointCount, n);
+    if (n) {
+      glUniform4fv(I.u.pointPos, n, &pos[0][0]);
+      glUniform4fv(I.u.pointColor, n, &col[0][0]);
+    }
+  };
 
   const Material* boundMat = nullptr;
   auto useMaterial = [&](const std::shared_ptr<Material>& m) {
@@ -702,6 +724,7 @@ void Renderer::Render() {
     glUniform1f(I.u.unlit, m->unlit ? 1.f : 0.f);
     GLuint sampler = 0;
     GLuint tex = I.TextureFor(m->mainTexture, false, sampler);
+    glUniform1f(I.u.hasTex, tex == I.whiteTex ? 0.f : 1.f);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, tex);
     glBindSampler(0, sampler);
@@ -712,7 +735,7 @@ void Renderer::Render() {
   // Static town from the merged buffers.
   uint64_t sig = I.StaticSignature();
   if (!I.batchesValid || sig != I.staticSignature) {
-    I.BuildBatches();
+    I.BuildBatches(staticGridCells);
     I.staticSignature = sig;
   }
   // Visible batches, nearest first so the depth test rejects what stands behind.
@@ -735,6 +758,7 @@ void Renderer::Render() {
     glUniformMatrix3fv(I.u.normalMat, 1, GL_FALSE, &identity3[0][0]);
     for (const Impl::Batch* b : transparentPass ? clearBatches : opaqueBatches) {
       useMaterial(b->material);
+      useLampsFor(b->bounds);
       glBindVertexArray(b->vao);
       glDrawElements(GL_TRIANGLES, b->indexCount, GL_UNSIGNED_INT, nullptr);
       ++stats_.drawCalls;
@@ -759,6 +783,7 @@ void Renderer::Render() {
   });
   auto drawDynamic = [&](MeshRenderer* r) {
     useMaterial(r->materials[0]);
+    useLampsFor(r->bounds());
     const glm::mat4& m = r->localToWorld();
     glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(m)));
     glUniformMatrix4fv(I.u.model, 1, GL_FALSE, &m[0][0]);
