@@ -24,6 +24,14 @@ class Operations {
   static void StartReturnedRoutine(Component& target, Routine&& r);
 };
 
+// An argument by its parameter type; enumerations travel as their numbers.
+template <class T> T ArgAs(const Value& v) {
+  if constexpr (std::is_enum_v<T>)
+    return static_cast<T>(ValueToInt(v));
+  else
+    return ValueAs<T>(v);
+}
+
 // Handed to a component's static RegisterOperations(OperationTable<T>&).
 template <class T> class OperationTable {
  public:
@@ -38,9 +46,9 @@ template <class T> class OperationTable {
   static void Invoke(T& obj, R (T::*method)(A...), const Args& args, std::index_sequence<I...>) {
     static const Value none;
     if constexpr (std::is_same_v<R, Routine>) {
-      Operations::StartReturnedRoutine(obj, (obj.*method)(ValueAs<std::decay_t<A>>(I < args.size() ? args[I] : none)...));
+      Operations::StartReturnedRoutine(obj, (obj.*method)(ArgAs<std::decay_t<A>>(I < args.size() ? args[I] : none)...));
     } else {
-      (obj.*method)(ValueAs<std::decay_t<A>>(I < args.size() ? args[I] : none)...);
+      (obj.*method)(ArgAs<std::decay_t<A>>(I < args.size() ? args[I] : none)...);
     }
   }
 };

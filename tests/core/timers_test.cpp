@@ -17,7 +17,9 @@ class Clock : public Behaviour {
   std::vector<std::string> events;
   void Ping() { events.push_back("Ping@" + std::to_string(Time::frameCount)); }
   void Pong() { events.push_back("Pong@" + std::to_string(Time::frameCount)); }
+  enum class Mode { Off = 0, Slow = 1, Fast = 2 };
   void Say(std::string what) { events.push_back(what); }
+  void SetMode(Mode m) { events.push_back("mode " + std::to_string(static_cast<int>(m))); }
   Routine Waits(float seconds) {
     events.push_back("begin");
     co_await WaitForSeconds(seconds);
@@ -42,6 +44,7 @@ class Clock : public Behaviour {
     t.Add("Ping", &Clock::Ping);
     t.Add("Pong", &Clock::Pong);
     t.Add("Say", &Clock::Say);
+    t.Add("SetMode", &Clock::SetMode);
     t.Add("Waits", &Clock::Waits);
   }
 };
@@ -152,6 +155,9 @@ TEST_F(Timers, DeactivatingStopsRoutinesAndOperationsStartThemByName) {
   ASSERT_TRUE(Operations::Call(*clock, "Say", {std::string("hi")}));
   EXPECT_EQ(clock->events.back(), "hi");
   EXPECT_FALSE(Operations::Call(*clock, "Missing"));
+  // Enumerations arrive as their numbers, from scripts and scene bindings alike.
+  ASSERT_TRUE(Operations::Call(*clock, "SetMode", {2}));
+  EXPECT_EQ(clock->events.back(), "mode 2");
 }
 
 }  // namespace
