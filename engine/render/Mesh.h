@@ -1,0 +1,68 @@
+#pragma once
+// Vertex data kept on the CPU (so headless runs know every size and bound) and the procedural
+// shapes our models are made of. The renderer uploads a mesh when it first draws it and again
+// after MarkChanged().
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Geometry.h"
+#include "engine/core/Mathf.h"
+
+namespace engine {
+
+class Mesh {
+ public:
+  std::string name;
+  std::vector<Vector3> vertices;
+  std::vector<Vector3> normals;   // one per vertex, or empty
+  std::vector<Vector2> uv;        // one per vertex, or empty
+  std::vector<Color> colors;      // one per vertex, or empty (white)
+  std::vector<uint32_t> triangles;  // three indices a triangle; front faces wind clockwise seen from outside
+
+  size_t vertexCount() const { return vertices.size(); }
+  size_t triangleCount() const { return triangles.size() / 3; }
+  const Bounds& bounds() const { return bounds_; }
+  void RecalculateBounds();
+  void RecalculateNormals();
+  // Call after editing the arrays: refreshes the bounds and tells the renderer to upload again.
+  void MarkChanged();
+  unsigned version() const { return version_; }
+
+  // Shapes, centred on the origin (the plane lies in XZ at y = 0, facing up).
+  static std::shared_ptr<Mesh> Box(Vector3 size = Vec::one);
+  static std::shared_ptr<Mesh> Cylinder(float radius = 0.5f, float height = 2.f, int segments = 16);  // axis Y
+  static std::shared_ptr<Mesh> Sphere(float radius = 0.5f, int rings = 12, int segments = 16);
+  // Height is end to end, caps included (never less than the diameter).
+  static std::shared_ptr<Mesh> Capsule(float radius = 0.5f, float height = 2.f, int segments = 16, int rings = 8);
+  static std::shared_ptr<Mesh> Plane(float width = 10.f, float depth = 10.f, float uvTiling = 1.f);
+
+ private:
+  Bounds bounds_;
+  unsigned version_ = 1;
+};
+
+// Puts several shapes together into one mesh (a bus is body + windows + stripes + wheels), each
+// with its own placement and vertex colour, so the whole model draws in one call.
+class MeshBuilder {
+ public:
+  MeshBuilder& Add(const Mesh& part, const glm::mat4& localToModel, Color color = Color::white());
+  MeshBuilder& Add(const Mesh& part, Vector3 position, Quaternion rotation = Quat::identity(),
+                   Vector3 scale = Vec::one, Color color = Color::white());
+  MeshBuilder& Add(const std::shared_ptr<Mesh>& part, Vector3 position, Color color) {
+    return Add(*part, position, Quat::identity(), Vec::one, color);
+  }
+  size_t vertexCount() const { return mesh_.vertices.size(); }
+  const Bounds& bounds() const { return mesh_.bounds(); }
+  std::shared_ptr<Mesh> Build(const std::string& name = "model") const;
+
+ private:
+  Mesh mesh_;
+  bool any_ = false;
+};
+
+// The world-space box around a model-space box after a transform.
+Bounds TransformBounds(const glm::mat4& m, const Bounds& b);
+
+}  // namespace engine

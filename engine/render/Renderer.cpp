@@ -1,0 +1,946 @@
+#include "engine/render/Renderer.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <unordered_map>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/platform/Input.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleEffect.h"
+#include "engine/render/PngWriter.h"
+#include "engine/render/Shaders.h"
+#include "engine/render/UiDrawList.h"
+#include "engine/render/Window.h"
+
+namespace engine {
+namespace {
+
+struct GpuVertex {
+  float pos[3];
+  float nrm[3];
+  float uv[2];
+  uint8_t col[4];
+};
+
+struct QuadVertex {  // particles (xyz) and interface (xy, z unused)
+  float pos[3];
+  float uv[2];
+  uint8_t col[4];
+};
+
+uint8_t ToByte(float v) { return static_cast<uint8_t>(std::lround(Mathf::Clamp01(v) * 255.f)); }
+
+struct Frustum {
+  Vector4 planes[6];
+  explicit Frustum(const glm::mat4& m) {
+    auto row = [&](int i) { return Vector4(m[0][i], m[1][i], m[2][i], m[3][i]); };
+    Vector4 r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
+    planes[0] = r3 + r0;
+    planes[1] = r3 - r0;
+    planes[2] = r3 + r1;
+    planes[3] = r3 - r1;
+    planes[4] = r3 + r2;
+    planes[5] = r3 - r2;
+  }
+  bool Sees(const Bounds& b) const {
+    for (const Vector4& p : planes) {
+      Vector3 n(p);
+      float r = glm::dot(b.extents, glm::abs(n));
+      if (glm::dot(n, b.center) + p.w + r < 0.f) return false;
+    }
+    return true;
+  }
+};
+
+GLuint Compile(GLenum type, const std::string& src, const char* what) {
+  GLuint s = glCreateShader(type);
+  const char* p = src.c_str();
+  glShaderSource(s, 1, &p, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[2048];
+    glGetShaderInfoLog(s, sizeof log, nullptr, log);
+    Log::Error(std::string("renderer: shader ") + what + " does not compile: " + log);
+  }
+  return s;
+}
+
+GLuint Program(const char* vs, const char* fs, bool withFog, const char* what) {
+  const std::string version = "#version 330 core\n";
+  std::string vsrc = version + vs;
+  std::string fsrc = version + "precision highp float;\n" + (withFog ? shaders::kFogFunction : "") + fs;
+  GLuint v = Compile(GL_VERTEX_SHADER, vsrc, what), f = Compile(GL_FRAGMENT_SHADER, fsrc, what);
+  GLuint p = glCreateProgram();
+  glAttachShader(p, v);
+  glAttachShader(p, f);
+  glLinkProgram(p);
+  GLint ok = 0;
+  glGetProgramiv(p, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char log[2048];
+    glGetProgramInfoLog(p, sizeof log, nullptr, log);
+    Log::Error(std::string("renderer: shader ") + what + " does not link: " + log);
+  }
+  glDeleteShader(v);
+  glDeleteShader(f);
+  return p;
+}
+
+struct SkyLook {
+  Vector3 zenith, horizon, ground, sunColor, cloudColor;
+  float cloudCover;
+  Vector3 defaultSun;  // towards the sun when the scene has none
+};
+
+SkyLook LookOf(Sky s) {
+  switch (s) {
+    case Sky::Rain:
+      return {{0.34f, 0.37f, 0.41f}, {0.55f, 0.57f, 0.6f}, {0.3f, 0.31f, 0.32f}, {0.f, 0.f, 0.f},
+              {0.42f, 0.44f, 0.47f}, 0.85f, Vec::Normalized({0.3f, 0.6f, 0.4f})};
+    case Sky::Snow:
+      return {{0.6f, 0.64f, 0.7f}, {0.86f, 0.87f, 0.89f}, {0.75f, 0.76f, 0.78f}, {0.15f, 0.15f, 0.15f},
+              {0.82f, 0.83f, 0.86f}, 0.75f, Vec::Normalized({0.3f, 0.5f, 0.4f})};
+    case Sky::ClearEvening:
+      return {{0.18f, 0.2f, 0.42f}, {0.98f, 0.56f, 0.32f}, {0.24f, 0.2f, 0.22f}, {1.f, 0.55f, 0.25f},
+              {0.95f, 0.62f, 0.52f}, 0.3f, Vec::Normalized({-0.6f, 0.08f, 0.8f})};
+    case Sky::ClearDay:
+    default:
+      return {{0.22f, 0.47f, 0.88f}, {0.7f, 0.82f, 0.95f}, {0.36f, 0.39f, 0.42f}, {1.f, 0.95f, 0.85f},
+              {1.f, 1.f, 1.f}, 0.35f, Vec::Normalized({0.4f, 0.7f, 0.5f})};
+  }
+}
+
+}  // namespace
+
+struct Renderer::Impl {
+  struct GpuMesh {
+    std::weak_ptr<Mesh> owner;
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    unsigned version = 0;
+    GLsizei indexCount = 0;
+  };
+  struct GpuTexture {
+    std::weak_ptr<Texture> owner;
+    GLuint handle = 0;
+    unsigned version = 0;
+    bool mips = false;
+  };
+  struct Batch {
+    std::shared_ptr<Material> material;
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    GLsizei indexCount = 0;
+    Bounds bounds;
+    int objects = 0;
+  };
+  struct LitUniforms {
+    GLint model, normalMat, viewProj, color, tex, uvST, emission, unlit, ambient, sunDir, sunColor, pointCount,
+        pointPos, pointColor, camPos, fogColor, fog;
+  };
+
+  bool ready = false;
+  GLuint lit = 0, sky = 0, particle = 0, ui = 0;
+  LitUniforms u{};
+  GLuint emptyVao = 0;
+  GLuint quadVao = 0, quadVbo = 0, quadIbo = 0;
+  size_t quadCapacity = 0;  // quads the index buffer covers
+  GLuint whiteTex = 0;
+  GLuint samplers[5] = {};  // mip repeat, mip clamp, linear repeat, linear clamp, interface
+  GLuint fbo = 0, colorRb = 0, depthRb = 0;
+  int fbW = 0, fbH = 0;
+  bool frameReady = false;  // the offscreen picture holds a finished frame
+
+  std::unordered_map<const Mesh*, GpuMesh> meshes;
+  std::unordered_map<const Texture*, GpuTexture> textures;
+  std::vector<Batch> batches;
+  uint64_t staticSignature = 0;
+  bool batchesValid = false;
+  long frame = 0;
+
+  std::vector<QuadVertex> quadScratch;
+
+  bool Init();
+  void Shutdown();
+  void EnsureTarget(int w, int h);
+  void EnsureQuadIndices(size_t quads);
+  GpuMesh& Upload(const std::shared_ptr<Mesh>& m);
+  GLuint TextureFor(const std::shared_ptr<Texture>& t, bool forUi, GLuint& sampler);
+  void Sweep();
+  void BuildBatches();
+  uint64_t StaticSignature() const;
+  void FreeBatches();
+};
+
+bool Renderer::Impl::Init() {
+  lit = Program(shaders::kLitVertex, shaders::kLitFragment, true, "lit");
+  sky = Program(shaders::kSkyVertex, shaders::kSkyFragment, true, "sky");
+  particle = Program(shaders::kParticleVertex, shaders::kParticleFragment, true, "particle");
+  ui = Program(shaders::kUiVertex, shaders::kUiFragment, false, "ui");
+  auto L = [&](const char* n) { return glGetUniformLocation(lit, n); };
+  u = {L("uModel"),    L("uNormalMat"),  L("uViewProj"), L("uColor"),    L("uTex"),        L("uUvST"),
+       L("uEmission"), L("uUnlit"),      L("uAmbient"),  L("uSunDir"),   L("uSunColor"),   L("uPointCount"),
+       L("uPointPos"), L("uPointColor"), L("uCamPos"),   L("uFogColor"), L("uFog")};
+  glGenVertexArrays(1, &emptyVao);
+
+  glGenVertexArrays(1, &quadVao);
+  glGenBuffers(1, &quadVbo);
+  glGenBuffers(1, &quadIbo);
+  glBindVertexArray(quadVao);
+  glBindBuffer(GL_ARRAY_BUFFER, quadVbo);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIbo);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(QuadVertex), reinterpret_cast<void*>(offsetof(QuadVertex, pos)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(QuadVertex), reinterpret_cast<void*>(offsetof(QuadVertex, uv)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(QuadVertex), reinterpret_cast<void*>(offsetof(QuadVertex, col)));
+  glBindVertexArray(0);
+  EnsureQuadIndices(1024);
+
+  const uint8_t white[4] = {255, 255, 255, 255};
+  glGenTextures(1, &whiteTex);
+  glBindTexture(GL_TEXTURE_2D, whiteTex);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+
+  glGenSamplers(5, samplers);
+  for (int i = 0; i < 5; ++i) {
+    bool mip = i < 2;
+    bool repeat = i == 0 || i == 2;
+    glSamplerParameteri(samplers[i], GL_TEXTURE_MIN_FILTER, mip ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+    glSamplerParameteri(samplers[i], GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    GLint wrap = repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+    glSamplerParameteri(samplers[i], GL_TEXTURE_WRAP_S, wrap);
+    glSamplerParameteri(samplers[i], GL_TEXTURE_WRAP_T, wrap);
+  }
+
+  GLenum err = glGetError();
+  if (err != GL_NO_ERROR) Log::Error("renderer: GL error " + std::to_string(err) + " while starting");
+  ready = true;
+  return true;
+}
+
+void Renderer::Impl::FreeBatches() {
+  for (Batch& b : batches) {
+    glDeleteVertexArrays(1, &b.vao);
+    glDeleteBuffers(1, &b.vbo);
+    glDeleteBuffers(1, &b.ibo);
+  }
+  batches.clear();
+  batchesValid = false;
+}
+
+void Renderer::Impl::Shutdown() {
+  if (!ready) return;
+  FreeBatches();
+  for (auto& [k, m] : meshes) {
+    glDeleteVertexArrays(1, &m.vao);
+    glDeleteBuffers(1, &m.vbo);
+    glDeleteBuffers(1, &m.ibo);
+  }
+  meshes.clear();
+  for (auto& [k, t] : textures) {
+    glDeleteTextures(1, &t.handle);
+    if (auto tex = t.owner.lock()) tex->glHandle = 0;
+  }
+  textures.clear();
+  glDeleteTextures(1, &whiteTex);
+  glDeleteSamplers(5, samplers);
+  glDeleteVertexArrays(1, &emptyVao);
+  glDeleteVertexArrays(1, &quadVao);
+  glDeleteBuffers(1, &quadVbo);
+  glDeleteBuffers(1, &quadIbo);
+  if (fbo) glDeleteFramebuffers(1, &fbo);
+  if (colorRb) glDeleteRenderbuffers(1, &colorRb);
+  if (depthRb) glDeleteRenderbuffers(1, &depthRb);
+  for (GLuint p : {lit, sky, particle, ui}) glDeleteProgram(p);
+  ready = false;
+}
+
+void Renderer::Impl::EnsureTarget(int w, int h) {
+  if (fbo && w == fbW && h == fbH) return;
+  if (!fbo) {
+    glGenFramebuffers(1, &fbo);
+    glGenRenderbuffers(1, &colorRb);
+    glGenRenderbuffers(1, &depthRb);
+  }
+  // The frame is drawn off screen, then copied to the window, so a screenshot can be taken at
+  // any time after the frame and not only between drawing and presenting.
+  glBindRenderbuffer(GL_RENDERBUFFER, colorRb);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+  glBindRenderbuffer(GL_RENDERBUFFER, depthRb);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorRb);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthRb);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+    Log::Error("renderer: offscreen frame is incomplete");
+  fbW = w;
+  fbH = h;
+  frameReady = false;
+}
+
+void Renderer::Impl::EnsureQuadIndices(size_t quads) {
+  if (quads <= quadCapacity) return;
+  size_t cap = std::max(quads, quadCapacity * 2);
+  std::vector<uint32_t> idx;
+  idx.reserve(cap * 6);
+  for (uint32_t q = 0; q < cap; ++q) {
+    uint32_t b = q * 4;
+    idx.insert(idx.end(), {b, b + 1, b + 2, b, b + 2, b + 3});
+  }
+  glBindVertexArray(quadVao);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIbo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(uint32_t)), idx.data(), GL_STATIC_DRAW);
+  glBindVertexArray(0);
+  quadCapacity = cap;
+}
+
+namespace {
+void SetupMeshVao(GLuint vao, GLuint vbo, GLuint ibo) {
+  glBindVertexArray(vao);
+  glBindBuffer(GL_ARRAY_BUFFER, vbo);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(GpuVertex), reinterpret_cast<void*>(offsetof(GpuVertex, pos)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(GpuVertex), reinterpret_cast<void*>(offsetof(GpuVertex, nrm)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(GpuVertex), reinterpret_cast<void*>(offsetof(GpuVertex, uv)));
+  glEnableVertexAttribArray(3);
+  glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(GpuVertex), reinterpret_cast<void*>(offsetof(GpuVertex, col)));
+}
+
+// Appends a mesh's vertices, placed by `m` and tinted by the material-independent vertex colour.
+void AppendVertices(std::vector<GpuVertex>& out, const Mesh& mesh, const glm::mat4* m) {
+  glm::mat3 nm = m ? glm::transpose(glm::inverse(glm::mat3(*m))) : glm::mat3(1.f);
+  for (size_t i = 0; i < mesh.vertices.size(); ++i) {
+    GpuVertex v{};
+    Vector3 p = m ? Vector3(*m * Vector4(mesh.vertices[i], 1.f)) : mesh.vertices[i];
+    Vector3 n = i < mesh.normals.size() ? mesh.normals[i] : Vec::up;
+    if (m) n = Vec::Normalized(nm * n);
+    Vector2 uv = i < mesh.uv.size() ? mesh.uv[i] : Vector2(0.f);
+    Color c = i < mesh.colors.size() ? mesh.colors[i] : Color::white();
+    std::memcpy(v.pos, &p, sizeof v.pos);
+    std::memcpy(v.nrm, &n, sizeof v.nrm);
+    std::memcpy(v.uv, &uv, sizeof v.uv);
+    v.col[0] = ToByte(c.r);
+    v.col[1] = ToByte(c.g);
+    v.col[2] = ToByte(c.b);
+    v.col[3] = ToByte(c.a);
+    out.push_back(v);
+  }
+}
+}  // namespace
+
+Renderer::Impl::GpuMesh& Renderer::Impl::Upload(const std::shared_ptr<Mesh>& m) {
+  GpuMesh& g = meshes[m.get()];
+  // A new mesh at the address of a freed one must not reuse its buffers' contents.
+  bool sameOwner = !g.owner.expired() && g.owner.lock() == m;
+  if (g.vao && sameOwner && g.version == m->version()) return g;
+  if (!g.vao) {
+    glGenVertexArrays(1, &g.vao);
+    glGenBuffers(1, &g.vbo);
+    glGenBuffers(1, &g.ibo);
+    SetupMeshVao(g.vao, g.vbo, g.ibo);
+  }
+  std::vector<GpuVertex> verts;
+  verts.reserve(m->vertices.size());
+  AppendVertices(verts, *m, nullptr);
+  glBindVertexArray(g.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(GpuVertex)), verts.data(), GL_STATIC_DRAW);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m->triangles.size() * sizeof(uint32_t)),
+               m->triangles.data(), GL_STATIC_DRAW);
+  glBindVertexArray(0);
+  g.owner = m;
+  g.version = m->version();
+  g.indexCount = static_cast<GLsizei>(m->triangles.size());
+  return g;
+}
+
+GLuint Renderer::Impl::TextureFor(const std::shared_ptr<Texture>& t, bool forUi, GLuint& sampler) {
+  if (!t || t->width() <= 0 || t->height() <= 0 ||
+      t->pixels().size() < static_cast<size_t>(t->width()) * static_cast<size_t>(t->height()) * 4) {
+    sampler = samplers[4];
+    return whiteTex;
+  }
+  GpuTexture& g = textures[t.get()];
+  bool sameOwner = !g.owner.expired() && g.owner.lock() == t;
+  if (!g.handle || !sameOwner || g.version != t->version()) {
+    if (!g.handle) glGenTextures(1, &g.handle);
+    // Mipmaps for pictures first seen on 3D surfaces; interface pictures (text that changes
+    // often) stay single-level.
+    if (!sameOwner) g.mips = !forUi && t->mipmaps;
+    glBindTexture(GL_TEXTURE_2D, g.handle);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width(), t->height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, t->pixels().data());
+    if (g.mips) {
+      glGenerateMipmap(GL_TEXTURE_2D);
+    } else {
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    }
+    g.owner = t;
+    g.version = t->version();
+    t->glHandle = g.handle;
+    t->uploadedVersion = g.version;
+  }
+  if (forUi)
+    sampler = samplers[4];
+  else
+    sampler = samplers[(g.mips ? 0 : 2) + (t->repeat ? 0 : 1)];
+  return g.handle;
+}
+
+void Renderer::Impl::Sweep() {
+  for (auto it = meshes.begin(); it != meshes.end();) {
+    if (it->second.owner.expired()) {
+      glDeleteVertexArrays(1, &it->second.vao);
+      glDeleteBuffers(1, &it->second.vbo);
+      glDeleteBuffers(1, &it->second.ibo);
+      it = meshes.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (auto it = textures.begin(); it != textures.end();) {
+    if (it->second.owner.expired()) {
+      glDeleteTextures(1, &it->second.handle);
+      it = textures.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+uint64_t Renderer::Impl::StaticSignature() const {
+  // Order-free sum of what each static renderer contributes, so any appearance, removal, move or
+  // material change shows up without keeping a copy of the list.
+  uint64_t sum = 0, mix = 0, count = 0;
+  for (const MeshRenderer* r : MeshRenderer::All()) {
+    if (!r->isStatic || !r->visible()) continue;
+    uint64_t h = reinterpret_cast<uintptr_t>(r);
+    h ^= static_cast<uint64_t>(r->transform()->version()) * 0x9E3779B97F4A7C15ull;
+    h ^= reinterpret_cast<uintptr_t>(r->materials[0].get()) * 0xC2B2AE3D27D4EB4Full;
+    h ^= reinterpret_cast<uintptr_t>(r->mesh.get()) * 0x165667B19E3779F9ull + r->mesh->version();
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 32;
+    sum += h;
+    mix ^= h * 31u;
+    ++count;
+  }
+  return sum ^ (mix << 1) ^ (count * 0x94D049BB133111EBull);
+}
+
+void Renderer::Impl::BuildBatches() {
+  FreeBatches();
+  // Merge by material and by a coarse ground grid, so far parts of the town can still be culled.
+  constexpr float kCell = 80.f;
+  struct Key {
+    const Material* mat;
+    int cx, cz;
+    bool operator<(const Key& o) const {
+      if (mat != o.mat) return mat < o.mat;
+      if (cx != o.cx) return cx < o.cx;
+      return cz < o.cz;
+    }
+  };
+  struct Pending {
+    std::shared_ptr<Material> material;
+    std::vector<GpuVertex> verts;
+    std::vector<uint32_t> idx;
+    Bounds bounds;
+    bool any = false;
+    int objects = 0;
+  };
+  std::map<Key, Pending> groups;
+  for (const MeshRenderer* r : MeshRenderer::All()) {
+    if (!r->isStatic || !r->visible()) continue;
+    Bounds wb = r->bounds();
+    Key k{r->materials[0].get(), static_cast<int>(std::floor(wb.center.x / kCell)),
+          static_cast<int>(std::floor(wb.center.z / kCell))};
+    Pending& p = groups[k];
+    p.material = r->materials[0];
+    const glm::mat4& m = r->localToWorld();
+    uint32_t base = static_cast<uint32_t>(p.verts.size());
+    AppendVertices(p.verts, *r->mesh, &m);
+    bool mirrored = glm::determinant(glm::mat3(m)) < 0.f;
+    const auto& tris = r->mesh->triangles;
+    for (size_t i = 0; i + 2 < tris.size(); i += 3) {
+      uint32_t a = tris[i], b = tris[i + 1], c = tris[i + 2];
+      if (mirrored) std::swap(b, c);
+      p.idx.insert(p.idx.end(), {base + a, base + b, base + c});
+    }
+    if (p.any)
+      p.bounds.Encapsulate(wb);
+    else
+      p.bounds = wb;
+    p.any = true;
+    ++p.objects;
+  }
+  for (auto& [k, p] : groups) {
+    Batch b;
+    b.material = p.material;
+    b.bounds = p.bounds;
+    b.objects = p.objects;
+    glGenVertexArrays(1, &b.vao);
+    glGenBuffers(1, &b.vbo);
+    glGenBuffers(1, &b.ibo);
+    SetupMeshVao(b.vao, b.vbo, b.ibo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(p.verts.size() * sizeof(GpuVertex)), p.verts.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(p.idx.size() * sizeof(uint32_t)), p.idx.data(), GL_STATIC_DRAW);
+    glBindVertexArray(0);
+    b.indexCount = static_cast<GLsizei>(p.idx.size());
+    batches.push_back(std::move(b));
+  }
+  batchesValid = true;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+std::unique_ptr<Renderer>& Installed() {
+  static std::unique_ptr<Renderer> r;
+  return r;
+}
+}  // namespace
+
+Renderer& Renderer::Install(Window* window) {
+  Uninstall();
+  Installed() = std::make_unique<Renderer>(window);
+  Engine::AddSystem(Installed().get());
+  return *Installed();
+}
+
+void Renderer::Uninstall() {
+  if (Installed()) {
+    Engine::RemoveSystem(Installed().get());
+    Installed().reset();
+  }
+}
+
+Renderer* Renderer::instance() { return Installed().get(); }
+
+Renderer::Renderer(Window* window) : impl_(std::make_unique<Impl>()), window_(window) {
+  if (window_ && window_->isOpen()) impl_->Init();
+}
+
+Renderer::~Renderer() {
+  // GL objects can only be freed while their context lives; a closed window took them with it.
+  if (window_ && window_->isOpen()) impl_->Shutdown();
+}
+
+bool Renderer::headless() const { return !impl_->ready || !window_ || !window_->isOpen(); }
+
+void Renderer::InvalidateStaticBatches() { impl_->batchesValid = false; }
+
+void Renderer::OnSceneUnloading(Scene&) {
+  if (!headless()) impl_->FreeBatches();
+}
+
+void Renderer::RenderFrame() {
+  Render();
+  EndGUI();
+}
+
+void Renderer::Render() {
+  if (headless()) return;
+  Impl& I = *impl_;
+  stats_ = Stats{};
+  ++I.frame;
+  int W = std::max(Screen::width, 1), H = std::max(Screen::height, 1);
+  I.EnsureTarget(W, H);
+  glBindFramebuffer(GL_FRAMEBUFFER, I.fbo);
+  glViewport(0, 0, W, H);
+  glDisable(GL_SCISSOR_TEST);
+  glDepthMask(GL_TRUE);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+
+  if (I.frame % 120 == 0) I.Sweep();
+
+  Camera* cam = Camera::main();
+  if (!cam) {
+    // No camera in the scene (a menu made only of interface): a black backdrop.
+    glClearColor(0.f, 0.f, 0.f, 1.f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    return;
+  }
+
+  const glm::mat4 view = cam->worldToCameraMatrix();
+  const glm::mat4 proj = cam->projectionMatrix();
+  const glm::mat4 vp = proj * view;
+  const Vector3 camPos = cam->transform()->position();
+  const Frustum frustum(vp);
+
+  // Fog as the shaders read it.
+  float fogMode = 0.f;
+  if (RenderSettings::fog) {
+    switch (RenderSettings::fogMode) {
+      case FogMode::Linear: fogMode = 1.f; break;
+      case FogMode::Exponential: fogMode = 2.f; break;
+      case FogMode::ExponentialSquared: fogMode = 3.f; break;
+    }
+  }
+  const Color fc = RenderSettings::fogColor;
+
+  // Sky, or a plain clear.
+  Color bg = cam->backgroundColor;
+  glClearColor(bg.r, bg.g, bg.b, 1.f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  Light* sun = RenderSettings::ActiveSun();
+  SkyLook look = LookOf(RenderSettings::skybox);
+  if (cam->clearFlags == CameraClearFlags::Skybox) {
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glUseProgram(I.sky);
+    glm::mat4 inv = glm::inverse(proj * glm::mat4(glm::mat3(view)));  // direction only
+    glUniformMatrix4fv(glGetUniformLocation(I.sky, "uInvViewProj"), 1, GL_FALSE, &inv[0][0]);
+    glUniform3fv(glGetUniformLocation(I.sky, "uZenith"), 1, &look.zenith[0]);
+    glUniform3fv(glGetUniformLocation(I.sky, "uHorizon"), 1, &look.horizon[0]);
+    glUniform3fv(glGetUniformLocation(I.sky, "uGround"), 1, &look.ground[0]);
+    Vector3 toSun = sun ? -sun->transform()->forward() : look.defaultSun;
+    if (toSun.y < -0.05f) toSun = look.defaultSun;
+    glUniform3fv(glGetUniformLocation(I.sky, "uSunDirection"), 1, &toSun[0]);
+    glUniform3fv(glGetUniformLocation(I.sky, "uSunColor"), 1, &look.sunColor[0]);
+    glUniform3fv(glGetUniformLocation(I.sky, "uCloudColor"), 1, &look.cloudColor[0]);
+    glUniform1f(glGetUniformLocation(I.sky, "uCloudCover"), look.cloudCover);
+    glUniform1f(glGetUniformLocation(I.sky, "uTime"), static_cast<float>(Time::time));
+    glUniform1f(glGetUniformLocation(I.sky, "uFogOn"), RenderSettings::fog ? 1.f : 0.f);
+    glUniform3f(glGetUniformLocation(I.sky, "uFogColor"), fc.r, fc.g, fc.b);
+    glBindVertexArray(I.emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats_.drawCalls;
+  }
+
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glDepthMask(GL_TRUE);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  glFrontFace(GL_CW);  // our meshes wind clockwise seen from outside (left-handed world)
+
+  // Frame-wide lighting.
+  glUseProgram(I.lit);
+  glUniformMatrix4fv(I.u.viewProj, 1, GL_FALSE, &vp[0][0]);
+  Color amb = RenderSettings::ambientLight;
+  glUniform3f(I.u.ambient, amb.r, amb.g, amb.b);
+  Vector3 sunDir = sun ? Vec::Normalized(sun->transform()->forward()) : Vector3(0, -1, 0);
+  Vector3 sunCol = sun ? Vector3(sun->color.r, sun->color.g, sun->color.b) * sun->intensity : Vector3(0.f);
+  glUniform3fv(I.u.sunDir, 1, &sunDir[0]);
+  glUniform3fv(I.u.sunColor, 1, &sunCol[0]);
+  glUniform3fv(I.u.camPos, 1, &camPos[0]);
+  glUniform3f(I.u.fogColor, fc.r, fc.g, fc.b);
+  glUniform4f(I.u.fog, fogMode, RenderSettings::fogDensity, RenderSettings::fogStartDistance,
+              RenderSettings::fogEndDistance);
+  glUniform1i(I.u.tex, 0);
+  {
+    // The lamps nearest the camera.
+    std::vector<std::pair<float, Light*>> points;
+    for (Light* l : Light::All()) {
+      if (l->type != LightType::Point || !l->isActiveAndEnabled() || l->intensity <= 0.f || l->range <= 0.f) continue;
+      Vector3 p = l->transform()->position();
+      points.emplace_back(glm::dot(p - camPos, p - camPos), l);
+    }
+    size_t n = std::min(points.size(), static_cast<size_t>(kMaxPointLights));
+    std::partial_sort(points.begin(), points.begin() + static_cast<std::ptrdiff_t>(n), points.end(),
+                      [](const auto& a, const auto& b) { return a.first < b.first; });
+    Vector4 pos[kMaxPointLights], col[kMaxPointLights];
+    for (size_t i = 0; i < n; ++i) {
+      Light* l = points[i].second;
+      pos[i] = Vector4(l->transform()->position(), l->range);
+      col[i] = Vector4(l->color.r, l->color.g, l->color.b, 1.f) * l->intensity;
+    }
+    glUniform1i(I.u.pointCount, static_cast<GLint>(n));
+    if (n) {
+      glUniform4fv(I.u.pointPos, static_cast<GLsizei>(n), &pos[0][0]);
+      glUniform4fv(I.u.pointColor, static_cast<GLsizei>(n), &col[0][0]);
+    }
+    stats_.pointLights = static_cast<int>(n);
+  }
+
+  const Material* boundMat = nullptr;
+  auto useMaterial = [&](const std::shared_ptr<Material>& m) {
+    if (m.get() == boundMat) return;
+    boundMat = m.get();
+    glUniform4f(I.u.color, m->color.r, m->color.g, m->color.b, m->color.a);
+    glUniform4f(I.u.uvST, m->mainTextureScale.x, m->mainTextureScale.y, m->mainTextureOffset.x, m->mainTextureOffset.y);
+    glUniform3f(I.u.emission, m->emissionColor.r, m->emissionColor.g, m->emissionColor.b);
+    glUniform1f(I.u.unlit, m->unlit ? 1.f : 0.f);
+    GLuint sampler = 0;
+    GLuint tex = I.TextureFor(m->mainTexture, false, sampler);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glBindSampler(0, sampler);
+  };
+  const glm::mat4 identity(1.f);
+  const glm::mat3 identity3(1.f);
+
+  // Static town from the merged buffers.
+  uint64_t sig = I.StaticSignature();
+  if (!I.batchesValid || sig != I.staticSignature) {
+    I.BuildBatches();
+    I.staticSignature = sig;
+  }
+  auto drawBatches = [&](bool transparentPass) {
+    glUniformMatrix4fv(I.u.model, 1, GL_FALSE, &identity[0][0]);
+    glUniformMatrix3fv(I.u.normalMat, 1, GL_FALSE, &identity3[0][0]);
+    for (const Impl::Batch& b : I.batches) {
+      if (b.material->transparent != transparentPass) continue;
+      if (frustumCulling && !frustum.Sees(b.bounds)) {
+        ++stats_.culled;
+        continue;
+      }
+      useMaterial(b.material);
+      glBindVertexArray(b.vao);
+      glDrawElements(GL_TRIANGLES, b.indexCount, GL_UNSIGNED_INT, nullptr);
+      ++stats_.drawCalls;
+      ++stats_.staticBatches;
+      stats_.staticObjects += b.objects;
+      stats_.triangles += b.indexCount / 3;
+    }
+  };
+
+  // Moving objects, grouped by material to save state changes.
+  std::vector<MeshRenderer*> dynamic;
+  for (MeshRenderer* r : MeshRenderer::All()) {
+    if (r->isStatic || !r->visible()) continue;
+    if (frustumCulling && !frustum.Sees(r->bounds())) {
+      ++stats_.culled;
+      continue;
+    }
+    dynamic.push_back(r);
+  }
+  std::sort(dynamic.begin(), dynamic.end(), [](const MeshRenderer* a, const MeshRenderer* b) {
+    return a->materials[0].get() < b->materials[0].get();
+  });
+  auto drawDynamic = [&](MeshRenderer* r) {
+    useMaterial(r->materials[0]);
+    const glm::mat4& m = r->localToWorld();
+    glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(m)));
+    glUniformMatrix4fv(I.u.model, 1, GL_FALSE, &m[0][0]);
+    glUniformMatrix3fv(I.u.normalMat, 1, GL_FALSE, &nm[0][0]);
+    bool mirrored = glm::determinant(glm::mat3(m)) < 0.f;
+    if (mirrored) glFrontFace(GL_CCW);
+    Impl::GpuMesh& g = I.Upload(r->mesh);
+    glBindVertexArray(g.vao);
+    glDrawElements(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr);
+    if (mirrored) glFrontFace(GL_CW);
+    ++stats_.drawCalls;
+    ++stats_.dynamicObjects;
+    stats_.triangles += g.indexCount / 3;
+  };
+
+  glDisable(GL_BLEND);
+  drawBatches(false);
+  for (MeshRenderer* r : dynamic)
+    if (!r->materials[0]->transparent) drawDynamic(r);
+
+  // See-through surfaces after the solid ones, far to near.
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glDepthMask(GL_FALSE);
+  drawBatches(true);
+  std::vector<MeshRenderer*> clear;
+  for (MeshRenderer* r : dynamic)
+    if (r->materials[0]->transparent) clear.push_back(r);
+  std::sort(clear.begin(), clear.end(), [&](MeshRenderer* a, MeshRenderer* b) {
+    return Vec::Distance(a->bounds().center, camPos) > Vec::Distance(b->bounds().center, camPos);
+  });
+  for (MeshRenderer* r : clear) drawDynamic(r);
+
+  // Particles: camera-facing quads, streaks stretched along their fall.
+  {
+    Vector3 camRight = cam->transform()->right(), camUp = cam->transform()->up(), camFwd = cam->transform()->forward();
+    auto& v = I.quadScratch;
+    v.clear();
+    for (ParticleEffect* e : ParticleEffect::All()) {
+      if (!e->isActiveAndEnabled() || e->particles().empty()) continue;
+      for (const Particle& p : e->particles()) {
+        Vector3 toP = p.position - camPos;
+        if (glm::dot(toP, camFwd) < cam->nearClipPlane) continue;
+        Vector3 ax = camRight * (p.size * 0.5f), ay = camUp * (p.size * 0.5f);
+        if (e->stretch > 1.f) {
+          Vector3 along = Vec::Normalized(p.velocity - camFwd * glm::dot(p.velocity, camFwd));
+          if (glm::length(along) < 0.5f) along = camUp;
+          Vector3 side = Vec::Normalized(glm::cross(camFwd, along));
+          ax = side * (p.size * 0.5f);
+          ay = along * (p.size * 0.5f * e->stretch);
+        }
+        Color c = e->ColorAt(p);
+        uint8_t col[4] = {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)};
+        const Vector3 corners[4] = {p.position - ax - ay, p.position + ax - ay, p.position + ax + ay, p.position - ax + ay};
+        const float uvs[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        for (int k = 0; k < 4; ++k) {
+          QuadVertex q{};
+          std::memcpy(q.pos, &corners[k], sizeof q.pos);
+          q.uv[0] = uvs[k][0];
+          q.uv[1] = uvs[k][1];
+          std::memcpy(q.col, col, 4);
+          v.push_back(q);
+        }
+      }
+    }
+    size_t quads = v.size() / 4;
+    stats_.particles = static_cast<int>(quads);
+    if (quads) {
+      glDisable(GL_CULL_FACE);
+      glUseProgram(I.particle);
+      glUniformMatrix4fv(glGetUniformLocation(I.particle, "uViewProj"), 1, GL_FALSE, &vp[0][0]);
+      glUniform3fv(glGetUniformLocation(I.particle, "uCamPos"), 1, &camPos[0]);
+      glUniform3f(glGetUniformLocation(I.particle, "uFogColor"), fc.r, fc.g, fc.b);
+      glUniform4f(glGetUniformLocation(I.particle, "uFog"), fogMode, RenderSettings::fogDensity,
+                  RenderSettings::fogStartDistance, RenderSettings::fogEndDistance);
+      I.EnsureQuadIndices(quads);
+      glBindVertexArray(I.quadVao);
+      glBindBuffer(GL_ARRAY_BUFFER, I.quadVbo);
+      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(QuadVertex)), v.data(), GL_STREAM_DRAW);
+      glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(quads * 6), GL_UNSIGNED_INT, nullptr);
+      ++stats_.drawCalls;
+    }
+  }
+  glDepthMask(GL_TRUE);
+  glBindVertexArray(0);
+}
+
+void Renderer::EndGUI() {
+  UiDrawList& list = UiDrawList::Current();
+  if (headless()) {
+    list.Clear();
+    return;
+  }
+  Impl& I = *impl_;
+  int W = std::max(Screen::width, 1), H = std::max(Screen::height, 1);
+  I.EnsureTarget(W, H);
+  glBindFramebuffer(GL_FRAMEBUFFER, I.fbo);
+  glViewport(0, 0, W, H);
+
+  const auto& quads = list.quads();
+  stats_.uiQuads = static_cast<int>(quads.size());
+  if (!quads.empty()) {
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(I.ui);
+    glUniform2f(glGetUniformLocation(I.ui, "uScreen"), static_cast<float>(W), static_cast<float>(H));
+    glUniform1i(glGetUniformLocation(I.ui, "uTex"), 0);
+    glActiveTexture(GL_TEXTURE0);
+
+    auto& v = I.quadScratch;
+    v.clear();
+    v.reserve(quads.size() * 4);
+    for (const DrawQuad& q : quads) {
+      Vector2 c[4] = {{q.rect.x, q.rect.y},
+                      {q.rect.x + q.rect.width, q.rect.y},
+                      {q.rect.x + q.rect.width, q.rect.y + q.rect.height},
+                      {q.rect.x, q.rect.y + q.rect.height}};
+      if (q.rotationDegrees != 0.f) {
+        float a = q.rotationDegrees * Mathf::Deg2Rad, cs = std::cos(a), sn = std::sin(a);
+        for (Vector2& p : c) {
+          Vector2 d = p - q.pivot;
+          p = q.pivot + Vector2(d.x * cs - d.y * sn, d.x * sn + d.y * cs);
+        }
+      }
+      const float uvs[4][2] = {{q.uv.x, q.uv.y},
+                               {q.uv.x + q.uv.width, q.uv.y},
+                               {q.uv.x + q.uv.width, q.uv.y + q.uv.height},
+                               {q.uv.x, q.uv.y + q.uv.height}};
+      uint8_t col[4] = {ToByte(q.color.r), ToByte(q.color.g), ToByte(q.color.b), ToByte(q.color.a)};
+      for (int k = 0; k < 4; ++k) {
+        QuadVertex qv{};
+        qv.pos[0] = c[k].x;
+        qv.pos[1] = c[k].y;
+        qv.uv[0] = uvs[k][0];
+        qv.uv[1] = uvs[k][1];
+        std::memcpy(qv.col, col, 4);
+        v.push_back(qv);
+      }
+    }
+    I.EnsureQuadIndices(quads.size());
+    glBindVertexArray(I.quadVao);
+    glBindBuffer(GL_ARRAY_BUFFER, I.quadVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(QuadVertex)), v.data(), GL_STREAM_DRAW);
+
+    // Runs of quads with the same picture and clip draw in one call, keeping the order.
+    size_t i = 0;
+    while (i < quads.size()) {
+      size_t j = i + 1;
+      while (j < quads.size() && quads[j].texture == quads[i].texture && quads[j].clip == quads[i].clip) ++j;
+      const Rect& clip = quads[i].clip;
+      if (clip.width > 0.f && clip.height > 0.f) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(static_cast<GLint>(std::floor(clip.x)), static_cast<GLint>(std::floor(clip.y)),
+                  static_cast<GLsizei>(std::ceil(clip.width)), static_cast<GLsizei>(std::ceil(clip.height)));
+      } else {
+        glDisable(GL_SCISSOR_TEST);
+      }
+      GLuint sampler = 0;
+      GLuint tex = I.TextureFor(quads[i].texture, true, sampler);
+      glBindTexture(GL_TEXTURE_2D, tex);
+      glBindSampler(0, sampler);
+      glDrawElements(GL_TRIANGLES, static_cast<GLsizei>((j - i) * 6), GL_UNSIGNED_INT,
+                     reinterpret_cast<void*>(i * 6 * sizeof(uint32_t)));
+      ++stats_.drawCalls;
+      i = j;
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glBindVertexArray(0);
+  }
+  list.Clear();
+
+  // Present: copy the offscreen frame to the window.
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, I.fbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glBlitFramebuffer(0, 0, W, H, 0, 0, W, H, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  I.frameReady = true;
+  window_->SwapBuffers();
+}
+
+bool Renderer::ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) {
+  if (headless() || !impl_->frameReady) return false;
+  Impl& I = *impl_;
+  width = I.fbW;
+  height = I.fbH;
+  std::vector<uint8_t> raw(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, I.fbo);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  // GL reads bottom row first; pictures are stored top row first. The window shows no alpha.
+  rgba.resize(raw.size());
+  size_t row = static_cast<size_t>(width) * 4;
+  for (int y = 0; y < height; ++y)
+    std::memcpy(&rgba[static_cast<size_t>(y) * row], &raw[static_cast<size_t>(height - 1 - y) * row], row);
+  for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
+  return true;
+}
+
+bool Renderer::SaveScreenshot(const std::string& path) {
+  std::vector<uint8_t> px;
+  int w = 0, h = 0;
+  if (!ReadPixels(px, w, h)) {
+    Log::Error("screenshot: nothing drawn to save (" + path + ")");
+    return false;
+  }
+  if (!Png::Write(path, w, h, px)) return false;
+  Log::Write("screenshot: " + path);
+  return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,67 @@
+#pragma once
+// Draws the frame: the sky, the 3D scene from Camera::main() (static objects from merged buffers,
+// moving ones one by one, both culled by their boxes), particles, then the interface quads of
+// UiDrawList::Current(), and presents it. Without a window it draws nothing and needs no GPU.
+//
+// In the frame, Render() draws the 3D scene and EndGUI() draws the interface list and swaps:
+// the immediate-mode pass runs between the two, so its quads show in the same frame.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Engine.h"
+
+namespace engine {
+
+class Window;
+
+class Renderer : public EngineSystem {
+ public:
+  static constexpr int kMaxPointLights = 16;
+
+  struct Stats {
+    int drawCalls = 0;
+    int staticBatches = 0;       // merged buffers drawn
+    int staticObjects = 0;       // renderers merged into them
+    int dynamicObjects = 0;      // drawn one by one
+    int culled = 0;              // batches and objects outside the view
+    int pointLights = 0;
+    int particles = 0;
+    int uiQuads = 0;
+    long triangles = 0;
+  };
+
+  // Creates the renderer for this window (null: headless) and adds it to the engine.
+  static Renderer& Install(Window* window);
+  static void Uninstall();
+  static Renderer* instance();
+
+  explicit Renderer(Window* window);
+  ~Renderer() override;
+
+  bool headless() const;
+  void Render() override;
+  void EndGUI() override;
+  void OnSceneUnloading(Scene& scene) override;
+  int order() const override { return 1000; }
+
+  // Both halves at once, for tools that draw outside the game loop.
+  void RenderFrame();
+  // The last finished frame, top row first. False headless.
+  bool ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height);
+  bool SaveScreenshot(const std::string& path);
+
+  // Rebuild the merged static buffers on the next frame (done by itself when static objects
+  // appear, vanish, move or change material).
+  void InvalidateStaticBatches();
+  bool frustumCulling = true;
+  const Stats& stats() const { return stats_; }  // of the last frame
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  Window* window_ = nullptr;
+  Stats stats_;
+};
+
+}  // namespace engine

@@ -1,0 +1,211 @@
+#pragma once
+// The renderer's shaders. Bodies keep to the OpenGL ES 3.0 subset; a version line is put in front
+// ("#version 330 core" on desktop, "#version 300 es" on phones).
+namespace engine::shaders {
+
+// ---- lit surfaces: sun (Lambert) + ambient + point lamps, vertex colour × material × texture, fog ----
+inline const char* kLitVertex = R"(
+precision highp float;
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec4 aColor;
+uniform mat4 uModel;
+uniform mat3 uNormalMat;
+uniform mat4 uViewProj;
+out vec3 vWorldPos;
+out vec3 vNormal;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+  vec4 world = uModel * vec4(aPos, 1.0);
+  vWorldPos = world.xyz;
+  vNormal = uNormalMat * aNormal;
+  vUv = aUv;
+  vColor = aColor;
+  gl_Position = uViewProj * world;
+}
+)";
+
+inline const char* kFogFunction = R"(
+uniform vec3 uFogColor;
+uniform vec4 uFog;  // mode (0 off, 1 linear, 2 exp, 3 exp2), density, start, end
+vec3 applyFog(vec3 rgb, float dist) {
+  float keep = 1.0;
+  if (uFog.x > 2.5) {
+    float k = uFog.y * dist;
+    keep = exp(-k * k);
+  } else if (uFog.x > 1.5) {
+    keep = exp(-uFog.y * dist);
+  } else if (uFog.x > 0.5) {
+    keep = clamp((uFog.w - dist) / max(uFog.w - uFog.z, 0.001), 0.0, 1.0);
+  }
+  return mix(uFogColor, rgb, keep);
+}
+)";
+
+inline const char* kLitFragment = R"(
+in vec3 vWorldPos;
+in vec3 vNormal;
+in vec2 vUv;
+in vec4 vColor;
+uniform vec4 uColor;
+uniform sampler2D uTex;
+uniform vec4 uUvST;  // tiling xy, offset zw
+uniform vec3 uEmission;
+uniform float uUnlit;
+uniform vec3 uAmbient;
+uniform vec3 uSunDir;  // the way the sunlight travels
+uniform vec3 uSunColor;
+uniform int uPointCount;
+uniform vec4 uPointPos[16];    // xyz position, w range
+uniform vec4 uPointColor[16];  // rgb colour × intensity
+uniform vec3 uCamPos;
+out vec4 fragColor;
+void main() {
+  vec2 uv = vUv * uUvST.xy + uUvST.zw;
+  vec4 base = uColor * vColor * texture(uTex, vec2(uv.x, 1.0 - uv.y));
+  vec3 rgb = base.rgb;
+  if (uUnlit < 0.5) {
+    vec3 n = normalize(vNormal);
+    if (!gl_FrontFacing) n = -n;
+    vec3 light = uAmbient + uSunColor * max(dot(n, -uSunDir), 0.0);
+    for (int i = 0; i < 16; ++i) {
+      if (i >= uPointCount) break;
+      vec3 d = uPointPos[i].xyz - vWorldPos;
+      float dist = length(d);
+      float att = clamp(1.0 - dist / uPointPos[i].w, 0.0, 1.0);
+      att *= att;
+      // Half-Lambert so a lamp also lights what faces it only side-on (kerbs, bus sides).
+      float facing = dot(n, d / max(dist, 0.0001)) * 0.5 + 0.5;
+      light += uPointColor[i].rgb * (att * facing);
+    }
+    rgb *= light;
+  }
+  rgb += uEmission;
+  fragColor = vec4(applyFog(rgb, length(vWorldPos - uCamPos)), base.a);
+}
+)";
+
+// ---- the sky: a gradient dome with sun and drifting clouds, drawn behind everything ----
+inline const char* kSkyVertex = R"(
+precision highp float;
+out vec2 vNdc;
+void main() {
+  // One triangle that covers the screen.
+  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+  vNdc = p;
+  gl_Position = vec4(p, 0.999999, 1.0);
+}
+)";
+
+inline const char* kSkyFragment = R"(
+in vec2 vNdc;
+uniform mat4 uInvViewProj;
+uniform vec3 uZenith;
+uniform vec3 uHorizon;
+uniform vec3 uGround;
+uniform vec3 uSunDirection;  // towards the sun
+uniform vec3 uSunColor;
+uniform vec3 uCloudColor;
+uniform float uCloudCover;
+uniform float uTime;
+uniform float uFogOn;
+out vec4 fragColor;
+float hash(vec2 p) {
+  p = fract(p * vec2(123.34, 456.21));
+  p += dot(p, p + 45.32);
+  return fract(p.x * p.y);
+}
+float noise(vec2 p) {
+  vec2 i = floor(p);
+  vec2 f = fract(p);
+  vec2 u = f * f * (3.0 - 2.0 * f);
+  return mix(mix(hash(i), hash(i + vec2(1.0, 0.0)), u.x), mix(hash(i + vec2(0.0, 1.0)), hash(i + vec2(1.0, 1.0)), u.x), u.y);
+}
+void main() {
+  vec4 a = uInvViewProj * vec4(vNdc, -1.0, 1.0);
+  vec4 b = uInvViewProj * vec4(vNdc, 1.0, 1.0);
+  vec3 dir = normalize(b.xyz / b.w - a.xyz / a.w);
+  float h = dir.y;
+  vec3 col;
+  if (h >= 0.0) {
+    col = mix(uHorizon, uZenith, sqrt(h));
+  } else {
+    col = mix(uHorizon, uGround, clamp(-h * 5.0, 0.0, 1.0));
+  }
+  float s = max(dot(dir, uSunDirection), 0.0);
+  col += uSunColor * (pow(s, 600.0) * 4.0 + pow(s, 12.0) * 0.25);
+  if (h > 0.0 && uCloudCover > 0.0) {
+    vec2 uv = dir.xz / (h + 0.15) * 1.6 + vec2(uTime * 0.01, uTime * 0.004);
+    float n = noise(uv) * 0.55 + noise(uv * 2.3) * 0.3 + noise(uv * 5.1) * 0.15;
+    float c = smoothstep(1.0 - uCloudCover - 0.15, 1.0 - uCloudCover + 0.25, n);
+    col = mix(col, uCloudColor * (0.85 + 0.15 * n), c * smoothstep(0.0, 0.12, h));
+  }
+  if (uFogOn > 0.5) {
+    float haze = pow(1.0 - clamp(abs(h), 0.0, 1.0), 6.0);
+    col = mix(col, uFogColor, haze);
+  }
+  fragColor = vec4(col, 1.0);
+}
+)";
+
+// ---- particles: soft camera-facing quads in world space ----
+inline const char* kParticleVertex = R"(
+precision highp float;
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uViewProj;
+out vec2 vUv;
+out vec4 vColor;
+out vec3 vWorldPos;
+void main() {
+  vUv = aUv;
+  vColor = aColor;
+  vWorldPos = aPos;
+  gl_Position = uViewProj * vec4(aPos, 1.0);
+}
+)";
+
+inline const char* kParticleFragment = R"(
+in vec2 vUv;
+in vec4 vColor;
+in vec3 vWorldPos;
+uniform vec3 uCamPos;
+out vec4 fragColor;
+void main() {
+  float r = length(vUv * 2.0 - 1.0);
+  float a = vColor.a * (1.0 - smoothstep(0.5, 1.0, r));
+  if (a <= 0.002) discard;
+  fragColor = vec4(applyFog(vColor.rgb, length(vWorldPos - uCamPos)), a);
+}
+)";
+
+// ---- interface quads in screen pixels, bottom-left origin ----
+inline const char* kUiVertex = R"(
+precision highp float;
+layout(location = 0) in vec2 aPos;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform vec2 uScreen;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+  vUv = aUv;
+  vColor = aColor;
+  gl_Position = vec4(aPos / uScreen * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+inline const char* kUiFragment = R"(
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D uTex;
+out vec4 fragColor;
+void main() {
+  fragColor = vColor * texture(uTex, vec2(vUv.x, 1.0 - vUv.y));
+}
+)";
+
+}  // namespace engine::shaders

@@ -1,0 +1,49 @@
+#pragma once
+// The game window and its OpenGL 3.3 core context (SDL2 + libepoxy). It keeps Screen::width and
+// Screen::height in drawable pixels and follows Screen::fullScreen. Input events are not handled
+// here: PollEvents hands every event to the app, which feeds Input itself.
+#include <functional>
+#include <string>
+
+union SDL_Event;
+struct SDL_Window;
+
+namespace engine {
+
+class Window {
+ public:
+  Window() = default;
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  // False, with one logged line, when there is no display or no suitable GL context.
+  bool Open(const std::string& title, int width, int height, bool resizable = true);
+  void Close();
+  bool isOpen() const { return window_ != nullptr; }
+
+  // Drains SDL's queue: window and resize events are handled here (and F11 toggles full
+  // screen), then every event goes to `onEvent`. Returns false once the window was asked to close.
+  bool PollEvents(const std::function<void(const SDL_Event&)>& onEvent = {});
+  bool closeRequested() const { return closeRequested_; }
+
+  void SetFullScreen(bool on);
+  bool fullScreen() const { return fullScreen_; }
+  void SwapBuffers();
+  void RefreshSize();  // reads the drawable size into Screen::width/height
+
+  int width() const;
+  int height() const;
+  const std::string& glVersion() const { return glVersion_; }
+  SDL_Window* sdlWindow() const { return window_; }
+
+ private:
+  SDL_Window* window_ = nullptr;
+  void* context_ = nullptr;
+  bool closeRequested_ = false;
+  bool fullScreen_ = false;
+  bool ownsVideo_ = false;
+  std::string glVersion_;
+};
+
+}  // namespace engine

@@ -1,0 +1,233 @@
+// Draws real frames in a 320×200 window and checks the pixels of the screenshot.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/platform/Input.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/render/Material.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/UiDrawList.h"
+#include "engine/render/Window.h"
+
+using namespace engine;
+
+namespace {
+
+struct Rgb {
+  int r, g, b;
+};
+
+class RenderDisplay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Engine::Reset();
+    RenderSettings::Reset();
+    UiDrawList::Current().Clear();
+    Screen::fullScreen = false;
+    ASSERT_TRUE(window.Open("render test", 320, 200, false)) << "no display";
+    renderer = &Renderer::Install(&window);
+
+    GameObject* camObj = GameObject::Create("Main Camera");
+    camObj->tag = "MainCamera";
+    camera = camObj->AddComponent<Camera>();
+    camera->fieldOfView = 60.f;
+
+    GameObject* sunObj = GameObject::Create("Sun");
+    sunObj->AddComponent<Light>(LightType::Directional);
+    sunObj->transform()->set_rotation(Quat::LookRotation({0.f, -0.5f, 1.f}));
+
+    boxMaterial = Material::Create(Color(0.9f, 0.1f, 0.1f));
+    GameObject* box = GameObject::Create("Box");
+    box->transform()->set_position({0.f, 0.f, 5.f});
+    box->AddComponent<MeshRenderer>(Mesh::Box({2.f, 2.f, 2.f}), boxMaterial);
+  }
+  void TearDown() override {
+    Renderer::Uninstall();
+    Engine::Reset();
+    window.Close();
+  }
+
+  // One frame through the game loop, then the picture.
+  void Frame() {
+    Engine::Frame(1.f / 60.f);
+    int w = 0, h = 0;
+    ASSERT_TRUE(renderer->ReadPixels(pixels, w, h));
+    ASSERT_EQ(w, Screen::width);
+    ASSERT_EQ(h, Screen::height);
+  }
+  // Pixel at x, y counted from the bottom-left, as the interface places things.
+  Rgb At(int x, int y) const {
+    size_t i = (static_cast<size_t>(Screen::height - 1 - y) * static_cast<size_t>(Screen::width) + static_cast<size_t>(x)) * 4;
+    return {pixels[i], pixels[i + 1], pixels[i + 2]};
+  }
+
+  Window window;
+  Renderer* renderer = nullptr;
+  Camera* camera = nullptr;
+  std::shared_ptr<Material> boxMaterial;
+  std::vector<uint8_t> pixels;
+};
+
+bool Near(Rgb a, Rgb b, int tol = 6) {
+  return std::abs(a.r - b.r) <= tol && std::abs(a.g - b.g) <= tol && std::abs(a.b - b.b) <= tol;
+}
+
+std::string Str(Rgb c) {
+  return "(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + ")";
+}
+
+}  // namespace
+
+TEST_F(RenderDisplay, WindowHasGl33AndTracksSize) {
+  EXPECT_EQ(Screen::width, 320);
+  EXPECT_EQ(Screen::height, 200);
+  int major = 0, minor = 0;
+  ASSERT_EQ(std::sscanf(window.glVersion().c_str(), "%d.%d", &major, &minor), 2) << window.glVersion();
+  EXPECT_GE(major * 10 + minor, 33) << window.glVersion();
+  EXPECT_TRUE(Log::Contains("OpenGL"));
+}
+
+TEST_F(RenderDisplay, BoxOnSkyWithInterfaceQuads) {
+  // A plain quad, a picture whose top row is yellow and bottom row blue, and a quad clipped to
+  // its left half.
+  UiDrawList& ui = UiDrawList::Current();
+  DrawQuad plain;
+  plain.rect = {10, 10, 40, 30};
+  plain.color = Color(0.2f, 0.4f, 0.9f);
+  ui.Add(plain);
+
+  std::vector<uint8_t> px = {255, 255, 0, 255, 255, 255, 0, 255,   // top row: yellow
+                             0, 0, 255, 255, 0, 0, 255, 255};      // bottom row: blue
+  DrawQuad pic;
+  pic.rect = {260, 10, 40, 40};
+  pic.texture = std::make_shared<Texture>(2, 2, px, "halves");
+  ui.Add(pic);
+
+  DrawQuad clipped;
+  clipped.rect = {100, 150, 80, 30};
+  clipped.color = Color(0.f, 1.f, 0.f);
+  clipped.clip = {100, 150, 40, 30};
+  ui.Add(clipped);
+
+  // Rotated a quarter turn about its corner: a 40×10 bar at (200,100) becomes 10×40 to its left.
+  DrawQuad turned;
+  turned.rect = {200, 100, 40, 10};
+  turned.pivot = {200, 100};
+  turned.rotationDegrees = 90.f;
+  turned.color = Color(1.f, 0.f, 1.f);
+  ui.Add(turned);
+
+  Frame();
+  Rgb centre = At(160, 100);
+  EXPECT_GT(centre.r, 150) << Str(centre);
+  EXPECT_LT(centre.g, 60) << Str(centre);
+  EXPECT_LT(centre.b, 60) << Str(centre);
+
+  Rgb sky = At(160, 195);
+  EXPECT_GT(sky.r + sky.g + sky.b, 150) << Str(sky);
+  EXPECT_GT(sky.b, sky.r) << "a clear day is bluer than red " << Str(sky);
+
+  struct Case {
+    int x, y;
+    Rgb want;
+    const char* what;
+  } cases[] = {
+      {30, 25, {51, 102, 230}, "plain quad"},
+      {280, 42, {255, 255, 0}, "top of the picture is its first row"},
+      {280, 18, {0, 0, 255}, "bottom of the picture is its last row"},
+      {120, 165, {0, 255, 0}, "inside the clip"},
+      {195, 120, {255, 0, 255}, "rotated bar, left of its pivot"},
+  };
+  for (const Case& c : cases) EXPECT_TRUE(Near(At(c.x, c.y), c.want, 12)) << c.what << ": " << Str(At(c.x, c.y));
+  EXPECT_FALSE(Near(At(160, 165), {0, 255, 0}, 60)) << "clipped part drawn: " << Str(At(160, 165));
+  EXPECT_FALSE(Near(At(230, 105), {255, 0, 255}, 60)) << "unrotated bar drawn: " << Str(At(230, 105));
+  EXPECT_TRUE(UiDrawList::Current().quads().empty()) << "the list is drained after drawing";
+
+  std::string path = std::string(BUSGAME_BINARY_DIR) + "/render_screenshot.png";
+  std::remove(path.c_str());
+  ASSERT_TRUE(renderer->SaveScreenshot(path));
+  auto shot = Texture::LoadFile(path);
+  ASSERT_TRUE(shot);
+  ASSERT_EQ(shot->width(), 320);
+  ASSERT_EQ(shot->height(), 200);
+  EXPECT_EQ(shot->pixels(), pixels) << "the file holds the frame as read back";
+}
+
+TEST_F(RenderDisplay, SkyAndMaterialChangesShowNextFrame) {
+  Frame();
+  Rgb daySky = At(160, 195);
+  Rgb redBox = At(160, 100);
+
+  RenderSettings::skybox = Sky::ClearEvening;
+  boxMaterial->SetTexture(Texture::Solid(4, 4, 0, 255, 0));
+  boxMaterial->SetColor(Color::white());
+  Frame();
+  Rgb eveningSky = At(160, 195);
+  Rgb greenBox = At(160, 100);
+  EXPECT_FALSE(Near(daySky, eveningSky, 20)) << Str(daySky) << " vs " << Str(eveningSky);
+  EXPECT_GT(greenBox.g, 150) << Str(greenBox);
+  EXPECT_LT(greenBox.r, 60) << Str(greenBox);
+  EXPECT_GT(redBox.r, greenBox.r);
+
+  // A solid-colour clear replaces the sky.
+  camera->clearFlags = CameraClearFlags::SolidColor;
+  camera->backgroundColor = Color(0.f, 0.f, 0.f);
+  Frame();
+  EXPECT_TRUE(Near(At(160, 195), {0, 0, 0}, 2)) << Str(At(160, 195));
+}
+
+TEST_F(RenderDisplay, StaticBoxesMergeAndCullingSkipsHiddenOnes) {
+  auto mat = Material::Create(Color(0.5f, 0.5f, 0.5f));
+  auto mesh = Mesh::Box();
+  for (int i = 0; i < 200; ++i) {
+    GameObject* g = GameObject::Create("Block");
+    g->transform()->set_position({static_cast<float>(i % 20) * 2.f - 20.f, -3.f, 10.f + static_cast<float>(i / 20) * 2.f});
+    g->AddComponent<MeshRenderer>(mesh, mat)->isStatic = true;
+  }
+  GameObject* behind = GameObject::Create("Behind");
+  behind->transform()->set_position({0.f, 0.f, -20.f});
+  behind->AddComponent<MeshRenderer>(mesh, mat);
+  Frame();
+  const Renderer::Stats& s = renderer->stats();
+  EXPECT_EQ(s.staticObjects, 200);
+  EXPECT_LE(s.staticBatches, 2) << "200 boxes of one material in one grid cell";
+  EXPECT_EQ(s.dynamicObjects, 1) << "the red box; the one behind the camera is culled";
+  EXPECT_GE(s.culled, 1);
+  EXPECT_LE(s.drawCalls, 6);
+
+  // A static box switched off leaves the merged buffers.
+  int before = s.staticObjects;
+  std::vector<MeshRenderer*> all = GameObject::FindObjectsOfType<MeshRenderer>();
+  for (MeshRenderer* r : all)
+    if (r->isStatic) {
+      r->gameObject()->SetActive(false);
+      break;
+    }
+  Frame();
+  EXPECT_EQ(renderer->stats().staticObjects, before - 1);
+}
+
+TEST_F(RenderDisplay, PointLightBrightensWhatItReaches) {
+  RenderSettings::ambientLight = Color(0.1f, 0.1f, 0.1f);
+  RenderSettings::ActiveSun()->intensity = 0.f;
+  boxMaterial->SetColor(Color::white());
+  Frame();
+  Rgb dark = At(160, 100);
+  GameObject* lamp = GameObject::Create("Indicator");
+  lamp->transform()->set_position({0.f, 0.f, 3.f});
+  Light* l = lamp->AddComponent<Light>(LightType::Point);
+  l->color = Color(1.f, 0.6f, 0.f);
+  l->intensity = 2.f;
+  l->range = 4.f;
+  Frame();
+  Rgb lit = At(160, 100);
+  EXPECT_EQ(renderer->stats().pointLights, 1);
+  EXPECT_GT(lit.r, dark.r + 60) << Str(dark) << " -> " << Str(lit);
+  EXPECT_GT(lit.r, lit.b + 60) << "amber light " << Str(lit);
+}
