@@ -463,6 +463,12 @@ std::shared_ptr<State> Make(Op op, GameObject* obj, const TweenArgs& a) {
   s->onComplete = a.GetString("oncomplete");
   s->completeTarget = a.GetObject("oncompletetarget");
   if (const TweenValue* p = a.Find("oncompleteparams")) s->completeParams = *p;
+  if (s->delay <= 0.f) {
+    // Starting now: the running tween of this kind lets go at once, not after one more frame.
+    TweenId me = s->id;
+    const char* kind = KindOf(op);
+    StopWhere([&](const State& o) { return o.id != me && o.obj == obj && o.begun && std::string(KindOf(o.op)) == kind; });
+  }
   R().tweens.push_back(s);
   return s;
 }

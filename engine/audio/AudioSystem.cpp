@@ -120,6 +120,12 @@ void AudioSystem::Install(bool useDevice) {
 }
 
 bool AudioSystem::hasDevice() { return S().device != nullptr; }
+std::string AudioSystem::deviceName() {
+  if (!S().device) return "";
+  const ALCchar* n = alcGetString(S().device, ALC_DEVICE_SPECIFIER);
+  return n ? n : "";
+}
+
 size_t AudioSystem::sourceCount() { return S().sources.size(); }
 
 void AudioSystem::Shutdown() {

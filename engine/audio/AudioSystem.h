@@ -19,7 +19,8 @@ class AudioSystem : public EngineSystem {
   static void Install(bool useDevice);
   static AudioSystem& Instance();
   static bool hasDevice();
-  static size_t sourceCount();  // live AudioSource components
+  static size_t sourceCount();
+  static std::string deviceName();  // empty without a device  // live AudioSource components
   // Closes the device and forgets the failure, so a later Install(true) tries again.
   static void Shutdown();
 
