@@ -9,6 +9,9 @@ class Sounds : public engine::Behaviour {
  public:
   // The bank of the level scene now running.
   static Sounds* soundsNew;
+
+  // Level music, looping; the bus sets its volume from the music setting.
+  engine::GameObject* playBG = nullptr;
 };
 
 }  // namespace game
