@@ -1,5 +1,7 @@
 #include "game/ui/BusShowcase.h"
 
+#include <string>
+
 #include "engine/core/Time.h"
 #include "engine/platform/PlayerPrefs.h"
 #include "game/ui/busselection.h"
@@ -18,6 +20,11 @@ void BusShowcase::Update() {
   }
   if (!page) return;
   if (selectedBadge) selectedBadge->SetActive(page->index == selected);
+  for (auto& [element, bus] : videoUnlocks) {
+    if (!element) continue;
+    bool show = page->index == bus && PlayerPrefs::GetInt("BusStatus" + std::to_string(bus + 1)) != 1;
+    if (element->activeSelf() != show) element->SetActive(show);
+  }
 }
 
 }  // namespace game

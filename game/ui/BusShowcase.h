@@ -19,6 +19,9 @@ class BusShowcase : public engine::Behaviour {
   engine::GameObject* busPage = nullptr;       // while it is open, the page chooses the bus shown
   busselection* page = nullptr;
   engine::GameObject* selectedBadge = nullptr; // "SELECTED", shown when the browsed bus is the chosen one
+  // Video-unlock elements of the page and the bus index each unlocks: shown while that bus is
+  // browsed and still locked.
+  std::vector<std::pair<engine::GameObject*, int>> videoUnlocks;
 
   void Update() override;
 };

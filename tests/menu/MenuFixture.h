@@ -26,6 +26,8 @@ class MenuFixture : public GameFixture {
     Frames(1);
     ASSERT_NE(game::AdManager::instance, nullptr);
     game::AdManager::instance->StopAllCoroutines();
+    // As on arrival at the menu: the start scene's loading panel is put away.
+    if (game::AdManager::instance->Loading) game::AdManager::instance->Loading->SetActive(false);
     // Analytics is a companion of the services root in the finished game.
     game::AdManager::instance->gameObject()->AddComponent<game::GaAnalyticsManager>();
   }

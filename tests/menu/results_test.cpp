@@ -139,7 +139,7 @@ TEST_F(LevelComplete, NextOpensTheMenuOnTheBusPageAfterTheCover) {
   EXPECT_FALSE(RunUntilScene("MenuManager", 1.1));
   EXPECT_TRUE(RunUntilScene("MenuManager", 0.4));
   EXPECT_EQ(MenuNew::Menunumber, 2);
-  EXPECT_EQ(LogCount("Scene loaded, mode"), 4);  // start, complete, menu: never through "Loading"
+  EXPECT_EQ(LogCount("Scene loaded, mode"), 3);  // start, complete, menu: never through "Loading"
   Frames(1);
   EXPECT_TRUE(Shown("BusSelectionPage"));
   EXPECT_FALSE(Shown("MenuPage"));
