@@ -114,7 +114,7 @@ World BuildWorld() {
   auto* camera = cam->AddComponent<Camera>();
   camera->fieldOfView = 36.f;
   camera->farClipPlane = 400.f;
-  cam->transform()->set_position({0.f, 5.2f, -21.f});
+  cam->transform()->set_position({0.f, 6.4f, -26.f});
   cam->transform()->LookAt(Vector3{0.f, 1.2f, 0.f});
 
   GameObject* sun = GameObject::Create("Sun", root->transform());
@@ -195,7 +195,8 @@ GameObject* BuildMainPage(Transform* canvas, MenuNew* menu, ExitPopUp* exitPopUp
   ScreenPicture* free = ui::Picture("VideoCoins", "videoBadge", {0.5f - 110.f / 1280.f, 28.f / 800.f, 1.f}, p);
   free->gameObject()->AddComponent<VideoCoins>();
   GameObject* label = GameObject::Create("VideoCoinsText", free->transform());
-  label->transform()->localPosition = {0.5f + 30.f / 1280.f, 73.f / 800.f, 2.f};
+  // Screen elements place themselves by world position: the child's offset is from the picture.
+  label->transform()->localPosition = Vector3{0.5f + 30.f / 1280.f, 73.f / 800.f, 2.f} - free->transform()->localPosition;
   auto* t = label->AddComponent<ScreenText>();
   t->text = "+100";
   t->bold = true;
@@ -328,12 +329,12 @@ GameObject* SpecPanel(Transform* page, int i, const BusSpec& spec) {
       {"SPEED", spec.speedRating}, {"ACCELERATION", spec.accelerationRating}, {"GRIP", spec.gripRating}};
   for (int r = 0; r < 3; ++r) {
     float y = -110.f - 44.f * r;
-    UiText* label = ui::Text(s, std::string("Spec") + rows[r].first, rows[r].first, 22, {0.f, 1.f}, {100, y},
-                             {180, 34}, ui::kWhite, true);
+    UiText* label = ui::Text(s, std::string("Spec") + rows[r].first, rows[r].first, 20, {0.f, 1.f}, {108, y},
+                             {196, 34}, ui::kWhite, true);
     label->alignment = TextAnchor::MiddleLeft;
-    GameObject* back = ui::Panel(s, std::string("Bar") + rows[r].first, {0.f, 1.f}, {310, y}, {220, 22});
+    GameObject* back = ui::Panel(s, std::string("Bar") + rows[r].first, {0.f, 1.f}, {320, y}, {200, 22});
     ui::Fill(back, kBarBack)->raycastTarget = false;
-    float fill = std::clamp(rows[r].second, 0.04f, 1.f) * 220.f;
+    float fill = std::clamp(rows[r].second, 0.04f, 1.f) * 200.f;
     GameObject* bar = ui::Panel(back->transform(), std::string("Fill") + rows[r].first, {0.f, 0.5f},
                                 {fill * 0.5f, 0}, {fill, 22});
     ui::Fill(bar, ui::kYellow)->raycastTarget = false;
@@ -376,18 +377,18 @@ BusPage BuildBusPage(Transform* canvas, MenuNew* menu, const World& world) {
   bs->LockImage = ui::Panel(p, "LockImage", {0.5f, 0.5f}, {0, 190}, {96, 96});
   ui::Image(bs->LockImage, "lockBadge")->raycastTarget = false;
 
-  UiButton* buy = ui::Button(p, "BuyBtn", "", {0.5f, 0.f}, {0, 80}, {360, 100}, [bs] { bs->BuyButton(); });
+  UiButton* buy = ui::Button(p, "BuyBtn", "", {0.5f, 0.f}, {20, 80}, {380, 100}, [bs] { bs->BuyButton(); });
   bs->BuyBtn = buy->gameObject();
   ui::Text(buy->transform(), "BuyLabel", "BUY", 40, {0.f, 0.5f}, {70, 0}, {120, 60}, ui::kNavy, true);
   ui::Image(ui::Panel(buy->transform(), "BuyCoin", {0.f, 0.5f}, {158, 0}, {46, 46}), "coinIcon")->raycastTarget = false;
-  bs->Buscost = ui::Text(buy->transform(), "Buscost", "", 36, {1.f, 0.5f}, {-90, 0}, {160, 60}, ui::kNavy, true);
+  bs->Buscost = ui::Text(buy->transform(), "Buscost", "", 36, {1.f, 0.5f}, {-95, 0}, {170, 60}, ui::kNavy, true);
 
-  NavyButton(p, "SelectBtn", "SELECT", {1.f, 0.f}, {-400, 80}, {230, 96}, [bs] { bs->SelectBus(); });
+  NavyButton(p, "SelectBtn", "SELECT", {1.f, 0.f}, {-150, 210}, {240, 90}, [bs] { bs->SelectBus(); });
   ui::Button(p, "DriveBtn", "DRIVE", {1.f, 0.f}, {-150, 80}, {240, 110}, [bs, menu] {
     bs->SelectBus();
     menu->LevelButton(DriveLevel());
   });
-  out.selected = ui::Panel(p, "SelectedBadge", {1.f, 0.f}, {-400, 160}, {230, 44});
+  out.selected = ui::Panel(p, "SelectedBadge", {1.f, 0.f}, {-150, 282}, {240, 44});
   ui::Fill(out.selected, ui::kYellow)->raycastTarget = false;
   ui::Text(out.selected->transform(), "SelectedText", "SELECTED", 28, {0.5f, 0.5f}, {0, 0}, {220, 40}, ui::kNavy, true);
 
@@ -397,7 +398,8 @@ BusPage BuildBusPage(Transform* canvas, MenuNew* menu, const World& world) {
     ScreenPicture* pic = ui::Picture("WatchToUnlock" + std::to_string(index + 1), "videoBadge",
                                      {0.5f - 110.f / 1280.f, 150.f / 800.f, 1.f}, p);
     GameObject* label = GameObject::Create("WatchText" + std::to_string(index + 1), pic->transform());
-    label->transform()->localPosition = {0.5f + 120.f / 1280.f, 222.f / 800.f, 2.f};
+    label->transform()->localPosition =
+        Vector3{0.5f + 120.f / 1280.f, 222.f / 800.f, 2.f} - pic->transform()->localPosition;
     auto* text = label->AddComponent<ScreenText>();
     text->bold = true;
     text->color = ui::kWhite;

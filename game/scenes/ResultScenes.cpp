@@ -114,10 +114,11 @@ void BuildLevelFailedScene(Scene&, const std::shared_ptr<void>&) {
       ->GetComponentInChildren<UiText>()
       ->color = ui::kYellow;
   ui::Button(c, "RetryBtn", "RETRY", {0.5f, 0.f}, {170, 70}, {260, 90}, [lf] { lf->retry(); });
-  ui::Button(canvas, "MoreGamesBtn", "MORE GAMES", {1.f, 0.5f}, {-135, 0}, {240, 80}, [lf] { lf->moregames(); },
-             "buttonNavy")
-      ->GetComponentInChildren<UiText>()
-      ->color = ui::kYellow;
+  UiButton* more = ui::Button(canvas, "MoreGamesBtn", "MORE GAMES", {1.f, 0.5f}, {-125, 0}, {230, 80},
+                              [lf] { lf->moregames(); }, "buttonNavy");
+  UiText* moreLabel = more->GetComponentInChildren<UiText>(true);
+  moreLabel->color = ui::kYellow;
+  moreLabel->fontSize = 28;
 
   GameObject* coverCanvas = ui::Canvas("LevelFailedCover", 10);
   lf->LoadingPanelNew = Cover(coverCanvas->transform(), "LoadingPanelNew");
