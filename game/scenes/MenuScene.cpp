@@ -318,18 +318,18 @@ struct BusPage {
   std::vector<std::pair<GameObject*, int>> videoUnlocks;
 };
 
-GameObject* SpecPanel(Transform* page, int i, const BusSpec& spec) {
-  GameObject* panel = ui::Panel(page, "Spec" + std::to_string(i + 1), {0.f, 0.f}, {250, 170}, {440, 250});
+GameObject* RatingPanel(Transform* page, int i, const BusSpec& bus) {
+  GameObject* panel = ui::Panel(page, "BusCard" + std::to_string(i + 1), {0.f, 0.f}, {250, 170}, {440, 250});
   ui::Fill(panel, kPanel);
   Transform* s = panel->transform();
-  ui::Text(s, "SpecName", spec.name, 32, {0.5f, 1.f}, {0, -32}, {420, 46}, ui::kYellow, true);
-  ui::Text(s, "SpecNumber", "BUS " + std::to_string(i + 1) + " OF " + std::to_string(kBuses), 20, {0.5f, 1.f},
+  ui::Text(s, "BusName", bus.name, 32, {0.5f, 1.f}, {0, -32}, {420, 46}, ui::kYellow, true);
+  ui::Text(s, "BusNumber", "BUS " + std::to_string(i + 1) + " OF " + std::to_string(kBuses), 20, {0.5f, 1.f},
            {0, -64}, {420, 28}, ui::kWhite);
   const std::pair<const char*, float> rows[] = {
-      {"SPEED", spec.speedRating}, {"ACCELERATION", spec.accelerationRating}, {"GRIP", spec.gripRating}};
+      {"SPEED", bus.speedRating}, {"ACCELERATION", bus.accelerationRating}, {"GRIP", bus.gripRating}};
   for (int r = 0; r < 3; ++r) {
     float y = -110.f - 44.f * r;
-    UiText* label = ui::Text(s, std::string("Spec") + rows[r].first, rows[r].first, 20, {0.f, 1.f}, {108, y},
+    UiText* label = ui::Text(s, std::string("Rating") + rows[r].first, rows[r].first, 20, {0.f, 1.f}, {108, y},
                              {196, 34}, ui::kWhite, true);
     label->alignment = TextAnchor::MiddleLeft;
     GameObject* back = ui::Panel(s, std::string("Bar") + rows[r].first, {0.f, 1.f}, {320, y}, {200, 22});
@@ -362,11 +362,11 @@ BusPage BuildBusPage(Transform* canvas, MenuNew* menu, const World& world) {
   bs->totalCash = CoinBalance(p, "totalCash");
   const auto& catalogue = BusCatalogue();
   for (int i = 0; i < kBuses; ++i) {
-    BusSpec spec = i < static_cast<int>(catalogue.size()) ? catalogue[static_cast<size_t>(i)] : BusSpec{};
-    if (i >= static_cast<int>(catalogue.size())) spec.name = "Bus " + std::to_string(i + 1);
-    bs->bus_Actual_Costs.push_back(spec.price);
+    BusSpec bus = i < static_cast<int>(catalogue.size()) ? catalogue[static_cast<size_t>(i)] : BusSpec{};
+    if (i >= static_cast<int>(catalogue.size())) bus.name = "Bus " + std::to_string(i + 1);
+    bs->bus_Actual_Costs.push_back(bus.price);
     bs->Buses.push_back(world.buses[static_cast<size_t>(i)]);
-    GameObject* panel = SpecPanel(p, i, spec);
+    GameObject* panel = RatingPanel(p, i, bus);
     panel->SetActive(false);
     bs->Specs.push_back(panel);
   }

@@ -1,5 +1,5 @@
 #pragma once
-// Level events for the analytics service. No analytics client is part of this build: each event
+// Level events for the analytics service. No analytics client comes with this build: each event
 // is written to the log as the event it would send (status and name) and goes nowhere else.
 #include "engine/core/Behaviour.h"
 

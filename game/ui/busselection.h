@@ -17,7 +17,7 @@ class busselection : public engine::Behaviour {
   int index = 0;                            // bus shown, 0 to 9
   std::vector<int> bus_Actual_Costs;        // coins, by index
   std::vector<engine::GameObject*> Buses;   // the models, by index
-  std::vector<engine::GameObject*> Specs;   // the specification panels, by index
+  std::vector<engine::GameObject*> Specs;   // the rating panels (name, speed, acceleration, grip), by index
 
   void Awake() override;
   void CheckAllLocks();
