@@ -163,9 +163,24 @@ std::string Font::Path(bool bold) {
 
 bool Font::Available() { return Face(16, false) != nullptr; }
 
+namespace {
+// The font has no glyph for a tab and would draw a box: a tab is four spaces on screen.
+std::string ExpandTabs(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\t')
+      out += "    ";
+    else
+      out += c;
+  }
+  return out;
+}
+}  // namespace
+
 std::shared_ptr<Texture> Font::Render(const std::string& text, int sizePx, bool bold, int wrapWidth,
                                       TextAlignment align) {
   if (text.empty() || sizePx <= 0) return nullptr;
+  if (text.find('\t') != std::string::npos) return Render(ExpandTabs(text), sizePx, bold, wrapWidth, align);
   TTF_Font* face = Face(sizePx, bold);
   if (!face) return nullptr;
   State& s = S();
@@ -190,6 +205,7 @@ std::shared_ptr<Texture> Font::Render(const std::string& text, int sizePx, bool 
 
 Vector2 Font::Measure(const std::string& text, int sizePx, bool bold, int wrapWidth) {
   if (text.empty() || sizePx <= 0) return {0, 0};
+  if (text.find('\t') != std::string::npos) return Measure(ExpandTabs(text), sizePx, bold, wrapWidth);
   bool multi = wrapWidth > 0 || text.find('\n') != std::string::npos;
   if (multi) {
     auto t = Render(text, sizePx, bold, wrapWidth);

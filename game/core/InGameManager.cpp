@@ -12,6 +12,7 @@
 #include "engine/platform/PlayerPrefs.h"
 #include "game/core/Loading.h"
 #include "game/services/AdController.h"
+#include "game/services/GaAnalyticsManager.h"
 #include "game/services/AdManager.h"
 #include "game/ui/older/Menu.h"
 #include "game/world/Sounds.h"
@@ -22,36 +23,21 @@ using namespace engine;
 // ---- services, by name ----
 
 namespace services {
-namespace {
-Component* FindLiveComponent(const std::string& cls) {
-  Component* found = nullptr;
-  ForEachLiveObject([&](GameObject* o) {
-    if (!found && o->activeInHierarchy()) found = o->GetComponentByClassName(cls);
-  });
-  return found;
-}
-}  // namespace
-
+// Each call only when its services object exists, as every screen does.
 void RunPageActions(int pageType, int levelNo, int score) {
-  if (!AdManager::instance) return;
-  if (!Operations::Call(*AdManager::instance, "RunActions", {pageType, levelNo, score}))
-    Log::Write("AdManager.RunActions is not in this build; page " + std::to_string(pageType) + " skipped");
+  if (AdManager::instance) AdManager::instance->RunActions(static_cast<AdManager::PageType>(pageType), levelNo, score);
 }
 
 void ShowBanner() {
-  if (Component* banner = FindLiveComponent("bannerAd")) Operations::Call(*banner, "showBanner");
+  if (AdController::instance) AdController::instance->ShowBanner();
 }
 
 void ShowMediumBanner() {
-  if (Component* banner = FindLiveComponent("bannerAd"))
-    Operations::Call(*banner, "showMediumBanner");
-  else if (AdController::instance)
-    AdController::instance->ShowMediumBanner();
+  if (AdController::instance) AdController::instance->ShowMediumBanner();
 }
 
 void ReportLevelStart(int level) {
-  if (Component* analytics = FindLiveComponent("GaAnalyticsManager"))
-    Operations::Call(*analytics, "LevelStart", {level});
+  if (GaAnalyticsManager::instance) GaAnalyticsManager::instance->LevelStart(level);
 }
 }  // namespace services
 

@@ -1,6 +1,8 @@
 #include "game/scenes/BuildList.h"
 
 #include "engine/core/Log.h"
+#include "game/scenes/MenuScene.h"
+#include "game/scenes/ResultScenes.h"
 #include "game/scenes/StartScene.h"
 #include "game/scenes/UiKit.h"
 
@@ -22,11 +24,11 @@ engine::SceneBuilder Announce(const std::string& what) {
 std::vector<engine::SceneDefinition> BuildList() {
   return {
       {"Start", BuildStartScene, nullptr},
-      {"MenuManager", Announce("main menu"), nullptr},
+      {"MenuManager", BuildMenuScene, nullptr},
       {"Loading", BuildLoadingScene, nullptr},
       {"Levels", Announce("level scene"), nullptr},
-      {"LevelComplete", Announce("level complete"), nullptr},
-      {"LevelFailed", Announce("level failed"), nullptr},
+      {"LevelComplete", BuildLevelCompleteScene, nullptr},
+      {"LevelFailed", BuildLevelFailedScene, nullptr},
       {"PushController", Announce("notifications"), nullptr},
   };
 }

@@ -7,6 +7,7 @@
 #include "game/services/CallbacksController.h"
 #include "game/services/CoinsAddedPopUp.h"
 #include "game/services/DontDestroyOnLoad.h"
+#include "game/services/GaAnalyticsManager.h"
 #include "game/services/MenuAdPage.h"
 #include "game/services/WelcomeGiftPage.h"
 
@@ -85,6 +86,7 @@ void BuildStartScene(Scene&, const std::shared_ptr<void>&) {
   ads->RewardToWatchAnotherVideo = 100;
   root->AddComponent<CallbacksController>();
   root->AddComponent<AdController>();
+  root->AddComponent<GaAnalyticsManager>();
 
   GameObject* canvas = ui::Canvas("ServicesCanvas", 100, root->transform());
   ads->Loading = BuildLoadingPanel(canvas->transform());

@@ -14,6 +14,8 @@ class AdController : public engine::Behaviour {
   }
   // No advertising network can be reached from this build: each call is logged and shows nothing.
   void ShowMediumBanner();
+  void ShowBanner();
+  void ShowVexaAd();
   void HideMediumBanner();
 };
 

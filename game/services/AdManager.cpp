@@ -120,12 +120,44 @@ Routine AdManager::AddCoinsWithDelay(float waitTime, int coins, RewardDescType T
   if (CallbacksController::instance) CallbacksController::instance->AddCoins(coins, TypeofDesc, RewardType::Coins);
 }
 
+const char* AdManager::PageName(PageType p) {
+  switch (p) {
+    case PageType::Menu: return "Menu";
+    case PageType::LvlSelection: return "LvlSelection";
+    case PageType::Upgrade: return "Upgrade";
+    case PageType::InGame: return "InGame";
+    case PageType::AdRequest: return "AdRequest";
+    case PageType::LC: return "LC";
+    case PageType::LF: return "LF";
+    case PageType::PreLF: return "PreLF";
+  }
+  return "?";
+}
+
+void AdManager::RunActions(PageType CurrentPage, int LvlNo, int score) {
+  Log::Write(std::string("----- RunActions pageType=") + PageName(CurrentPage) + " LvlNo=" + std::to_string(LvlNo) +
+             " score=" + std::to_string(score));
+}
+
+void AdManager::ShowRewardVideoWithCallback(RewardVideoCallback SuccessCallback) {
+  Log::Write("------------ ShowRewardVideoWithCallback Ad ----------- AdIndexAtVideoRAdsList=" +
+             std::to_string(AdIndexAtVideoRAdsList));
+  RewardSuccessEvent = std::move(SuccessCallback);
+}
+
+void AdManager::FacebookShare(int coins) { Log::Write("AdManager.FacebookShare coins=" + std::to_string(coins)); }
+void AdManager::ShowLeaderBoards() { Log::Write("AdManager.ShowLeaderBoards"); }
+void AdManager::ShowAchievements() { Log::Write("AdManager.ShowAchievements"); }
+
 void AdManager::RegisterOperations(OperationTable<AdManager>& t) {
   t.Add("LoadFirstScene", &AdManager::LoadFirstScene);
   t.Add("OpenMenuScene", &AdManager::OpenMenuScene);
   t.Add("SetInitialAdIndex", &AdManager::SetInitialAdIndex);
   t.Add("setNextInterstitialAdIndex", &AdManager::setNextInterstitialAdIndex);
   t.Add("setNextVideoAdIndex", &AdManager::setNextVideoAdIndex);
+  t.Add("FacebookShare", &AdManager::FacebookShare);
+  t.Add("ShowLeaderBoards", &AdManager::ShowLeaderBoards);
+  t.Add("ShowAchievements", &AdManager::ShowAchievements);
 }
 
 }  // namespace game

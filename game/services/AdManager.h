@@ -81,6 +81,16 @@ class AdManager : public engine::Behaviour {
   // Delayed coin grant for actions that happen outside the game (rating, sharing, following).
   engine::Routine AddCoinsWithDelay(float waitTime, int coins, RewardDescType TypeofDesc);
 
+  // Page actions and the calls the screens make. No advertising network, leaderboard or share
+  // sheet can be reached from this build: each of these logs its call and shows nothing.
+  void RunActions(PageType CurrentPage, int LvlNo, int score);
+  // Keeps the callback as the pending one; it is called only when a real video outcome arrives.
+  void ShowRewardVideoWithCallback(RewardVideoCallback SuccessCallback);
+  void FacebookShare(int coins);
+  void ShowLeaderBoards();
+  void ShowAchievements();
+  static const char* PageName(PageType p);
+
   // The category document's name for a category, "" for none.
   static std::string CategoryDocument(GameCategory c);
 

@@ -15,29 +15,8 @@
 #include "game/core/PausePage.h"
 #include "game/scenes/LevelsScene.h"
 #include "game/world/Sounds.h"
-
-// Stand-ins for services components, reached by the session by class and operation name.
-class bannerAd : public engine::Behaviour {
-  BUSGAME_COMPONENT(bannerAd)
- public:
-  static inline int shown = 0, mediumShown = 0;
-  void showBanner() { ++shown; }
-  void showMediumBanner() { ++mediumShown; }
-  static void RegisterOperations(engine::OperationTable<bannerAd>& t) {
-    t.Add("showBanner", &bannerAd::showBanner);
-    t.Add("showMediumBanner", &bannerAd::showMediumBanner);
-  }
-};
-
-class GaAnalyticsManager : public engine::Behaviour {
-  BUSGAME_COMPONENT(GaAnalyticsManager)
- public:
-  static inline std::vector<int> started;
-  void LevelStart(int level) { started.push_back(level); }
-  static void RegisterOperations(engine::OperationTable<GaAnalyticsManager>& t) {
-    t.Add("LevelStart", &GaAnalyticsManager::LevelStart);
-  }
-};
+#include "game/services/AdController.h"
+#include "game/services/GaAnalyticsManager.h"
 
 struct TestLevel {
   int level = 1;            // career level made active (0: none)
@@ -81,9 +60,9 @@ inline void BuildTestLevels(engine::Scene&, const std::shared_ptr<void>&) {
     parts.sounds = sounds;
   }
   if (s.services) {
-    GameObject* svc = GameObject::Create("ServicesStandIns");
-    svc->AddComponent<bannerAd>();
-    svc->AddComponent<GaAnalyticsManager>();
+    GameObject* svc = GameObject::Create("Services");
+    svc->AddComponent<game::AdController>();
+    svc->AddComponent<game::GaAnalyticsManager>();
   }
   game::BuildLevelSession(parts);
   TestLevel::parts = parts;
@@ -104,8 +83,6 @@ class SessionFixture : public GameFixture {
     engine::Screen::fullScreen = false;
     game::InGameManager::camSelection = 0;
     game::Loading::levelName = "Levels";
-    bannerAd::shown = bannerAd::mediumShown = 0;
-    GaAnalyticsManager::started.clear();
   }
   void TearDown() override {
     GameFixture::TearDown();

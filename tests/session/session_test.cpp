@@ -393,13 +393,13 @@ TEST_F(LevelSession, ServicesHearOfTheStartAndThePause) {
   PlayerPrefs::SetInt("SelectLevel", 7);
   level.services = true;
   StartLevel();
-  EXPECT_EQ(GaAnalyticsManager::started, std::vector<int>{7});
-  EXPECT_EQ(bannerAd::shown, 1);
-  EXPECT_EQ(bannerAd::mediumShown, 0);
+  EXPECT_EQ(LogCount("GaAnalyticsManager: start Levelstart7"), 1);
+  EXPECT_EQ(LogCount("AdController.ShowBanner"), 1);
+  EXPECT_EQ(LogCount("AdController.ShowMediumBanner"), 0);
   Tap("pauseButton");
-  EXPECT_EQ(bannerAd::mediumShown, 1);
+  EXPECT_EQ(LogCount("AdController.ShowMediumBanner"), 1);
   Tap("resume");
-  EXPECT_EQ(bannerAd::shown, 2);
+  EXPECT_EQ(LogCount("AdController.ShowBanner"), 2);
 }
 
 TEST_F(LevelSession, WithoutWorldOrBusesTheSessionStillRuns) {

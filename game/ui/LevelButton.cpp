@@ -1,0 +1,16 @@
+#include "game/ui/LevelButton.h"
+
+#include <string>
+
+#include "engine/platform/PlayerPrefs.h"
+
+namespace game {
+
+void LevelButton::Awake() {
+  levelText = GetComponentInChildren<engine::UiText>(true);
+  if (levelText) levelText->text = std::to_string(levelNum);
+  // Worked out once, when the grid first appears in this visit of the menu.
+  if (Lock) Lock->SetActive(engine::PlayerPrefs::GetInt("Unlock_Levels") < levelNum);
+}
+
+}  // namespace game

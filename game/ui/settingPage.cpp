@@ -1,0 +1,39 @@
+#include "game/ui/settingPage.h"
+
+#include "engine/audio/AudioSource.h"
+#include "engine/platform/AddressOpener.h"
+#include "engine/platform/PlayerPrefs.h"
+#include "game/services/ServiceSettings.h"
+
+namespace game {
+using engine::PlayerPrefs;
+
+void settingPage::Highlight(int index) {
+  for (auto* f : selectRect)
+    if (f) f->SetActive(false);
+  if (index >= 0 && index < static_cast<int>(selectRect.size()) && selectRect[static_cast<size_t>(index)])
+    selectRect[static_cast<size_t>(index)]->SetActive(true);
+}
+
+void settingPage::Awake() { Highlight(0); }
+
+void settingPage::controls(int index) {
+  PlayerPrefs::SetInt("Steering", index);
+  Highlight(index);
+}
+
+void settingPage::soundBtn(engine::UiImage* soundImg) {
+  if (soundvalue == 1) {
+    soundvalue = 0;
+    if (soundImg) soundImg->sprite = soundOff;
+    engine::AudioListener::volume = 0.f;
+  } else {
+    if (soundImg) soundImg->sprite = sounOn;
+    engine::AudioListener::volume = 1.f;
+    soundvalue = 1;
+  }
+}
+
+void settingPage::Prviacy() { engine::AddressOpener::Open(ServiceSettings::PrivacyPolicyUrl()); }
+
+}  // namespace game

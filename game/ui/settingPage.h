@@ -1,0 +1,29 @@
+#pragma once
+// Settings: control scheme, sound on or off, privacy policy.
+#include <memory>
+#include <vector>
+
+#include "engine/core/Behaviour.h"
+#include "engine/render/Texture.h"
+#include "engine/ui/Canvas.h"
+
+namespace game {
+
+class settingPage : public engine::Behaviour {
+  BUSGAME_COMPONENT(settingPage)
+ public:
+  std::shared_ptr<engine::Texture> sounOn;
+  std::shared_ptr<engine::Texture> soundOff;
+  std::vector<engine::GameObject*> selectRect;  // one highlight frame per control scheme, by "Steering" value
+  int soundvalue = 1;                           // 1 on, 0 off; not kept between visits
+
+  void Awake() override;
+  void soundBtn(engine::UiImage* soundImg);
+  void Prviacy();
+  void controls(int index);
+
+ private:
+  void Highlight(int index);
+};
+
+}  // namespace game

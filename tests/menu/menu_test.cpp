@@ -1,0 +1,466 @@
+// The live menu: first run, the level grid, pages and their keys, the bus page, back key and exit.
+#include "MenuFixture.h"
+#include "engine/audio/AudioSource.h"
+#include "game/core/Loading.h"
+#include "game/ui/ExitPopUp.h"
+#include "game/ui/LevelButton.h"
+#include "game/ui/MenuNew.h"
+#include "game/ui/WatchToUnlockWeapon.h"
+#include "game/ui/busselection.h"
+#include "game/ui/freeMode.h"
+#include "game/ui/settingPage.h"
+
+using namespace engine;
+using game::AdManager;
+using game::busselection;
+using game::MenuNew;
+
+namespace {
+
+const char* kPages[] = {"MenuPage",         "SettingPage",    "CareerModePage",       "FreeRidePage",
+                        "BusSelectionPage", "ModeSelectPage", "EnvironmentSelectPage"};
+
+class MenuTest : public MenuFixture {
+ protected:
+  void SetUp() override {
+    MenuFixture::SetUp();
+    MenuNew::Menunumber = 1;
+    AudioListener::volume = 1.f;
+  }
+  void TearDown() override {
+    AudioListener::volume = 1.f;
+    MenuFixture::TearDown();
+  }
+  MenuNew* Menu() { return MenuNew::instance; }
+  busselection* Bus() { return GameObject::FindObjectOfType<busselection>(); }
+  // The one page on show (the loading cover aside); "" for none, "several" for more than one.
+  std::string Page() {
+    std::string shown;
+    for (const char* p : kPages)
+      if (Shown(p)) shown = shown.empty() ? p : "several";
+    return shown;
+  }
+  void SettleCover() { Frames(35); }  // the longest cover is 1.5 s
+};
+
+TEST_F(MenuTest, FirstRunCreatesTheUnlockMarkAndLocksEveryLevelAboveIt) {
+  struct Case {
+    int stored;  // -1: no key
+    int mark;
+  } cases[] = {{-1, 1}, {7, 7}, {30, 30}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    store.OpenInMemory();
+    if (c.stored >= 0) PlayerPrefs::SetInt("Unlock_Levels", c.stored);
+    Open("MenuManager");
+    EXPECT_EQ(PlayerPrefs::GetInt("Unlock_Levels"), c.mark);
+    EXPECT_EQ(Page(), "MenuPage");
+    Menu()->CareerMode();
+    for (int n = 1; n <= 30; ++n) {
+      std::string name = "Level" + std::to_string(n);
+      EXPECT_EQ(Shown(name + "Lock"), n > c.mark) << name;
+      EXPECT_EQ(GameObject::Find(name + "Text")->GetComponent<UiText>()->text, std::to_string(n));
+    }
+  }
+}
+
+TEST_F(MenuTest, TheFirstBusIsOwnedAfterEveryVisit) {
+  for (int visit = 0; visit < 2; ++visit) {
+    PlayerPrefs::SetInt("BusStatus1", 0);
+    Open("MenuManager");
+    EXPECT_EQ(PlayerPrefs::GetInt("BusStatus1"), 1);
+  }
+  Menu()->Busselection();
+  EXPECT_FALSE(Shown("BuyBtn"));
+  EXPECT_FALSE(Shown("LockImage"));
+}
+
+TEST_F(MenuTest, AGridButtonStartsOnlyAnUnlockedLevel) {
+  PlayerPrefs::SetInt("Unlock_Levels", 5);
+  Open("MenuManager");
+  Menu()->CareerMode();
+  SettleCover();
+  Click("Level6");
+  Frames(2);
+  EXPECT_EQ(Scene(), "MenuManager");
+  EXPECT_FALSE(PlayerPrefs::HasKey("SelectLevel"));
+  EXPECT_EQ(LogCount("gotoBussel"), 0);
+  game::Loading::levelName = "";
+  Click("Level5");
+  EXPECT_EQ(PlayerPrefs::GetInt("SelectLevel"), 5);
+  EXPECT_EQ(game::Loading::levelName, "Levels");
+  EXPECT_EQ(LogCount("gotoBussel"), 1);
+  EXPECT_EQ(Scene(), "Loading");
+  EXPECT_TRUE(RunUntilScene("Levels", 1.0));
+}
+
+TEST_F(MenuTest, EachPageOperationShowsItsPageWritesItsKeyAndRunsItsActions) {
+  struct Case {
+    const char* what;
+    std::function<void(MenuNew*)> op;
+    const char* page;
+    float cover;       // 0: no cover
+    int freeRide;      // -1: not written
+    const char* actions;  // "" for none
+  } cases[] = {
+      {"ModeSelect", [](MenuNew* m) { m->ModeSelect(); }, "ModeSelectPage", 1.f, -1, ""},
+      {"CareerMode", [](MenuNew* m) { m->CareerMode(); }, "CareerModePage", 1.5f, 0, "LvlSelection"},
+      {"FreeMode", [](MenuNew* m) { m->FreeMode(); }, "FreeRidePage", 0.f, 1, ""},
+      {"EnviSelect(true)", [](MenuNew* m) { m->EnviSelect(true); }, "EnvironmentSelectPage", 1.f, 1, "AdRequest"},
+      {"EnviSelect(false)", [](MenuNew* m) { m->EnviSelect(false); }, "EnvironmentSelectPage", 1.f, 0, "AdRequest"},
+      {"Busselection", [](MenuNew* m) { m->Busselection(); }, "BusSelectionPage", 1.5f, -1, "Upgrade"},
+      {"settings", [](MenuNew* m) { m->settings(); }, "SettingPage", 0.f, -1, ""},
+      {"BackToMenu", [](MenuNew* m) { m->BackToMenu(); }, "MenuPage", 0.f, -1, ""},
+  };
+  BootServices();
+  Open("MenuManager");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlayerPrefs::SetInt("FreeRide", 7);
+    Log::Clear();
+    c.op(Menu());
+    EXPECT_EQ(Page(), c.page);
+    EXPECT_EQ(PlayerPrefs::GetInt("FreeRide"), c.freeRide < 0 ? 7 : c.freeRide);
+    std::vector<std::string> expected;
+    if (*c.actions) expected.push_back(c.actions);
+    EXPECT_EQ(PageActions(), expected);
+    EXPECT_EQ(Shown("LoadingPageNew"), c.cover > 0.f);
+    if (c.cover > 0.f) {
+      Frames(static_cast<int>(c.cover / 0.05f) - 2);
+      EXPECT_TRUE(Shown("LoadingPageNew"));
+      Frames(3);
+    }
+    EXPECT_FALSE(Shown("LoadingPageNew"));
+    EXPECT_EQ(Page(), c.page);
+  }
+}
+
+TEST_F(MenuTest, WithoutTheServicesPagesStillChange) {
+  Open("MenuManager");
+  Menu()->CareerMode();
+  Menu()->Busselection();
+  Menu()->EnviSelect(true);
+  EXPECT_EQ(Page(), "EnvironmentSelectPage");
+  EXPECT_TRUE(PageActions().empty());
+}
+
+TEST_F(MenuTest, ThemeChoiceStoresTheRoadSetAndOpensTheBusPage) {
+  struct Case {
+    int value, road;
+  } cases[] = {{0, 0}, {1, 1}, {2, 2}, {5, 2}, {-1, 2}};
+  Open("MenuManager");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    PlayerPrefs::SetInt("FreeRide", 0);
+    Menu()->FreeMode();
+    GameObject::FindObjectOfType<game::freeMode>()->SelectTheme(c.value);
+    EXPECT_EQ(PlayerPrefs::GetInt("Road"), c.road);
+    EXPECT_EQ(PlayerPrefs::GetInt("FreeRide"), 1);
+    EXPECT_EQ(Page(), "BusSelectionPage");
+  }
+}
+
+TEST_F(MenuTest, BackFromTheBusPageReturnsToTheModeItCameFrom) {
+  Open("MenuManager");
+  Menu()->EnviSelect(true);
+  SettleCover();
+  Click("WeatherNextBtn");  // to the roads page
+  Click("ThemeSNOW");
+  SettleCover();
+  Click("BackBtn");  // the bus page's
+  EXPECT_EQ(Page(), "FreeRidePage");
+  Menu()->CareerMode();
+  Menu()->Busselection();
+  Menu()->BackFromBus();
+  EXPECT_EQ(Page(), "CareerModePage");
+}
+
+TEST_F(MenuTest, WeatherAndControlFramesFollowTheChoiceNotTheSave) {
+  PlayerPrefs::SetInt("SkyBox", 2);
+  PlayerPrefs::SetInt("Steering", 1);
+  Open("MenuManager");
+  Menu()->EnviSelect(true);
+  const char* weather[] = {"WeatherRAINFrame", "WeatherSNOWFrame", "WeatherSUNNYFrame", "WeatherEVENINGFrame"};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(Shown(weather[i]), i == 0) << i;
+  SettleCover();
+  Click("WeatherEVENING");
+  EXPECT_EQ(PlayerPrefs::GetInt("SkyBox"), 3);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(Shown(weather[i]), i == 3) << i;
+
+  Menu()->settings();
+  const char* controls[] = {"ControlWHEELFrame", "ControlARROWSFrame", "ControlTILTFrame"};
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Shown(controls[i]), i == 0) << i;
+  Click("ControlTILT");
+  EXPECT_EQ(PlayerPrefs::GetInt("Steering"), 2);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Shown(controls[i]), i == 2) << i;
+}
+
+TEST_F(MenuTest, SoundButtonMutesAndRestoresWithoutSavingIt) {
+  Open("MenuManager");
+  Menu()->settings();
+  UiImage* img = GameObject::Find("SoundBtn")->GetComponent<UiImage>();
+  Click("SoundBtn");
+  EXPECT_EQ(AudioListener::volume, 0.f);
+  EXPECT_EQ(img->sprite, Texture::Art("soundOff"));
+  Click("SoundBtn");
+  EXPECT_EQ(AudioListener::volume, 1.f);
+  EXPECT_EQ(img->sprite, Texture::Art("soundOn"));
+  Click("SoundBtn");
+  EXPECT_FALSE(PlayerPrefs::HasKey("Sound"));
+  // Back in the menu later: the button starts "on" again while the volume stays where it was.
+  Open("MenuManager");
+  Menu()->settings();
+  EXPECT_EQ(GameObject::FindObjectOfType<game::settingPage>()->soundvalue, 1);
+  EXPECT_EQ(AudioListener::volume, 0.f);
+  Click("SoundBtn");
+  EXPECT_EQ(AudioListener::volume, 0.f);  // the first press after a visit mutes
+}
+
+TEST_F(MenuTest, OutsideLinksOpenOnlyTheirAddresses) {
+  Open("MenuManager");
+  Click("MoreGamesBtn");
+  Menu()->settings();
+  Click("PrivacyBtn");
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_EQ(opened[0], "market://search?q=pub:quillon");
+  EXPECT_EQ(opened[1].rfind("https://", 0), 0u);
+}
+
+TEST_F(MenuTest, NextFromLevelCompleteOpensTheBusPageEveryVisitUntilHome) {
+  BootServices();
+  MenuNew::Menunumber = 2;
+  Open("MenuManager");
+  EXPECT_EQ(Page(), "BusSelectionPage");
+  EXPECT_EQ(LogCount("careermode"), 1);
+  EXPECT_EQ(PageActions(), (std::vector<std::string>{"Upgrade", "Menu"}));
+  Open("MenuManager");
+  EXPECT_EQ(Page(), "BusSelectionPage");
+  MenuNew::Menunumber = 1;
+  Open("MenuManager");
+  EXPECT_EQ(Page(), "MenuPage");
+  EXPECT_EQ(LogCount("menupage"), 1);
+}
+
+TEST_F(MenuTest, BuyingWithExactlyThePriceLeavesNothingAndDoesNotSelect) {
+  Open("MenuManager");
+  Menu()->Busselection();
+  busselection* bs = Bus();
+  ASSERT_EQ(bs->bus_Actual_Costs.size(), 10u);
+  bs->NextBtn();
+  const int price = bs->bus_Actual_Costs[1];
+  ASSERT_GT(price, 0);
+  EXPECT_TRUE(Shown("BuyBtn"));
+  EXPECT_TRUE(Shown("LockImage"));
+  EXPECT_EQ(GameObject::Find("Buscost")->GetComponent<UiText>()->text, std::to_string(price));
+
+  PlayerPrefs::SetInt("Total_Coins", price - 1);
+  SettleCover();
+  Click("BuyBtn");
+  EXPECT_EQ(PlayerPrefs::GetInt("BusStatus2"), 0);
+  EXPECT_EQ(PlayerPrefs::GetInt("Total_Coins"), price - 1);
+  EXPECT_EQ(LogCount("buy"), 0);
+
+  PlayerPrefs::SetInt("Total_Coins", price);
+  PlayerPrefs::SetInt("SelectBus", 0);
+  Click("BuyBtn");
+  EXPECT_EQ(PlayerPrefs::GetInt("Total_Coins"), 0);
+  EXPECT_EQ(PlayerPrefs::GetInt("BusStatus2"), 1);
+  EXPECT_EQ(PlayerPrefs::GetInt("SelectBus"), 0);
+  EXPECT_FALSE(Shown("BuyBtn"));
+  EXPECT_FALSE(Shown("LockImage"));
+  EXPECT_EQ(GameObject::Find("totalCash")->GetComponent<UiText>()->text, "0");
+  Click("SelectBtn");
+  EXPECT_EQ(PlayerPrefs::GetInt("SelectBus"), 1);
+}
+
+TEST_F(MenuTest, PricesRiseWithEveryBus) {
+  Open("MenuManager");
+  Menu()->Busselection();
+  const auto& costs = Bus()->bus_Actual_Costs;
+  for (size_t i = 2; i < costs.size(); ++i) EXPECT_GT(costs[i], costs[i - 1]) << i;
+}
+
+TEST_F(MenuTest, ArrowsStopAtBothEndsAndShowOneBusAndItsPanel) {
+  Open("MenuManager");
+  Menu()->Busselection();
+  SettleCover();
+  busselection* bs = Bus();
+  Click("PrevBtn");
+  EXPECT_EQ(bs->index, 0);
+  for (int i = 0; i < 12; ++i) Click("NextBtn");
+  EXPECT_EQ(bs->index, 9);
+  for (int i = 0; i < 4; ++i) Click("PrevBtn");
+  EXPECT_EQ(bs->index, 5);
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_EQ(bs->Buses[static_cast<size_t>(i)]->activeSelf(), i == 5) << i;
+    EXPECT_EQ(bs->Specs[static_cast<size_t>(i)]->activeSelf(), i == 5) << i;
+  }
+  // Selecting a locked bus keeps the old choice.
+  PlayerPrefs::SetInt("SelectBus", 0);
+  Click("SelectBtn");
+  EXPECT_EQ(PlayerPrefs::GetInt("SelectBus"), 0);
+  EXPECT_FALSE(Shown("SelectedBadge"));
+}
+
+TEST_F(MenuTest, AwayFromTheBusPageTheTurntableShowsTheChosenBus) {
+  PlayerPrefs::SetInt("SelectBus", 3);
+  Open("MenuManager");
+  Frames(1);
+  auto* bs = Bus();
+  EXPECT_EQ(bs, nullptr);  // the page has not been opened in this visit
+  Menu()->Busselection();
+  bs = Bus();
+  ASSERT_NE(bs, nullptr);
+  Frames(1);
+  EXPECT_TRUE(bs->Buses[0]->activeSelf());  // the page starts on the first bus
+  EXPECT_FALSE(bs->Buses[3]->activeSelf());
+  Menu()->BackToMenu();
+  Frames(1);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(bs->Buses[static_cast<size_t>(i)]->activeSelf(), i == 3) << i;
+}
+
+TEST_F(MenuTest, DriveTakesTheShownBusIfOwnedAndTheFurthestCareerLevel) {
+  PlayerPrefs::SetInt("Unlock_Levels", 6);
+  PlayerPrefs::SetInt("FreeRide", 0);
+  PlayerPrefs::SetInt("BusStatus3", 1);
+  Open("MenuManager");
+  Menu()->Busselection();
+  SettleCover();
+  Click("NextBtn");
+  Click("NextBtn");
+  Click("DriveBtn");
+  EXPECT_EQ(PlayerPrefs::GetInt("SelectBus"), 2);
+  EXPECT_EQ(PlayerPrefs::GetInt("SelectLevel"), 6);
+  EXPECT_EQ(Scene(), "Loading");
+}
+
+TEST_F(MenuTest, VideoUnlockCountsWatchedVideosOnly) {
+  BootServices();
+  Open("MenuManager");
+  Menu()->Busselection();
+  SettleCover();
+  EXPECT_FALSE(Shown("WatchToUnlock2"));
+  Click("NextBtn");
+  ASSERT_TRUE(Shown("WatchToUnlock2"));
+  auto* unlock = GameObject::Find("WatchToUnlock2")->GetComponent<game::WatchToUnlockWeapon>();
+  const int views = unlock->TotalViews;
+  ASSERT_GT(views, 0);
+  auto* text = GameObject::Find("WatchText2")->GetComponent<ScreenText>();
+  EXPECT_EQ(text->text, "Watch " + std::to_string(views) + " videos\nto unlock");
+  EXPECT_EQ(text->fontSize, Screen::width / 60);
+  for (int i = 0; i < views; ++i) {
+    Click("WatchToUnlock2");
+    ASSERT_TRUE(AdManager::instance->RewardSuccessEvent);
+    AdManager::instance->RewardSuccessEvent(false);  // skipped: no count
+    Click("WatchToUnlock2");
+    AdManager::instance->RewardSuccessEvent(true);
+    if (i < views - 1) {
+      EXPECT_EQ(PlayerPrefs::GetInt("BusStatus2"), 0);
+    }
+  }
+  EXPECT_EQ(text->text, "Watch 0 videos\nto unlock");
+  EXPECT_EQ(PlayerPrefs::GetInt("BusStatus2"), 1);
+  Frames(1);
+  EXPECT_FALSE(Shown("WatchToUnlock2"));  // owned now
+}
+
+TEST(WatchToUnlock, ThreeViewsUnlockAndFurtherViewsCountBelowZero) {
+  Engine::Reset();
+  Log::SetEcho(false);
+  PersistentStore store;
+  store.OpenInMemory();
+  PlayerPrefs::Use(&store);
+  // Inactive while its fields are filled, as a scene builder would leave it, then woken.
+  GameObject* g = GameObject::Create("unlock");
+  auto* pic = g->AddComponent<ScreenPicture>();
+  pic->pixelInset = {0, 0, 640, 400};
+  auto* text = GameObject::Create("text")->AddComponent<ScreenText>();
+  g->SetActive(false);
+  auto* w = g->AddComponent<game::WatchToUnlockWeapon>();
+  w->TotalViews = 3;
+  w->GunNum = 7;
+  w->WatchText = text;
+  g->SetActive(true);
+  EXPECT_EQ(text->text, "Watch 3 videos\nto unlock");
+  EXPECT_FLOAT_EQ(pic->pixelInset.width, 640.f / 1280.f * Screen::width);
+  for (int i = 0; i < 3; ++i) w->CheckCount();
+  EXPECT_EQ(text->text, "Watch 0 videos\nto unlock");
+  EXPECT_EQ(PlayerPrefs::GetInt("BusStatus7"), 1);
+  PlayerPrefs::SetInt("BusStatus7", 0);
+  w->CheckCount();
+  EXPECT_EQ(text->text, "Watch -1 videos\nto unlock");
+  EXPECT_EQ(PlayerPrefs::GetInt("BusStatus7"), 1);
+  Engine::Reset();
+  PlayerPrefs::Use(nullptr);
+  Log::SetEcho(true);
+}
+
+TEST_F(MenuTest, FreeCoinsVideoPaysAHundredOnlyWhenWatched) {
+  BootServices();
+  PlayerPrefs::SetInt("Total_Coins", 40);
+  Open("MenuManager");
+  Click("VideoCoins");
+  ASSERT_TRUE(AdManager::instance->RewardSuccessEvent);
+  AdManager::instance->RewardSuccessEvent(false);
+  EXPECT_EQ(PlayerPrefs::GetInt("Total_Coins"), 40);
+  Click("VideoCoins");
+  AdManager::instance->RewardSuccessEvent(true);
+  EXPECT_EQ(PlayerPrefs::GetInt("Total_Coins"), 140);
+}
+
+TEST_F(MenuTest, BackKeyWalksBackAndAsksBeforeLeaving) {
+  Open("MenuManager");
+  struct Step {
+    std::function<void(MenuNew*)> go;
+    const char* after;
+  } steps[] = {
+      {[](MenuNew* m) { m->ModeSelect(); }, "MenuPage"},
+      {[](MenuNew* m) { m->settings(); }, "MenuPage"},
+      {[](MenuNew* m) { m->CareerMode(); }, "ModeSelectPage"},
+      {[](MenuNew* m) { m->EnviSelect(true); }, "ModeSelectPage"},
+      {[](MenuNew* m) { m->FreeMode(); }, "EnvironmentSelectPage"},
+  };
+  for (auto& s : steps) {
+    s.go(Menu());
+    SettleCover();
+    Key(KeyCode::Escape);
+    EXPECT_EQ(Page(), s.after);
+  }
+  PlayerPrefs::SetInt("FreeRide", 0);
+  Menu()->Busselection();
+  SettleCover();
+  Key(KeyCode::Escape);
+  EXPECT_EQ(Page(), "CareerModePage");
+
+  Menu()->BackToMenu();
+  Key(KeyCode::Escape);
+  EXPECT_TRUE(Shown("Exitpage"));
+  Key(KeyCode::Escape);
+  EXPECT_FALSE(Shown("Exitpage"));
+  EXPECT_FALSE(game::ExitPopUp::instance->isNativeExtiOpened);
+  EXPECT_EQ(Page(), "MenuPage");
+  Application::quitRequested = false;
+  Key(KeyCode::Escape);
+  Click("NoBtn");
+  EXPECT_FALSE(Shown("Exitpage"));
+  EXPECT_FALSE(Application::quitRequested);
+  Click("ExitBtn");
+  Click("YesBtn");
+  EXPECT_TRUE(Application::quitRequested);
+  Application::quitRequested = false;
+}
+
+TEST_F(MenuTest, ExitAsksTheAdapterForItsVideoAdvertAndServicesButtonsReachTheServices) {
+  BootServices();
+  Open("MenuManager");
+  Click("ExitBtn");
+  EXPECT_EQ(LogCount("AdController.ShowVexaAd"), 1);
+  Click("NoBtn");
+  Click("LeaderboardBtn");
+  Click("AchievementsBtn");
+  EXPECT_EQ(LogCount("AdManager.ShowLeaderBoards"), 1);
+  EXPECT_EQ(LogCount("AdManager.ShowAchievements"), 1);
+  EXPECT_EQ(LogCount("AdController.ShowBanner"), 1);
+}
+
+}  // namespace
