@@ -5,6 +5,7 @@
 #include <cmath>
 #include <chrono>
 #include <cstdlib>
+#include <cstdio>
 #include <fstream>
 #include <thread>
 
@@ -314,16 +315,15 @@ double RenderThroughWaveDevice(const std::string& tag, float masterVolume, bool 
   std::string dir = std::string(BUSGAME_BINARY_DIR) + "/";
   std::string wav = dir + "wave_" + tag + ".wav", conf = dir + "wave_" + tag + ".conf";
   std::ofstream(conf) << "[general]\nchannels = mono\nsample-type = int16\n[wave]\nfile = " << wav << "\n";
+  std::remove(wav.c_str());
   setenv("ALSOFT_CONF", conf.c_str(), 1);
   setenv("ALSOFT_DRIVERS", "wave", 1);
   Engine::Reset();
   Log::SetEcho(false);
   AudioSystem::Shutdown();
   AudioSystem::Install(true);
-  if (AudioSystem::deviceName().find("Wave") == std::string::npos) {
-    AudioSystem::Shutdown();
-    return -2.0;
-  }
+  // The wave writer names itself like any other device; what tells it apart is the file it opens.
+  if (!AudioSystem::hasDevice()) return -2.0;
   AudioListener::volume = masterVolume;
   auto* s = GameObject::Create("horn")->AddComponent<AudioSource>();
   s->clip = Tone(1.f);
@@ -341,6 +341,7 @@ double RenderThroughWaveDevice(const std::string& tag, float masterVolume, bool 
   AudioSystem::Shutdown();  // closing the device finishes the file
   AudioListener::volume = 1.f;
   Log::SetEcho(true);
+  if (!std::ifstream(wav)) return -2.0;  // another backend was already chosen in this process
   return WavPower(wav);
 }
 }  // namespace
