@@ -35,6 +35,7 @@ const Color kGlass{0.12f, 0.16f, 0.2f};
 const Color kTyre{0.08f, 0.08f, 0.08f};
 const Color kHub{0.72f, 0.72f, 0.74f};
 const Color kChrome{0.8f, 0.8f, 0.82f};
+constexpr float kExtraAxleLift = 0.2f;
 
 std::shared_ptr<engine::Material> Vertexed() {
   // One white material for every vertex-coloured model; colours live in the vertices.
@@ -297,11 +298,13 @@ GameObject* BuildBusBody(const BusSpec& s, const std::string& name, Transform* p
     if (!withPhysics) continue;
     std::string colliderName = extra ? "Wheel_" + extraNames[i - 4] : m.collider;
     GameObject* wg = GameObject::Create(colliderName, root->transform());
-    wg->transform()->localPosition = {m.x, s.mountHeight, m.z};
+    // The extra axle rides a little higher on softer springs: it steadies the long tail while the
+    // driven and braked axle keeps most of the load, so the bus still pulls away and stops well.
+    wg->transform()->localPosition = {m.x, s.mountHeight + (extra ? kExtraAxleLift : 0.f), m.z};
     auto* wc = wg->AddComponent<engine::WheelCollider>();
     wc->radius = m.radius;
     wc->suspensionDistance = s.suspensionDistance;
-    wc->suspensionSpring.spring = s.spring;
+    wc->suspensionSpring.spring = extra ? s.spring * 0.4f : s.spring;
     wc->suspensionSpring.damper = s.damper;
     wc->suspensionSpring.targetPosition = s.targetPosition;
     wc->mass = s.wheelMass;
