@@ -93,6 +93,16 @@ bool Passes(YawTest t, float yaw) {
   return false;
 }
 
+// A named object anywhere under `t`, hidden ones included (the drop-off characters wait hidden).
+engine::GameObject* FindUnder(engine::Transform* t, const std::string& name) {
+  if (!t) return nullptr;
+  for (engine::Transform* c : t->children()) {
+    if (c->gameObject()->name == name) return c->gameObject();
+    if (engine::GameObject* g = FindUnder(c, name)) return g;
+  }
+  return nullptr;
+}
+
 void MoveLocal(engine::GameObject* g, Vector3 d) {
   if (g) g->transform()->localPosition += d;
 }
@@ -176,6 +186,14 @@ void CarControllerV22::FindStops() {
   pr2 = component("Trigger2", static_cast<ParkingTrigger2*>(nullptr));
   pr3 = component("Trigger3", static_cast<ParkingTrigger*>(nullptr));
   pr4 = component("Trigger4", static_cast<ParkingTrigger2*>(nullptr));
+  // Drop-off characters the scene left unset: those of the active level, by name.
+  engine::GameObject** drops[5] = {&dropChar1, &dropChar2, &dropChar3, &dropChar4, &dropChar5};
+  for (size_t i = 0; i < Levels.size() && i < 30; ++i) {
+    if (!Active(Levels[i])) continue;
+    for (int d = 0; d < 5; ++d)
+      if (!*drops[d]) *drops[d] = FindUnder(Levels[i]->transform(), "dropChar" + std::to_string(d + 1));
+    break;
+  }
   engine::GameObject** chars[4] = {&pickUpChar1, &pickUpChar2, &pickUpChar3, &pickUpChar4};
   engine::Animator** anims[4] = {&pickUpCharAnim1, &pickUpCharAnim2, &pickUpCharAnim3, &pickUpCharAnim4};
   for (int i = 0; i < 4; ++i) {
