@@ -61,15 +61,16 @@ std::shared_ptr<Mesh> Quad(Vector3 centre, Vector3 normal, float w, float h) {
   auto m = std::make_shared<Mesh>();
   m->name = "Quad";
   Vector3 up = engine::Vec::up;
-  Vector3 right = engine::Vec::Normalized(engine::Vec::Cross(up, -normal));  // the viewer's right
+  Vector3 right = engine::Vec::Normalized(engine::Vec::Cross(-normal, up));  // the viewer's right
   Vector3 tl = centre - right * (w * 0.5f) + up * (h * 0.5f);
   Vector3 tr = centre + right * (w * 0.5f) + up * (h * 0.5f);
   Vector3 br = centre + right * (w * 0.5f) - up * (h * 0.5f);
   Vector3 bl = centre - right * (w * 0.5f) - up * (h * 0.5f);
   m->vertices = {tl, tr, br, bl};
   m->normals = {normal, normal, normal, normal};
-  m->uv = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-  m->triangles = {0, 1, 2, 0, 2, 3};
+  // Picture corners as the renderer samples them, so the lettering reads the right way round.
+  m->uv = {{1, 1}, {0, 1}, {0, 0}, {1, 0}};
+  m->triangles = {0, 2, 1, 0, 3, 2};
   m->MarkChanged();
   return m;
 }
