@@ -145,11 +145,12 @@ struct Renderer::Impl {
   };
   struct LitUniforms {
     GLint model, normalMat, viewProj, color, tex, uvST, emission, unlit, ambient, sunDir, sunColor, pointCount,
-        pointPos, pointColor, camPos, fogColor, fog;
+        pointPos, pointColor, camPos, fogColor, fog, hasTex;
   };
 
   bool ready = false;
-  GLuint lit = 0, sky = 0, particle = 0, ui = 0;
+  GLuint lit = 0, sky = 0, particle = 0, ui = 0, depthOnly = 0;
+  GLint depthModel = -1, depthViewProj = -1;
   LitUniforms u{};
   GLuint emptyVao = 0;
   GLuint quadVao = 0, quadVbo = 0, quadIbo = 0;
@@ -176,7 +177,7 @@ struct Renderer::Impl {
   GpuMesh& Upload(const std::shared_ptr<Mesh>& m);
   GLuint TextureFor(const std::shared_ptr<Texture>& t, bool forUi, GLuint& sampler);
   void Sweep();
-  void BuildBatches();
+  void BuildBatches(int staticGridCells);
   uint64_t StaticSignature() const;
   void FreeBatches();
 };
@@ -186,10 +187,13 @@ bool Renderer::Impl::Init() {
   sky = Program(shaders::kSkyVertex, shaders::kSkyFragment, true, "sky");
   particle = Program(shaders::kParticleVertex, shaders::kParticleFragment, true, "particle");
   ui = Program(shaders::kUiVertex, shaders::kUiFragment, false, "ui");
+  depthOnly = Program(shaders::kDepthVertex, shaders::kDepthFragment, false, "depth");
+  depthModel = glGetUniformLocation(depthOnly, "uModel");
+  depthViewProj = glGetUniformLocation(depthOnly, "uViewProj");
   auto L = [&](const char* n) { return glGetUniformLocation(lit, n); };
   u = {L("uModel"),    L("uNormalMat"),  L("uViewProj"), L("uColor"),    L("uTex"),        L("uUvST"),
        L("uEmission"), L("uUnlit"),      L("uAmbient"),  L("uSunDir"),   L("uSunColor"),   L("uPointCount"),
-       L("uPointPos"), L("uPointColor"), L("uCamPos"),   L("uFogColor"), L("uFog")};
+       L("uPointPos"), L("uPointColor"), L("uCamPos"),   L("uFogColor"), L("uFog"), L("uHasTex")};
   glGenVertexArrays(1, &emptyVao);
 
   glGenVertexArrays(1, &quadVao);
@@ -217,7 +221,7 @@ bool Renderer::Impl::Init() {
   for (int i = 0; i < 5; ++i) {
     bool mip = i < 2;
     bool repeat = i == 0 || i == 2;
-    glSamplerParameteri(samplers[i], GL_TEXTURE_MIN_FILTER, mip ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+    glSamplerParameteri(samplers[i], GL_TEXTURE_MIN_FILTER, mip ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR);
     glSamplerParameteri(samplers[i], GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     GLint wrap = repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
     glSamplerParameteri(samplers[i], GL_TEXTURE_WRAP_S, wrap);
@@ -263,7 +267,7 @@ void Renderer::Impl::Shutdown() {
   if (fbo) glDeleteFramebuffers(1, &fbo);
   if (colorRb) glDeleteRenderbuffers(1, &colorRb);
   if (depthRb) glDeleteRenderbuffers(1, &depthRb);
-  for (GLuint p : {lit, sky, particle, ui}) glDeleteProgram(p);
+  for (GLuint p : {lit, sky, particle, ui, depthOnly}) glDeleteProgram(p);
   ready = false;
 }
 
@@ -444,10 +448,23 @@ uint64_t Renderer::Impl::StaticSignature() const {
   return sum ^ (mix << 1) ^ (count * 0x94D049BB133111EBull);
 }
 
-void Renderer::Impl::BuildBatches() {
+void Renderer::Impl::BuildBatches(int staticGridCells) {
   FreeBatches();
-  // Merge by material and by a coarse ground grid, so far parts of the town can still be culled.
-  constexpr float kCell = 80.f;
+  // Merge by material and by a coarse grid over the static world, so a material costs a handful of
+  // calls and the parts of the town outside the view can still be culled.
+  Bounds all;
+  bool anyStatic = false;
+  for (const MeshRenderer* r : MeshRenderer::All()) {
+    if (!r->isStatic || !r->visible()) continue;
+    if (anyStatic)
+      all.Encapsulate(r->bounds().center);
+    else
+      all = Bounds(r->bounds().center, Vector3(0.f));
+    anyStatic = true;
+  }
+  const float cells = static_cast<float>(std::max(staticGridCells, 1));
+  const float kCell = std::max({all.size().x / cells, all.size().z / cells, 20.f}) + 0.01f;
+  const Vector3 origin = all.min();
   struct Key {
     const Material* mat;
     int cx, cz;
@@ -469,8 +486,8 @@ void Renderer::Impl::BuildBatches() {
   for (const MeshRenderer* r : MeshRenderer::All()) {
     if (!r->isStatic || !r->visible()) continue;
     Bounds wb = r->bounds();
-    Key k{r->materials[0].get(), static_cast<int>(std::floor(wb.center.x / kCell)),
-          static_cast<int>(std::floor(wb.center.z / kCell))};
+    Key k{r->materials[0].get(), static_cast<int>(std::floor((wb.center.x - origin.x) / kCell)),
+          static_cast<int>(std::floor((wb.center.z - origin.z) / kCell))};
     Pending& p = groups[k];
     p.material = r->materials[0];
     const glm::mat4& m = r->localToWorld();
@@ -601,8 +618,11 @@ void Renderer::Render() {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   Light* sun = RenderSettings::ActiveSun();
   SkyLook look = LookOf(RenderSettings::skybox);
-  if (cam->clearFlags == CameraClearFlags::Skybox) {
-    glDisable(GL_DEPTH_TEST);
+  // Drawn after the solid objects at the far plane, so only the pixels they leave are shaded.
+  auto drawSky = [&] {
+    if (cam->clearFlags != CameraClearFlags::Skybox) return;
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
@@ -624,7 +644,8 @@ void Renderer::Render() {
     glBindVertexArray(I.emptyVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     ++stats_.drawCalls;
-  }
+    glDepthFunc(GL_LESS);
+  };
 
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
@@ -647,8 +668,10 @@ void Renderer::Render() {
   glUniform4f(I.u.fog, fogMode, RenderSettings::fogDensity, RenderSettings::fogStartDistance,
               RenderSettings::fogEndDistance);
   glUniform1i(I.u.tex, 0);
+  // The lamps nearest the camera; each draw gets only those whose reach touches its box.
+  Vector4 lampPos[kMaxPointLights], lampCol[kMaxPointLights];
+  int lampCount = 0;
   {
-    // The lamps nearest the camera.
     std::vector<std::pair<float, Light*>> points;
     for (Light* l : Light::All()) {
       if (l->type != LightType::Point || !l->isActiveAndEnabled() || l->intensity <= 0.f || l->range <= 0.f) continue;
@@ -658,19 +681,38 @@ void Renderer::Render() {
     size_t n = std::min(points.size(), static_cast<size_t>(kMaxPointLights));
     std::partial_sort(points.begin(), points.begin() + static_cast<std::ptrdiff_t>(n), points.end(),
                       [](const auto& a, const auto& b) { return a.first < b.first; });
-    Vector4 pos[kMaxPointLights], col[kMaxPointLights];
     for (size_t i = 0; i < n; ++i) {
       Light* l = points[i].second;
-      pos[i] = Vector4(l->transform()->position(), l->range);
-      col[i] = Vector4(l->color.r, l->color.g, l->color.b, 1.f) * l->intensity;
+      lampPos[i] = Vector4(l->transform()->position(), l->range);
+      lampCol[i] = Vector4(l->color.r, l->color.g, l->color.b, 1.f) * l->intensity;
     }
-    glUniform1i(I.u.pointCount, static_cast<GLint>(n));
-    if (n) {
-      glUniform4fv(I.u.pointPos, static_cast<GLsizei>(n), &pos[0][0]);
-      glUniform4fv(I.u.pointColor, static_cast<GLsizei>(n), &col[0][0]);
-    }
-    stats_.pointLights = static_cast<int>(n);
+    lampCount = static_cast<int>(n);
+    stats_.pointLights = lampCount;
   }
+  uint32_t boundLamps = ~0u;
+  auto useLampsFor = [&](const Bounds& b) {
+    uint32_t mask = 0;
+    for (int i = 0; i < lampCount; ++i) {
+      Vector3 c(lampPos[i]);
+      Vector3 d = glm::max(glm::abs(c - b.center) - b.extents, Vector3(0.f));
+      if (glm::dot(d, d) < lampPos[i].w * lampPos[i].w) mask |= 1u << i;
+    }
+    if (mask == boundLamps) return;
+    boundLamps = mask;
+    Vector4 pos[kMaxPointLights], col[kMaxPointLights];
+    int n = 0;
+    for (int i = 0; i < lampCount; ++i)
+      if (mask & (1u << i)) {
+        pos[n] = lampPos[i];
+        col[n] = lampCol[i];
+        ++n;
+      }
+    glUniform1i(I.u.pointCount, n);
+    if (n) {
+      glUniform4fv(I.u.pointPos, n, &pos[0][0]);
+      glUniform4fv(I.u.pointColor, n, &col[0][0]);
+    }
+  };
 
   const Material* boundMat = nullptr;
   auto useMaterial = [&](const std::shared_ptr<Material>& m) {
@@ -682,6 +724,7 @@ void Renderer::Render() {
     glUniform1f(I.u.unlit, m->unlit ? 1.f : 0.f);
     GLuint sampler = 0;
     GLuint tex = I.TextureFor(m->mainTexture, false, sampler);
+    glUniform1f(I.u.hasTex, tex == I.whiteTex ? 0.f : 1.f);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, tex);
     glBindSampler(0, sampler);
@@ -692,25 +735,36 @@ void Renderer::Render() {
   // Static town from the merged buffers.
   uint64_t sig = I.StaticSignature();
   if (!I.batchesValid || sig != I.staticSignature) {
-    I.BuildBatches();
+    I.BuildBatches(staticGridCells);
     I.staticSignature = sig;
   }
+  // Visible batches, nearest first so the depth test rejects what stands behind.
+  std::vector<const Impl::Batch*> opaqueBatches, clearBatches;
+  auto distanceTo = [&](const Bounds& b) {
+    Vector3 d = glm::max(glm::abs(camPos - b.center) - b.extents, Vector3(0.f));
+    return glm::dot(d, d);
+  };
+  for (const Impl::Batch& b : I.batches) {
+    if (frustumCulling && !frustum.Sees(b.bounds)) {
+      ++stats_.culled;
+      continue;
+    }
+    (b.material->transparent ? clearBatches : opaqueBatches).push_back(&b);
+  }
+  std::sort(opaqueBatches.begin(), opaqueBatches.end(),
+            [&](const Impl::Batch* a, const Impl::Batch* b) { return distanceTo(a->bounds) < distanceTo(b->bounds); });
   auto drawBatches = [&](bool transparentPass) {
     glUniformMatrix4fv(I.u.model, 1, GL_FALSE, &identity[0][0]);
     glUniformMatrix3fv(I.u.normalMat, 1, GL_FALSE, &identity3[0][0]);
-    for (const Impl::Batch& b : I.batches) {
-      if (b.material->transparent != transparentPass) continue;
-      if (frustumCulling && !frustum.Sees(b.bounds)) {
-        ++stats_.culled;
-        continue;
-      }
-      useMaterial(b.material);
-      glBindVertexArray(b.vao);
-      glDrawElements(GL_TRIANGLES, b.indexCount, GL_UNSIGNED_INT, nullptr);
+    for (const Impl::Batch* b : transparentPass ? clearBatches : opaqueBatches) {
+      useMaterial(b->material);
+      useLampsFor(b->bounds);
+      glBindVertexArray(b->vao);
+      glDrawElements(GL_TRIANGLES, b->indexCount, GL_UNSIGNED_INT, nullptr);
       ++stats_.drawCalls;
       ++stats_.staticBatches;
-      stats_.staticObjects += b.objects;
-      stats_.triangles += b.indexCount / 3;
+      stats_.staticObjects += b->objects;
+      stats_.triangles += b->indexCount / 3;
     }
   };
 
@@ -724,11 +778,12 @@ void Renderer::Render() {
     }
     dynamic.push_back(r);
   }
-  std::sort(dynamic.begin(), dynamic.end(), [](const MeshRenderer* a, const MeshRenderer* b) {
-    return a->materials[0].get() < b->materials[0].get();
+  std::sort(dynamic.begin(), dynamic.end(), [&](const MeshRenderer* a, const MeshRenderer* b) {
+    return distanceTo(a->bounds()) < distanceTo(b->bounds());
   });
   auto drawDynamic = [&](MeshRenderer* r) {
     useMaterial(r->materials[0]);
+    useLampsFor(r->bounds());
     const glm::mat4& m = r->localToWorld();
     glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(m)));
     glUniformMatrix4fv(I.u.model, 1, GL_FALSE, &m[0][0]);
@@ -745,9 +800,43 @@ void Renderer::Render() {
   };
 
   glDisable(GL_BLEND);
+  if (depthPrepass) {
+    // Depth first with a trivial shader, then colour only where a surface is the nearest: the
+    // lit shader runs about once per pixel however many buildings stand behind each other.
+    glUseProgram(I.depthOnly);
+    glUniformMatrix4fv(I.depthViewProj, 1, GL_FALSE, &vp[0][0]);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glUniformMatrix4fv(I.depthModel, 1, GL_FALSE, &identity[0][0]);
+    for (const Impl::Batch* b : opaqueBatches) {
+      glBindVertexArray(b->vao);
+      glDrawElements(GL_TRIANGLES, b->indexCount, GL_UNSIGNED_INT, nullptr);
+      ++stats_.drawCalls;
+    }
+    for (MeshRenderer* r : dynamic) {
+      if (r->materials[0]->transparent) continue;
+      const glm::mat4& m = r->localToWorld();
+      bool mirrored = glm::determinant(glm::mat3(m)) < 0.f;
+      if (mirrored) glFrontFace(GL_CCW);
+      glUniformMatrix4fv(I.depthModel, 1, GL_FALSE, &m[0][0]);
+      Impl::GpuMesh& g = I.Upload(r->mesh);
+      glBindVertexArray(g.vao);
+      glDrawElements(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr);
+      if (mirrored) glFrontFace(GL_CW);
+      ++stats_.drawCalls;
+    }
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    glUseProgram(I.lit);
+  }
   drawBatches(false);
   for (MeshRenderer* r : dynamic)
     if (!r->materials[0]->transparent) drawDynamic(r);
+  glDepthFunc(GL_LESS);
+  glDepthMask(GL_TRUE);
+  drawSky();
+  glUseProgram(I.lit);
+  glEnable(GL_CULL_FACE);
 
   // See-through surfaces after the solid ones, far to near.
   glEnable(GL_BLEND);

@@ -55,6 +55,11 @@ class Renderer : public EngineSystem {
   // appear, vanish, move or change material).
   void InvalidateStaticBatches();
   bool frustumCulling = true;
+  // Lay down depth first so the lit shader runs about once per pixel. Off by default: under
+  // llvmpipe the second pass of geometry cost more than the shading it saved.
+  bool depthPrepass = false;
+  // The static world is cut into this many cells a side, each merged per material.
+  int staticGridCells = 3;
   const Stats& stats() const { return stats_; }  // of the last frame
 
  private:

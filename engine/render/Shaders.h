@@ -13,16 +13,26 @@ layout(location = 3) in vec4 aColor;
 uniform mat4 uModel;
 uniform mat3 uNormalMat;
 uniform mat4 uViewProj;
+uniform vec3 uAmbient;
+uniform vec3 uSunDir;  // the way the sunlight travels
+uniform vec3 uSunColor;
+uniform float uUnlit;
+invariant gl_Position;  // a depth pre-pass must land on exactly the same depths
 out vec3 vWorldPos;
 out vec3 vNormal;
 out vec2 vUv;
 out vec4 vColor;
+out vec3 vLight;
 void main() {
   vec4 world = uModel * vec4(aPos, 1.0);
   vWorldPos = world.xyz;
   vNormal = uNormalMat * aNormal;
   vUv = aUv;
   vColor = aColor;
+  // Sun and ambient per vertex: our faces are flat, so this equals per-pixel Lambert there and
+  // leaves the pixel shader only the lamps and fog.
+  vec3 n = normalize(vNormal);
+  vLight = uUnlit > 0.5 ? vec3(1.0) : uAmbient + uSunColor * max(dot(n, -uSunDir), 0.0);
   gl_Position = uViewProj * world;
 }
 )";
@@ -49,27 +59,27 @@ in vec3 vWorldPos;
 in vec3 vNormal;
 in vec2 vUv;
 in vec4 vColor;
+in vec3 vLight;
 uniform vec4 uColor;
 uniform sampler2D uTex;
+uniform float uHasTex;
 uniform vec4 uUvST;  // tiling xy, offset zw
 uniform vec3 uEmission;
 uniform float uUnlit;
-uniform vec3 uAmbient;
-uniform vec3 uSunDir;  // the way the sunlight travels
-uniform vec3 uSunColor;
 uniform int uPointCount;
 uniform vec4 uPointPos[16];    // xyz position, w range
 uniform vec4 uPointColor[16];  // rgb colour × intensity
 uniform vec3 uCamPos;
 out vec4 fragColor;
 void main() {
-  vec2 uv = vUv * uUvST.xy + uUvST.zw;
-  vec4 base = uColor * vColor * texture(uTex, vec2(uv.x, 1.0 - uv.y));
-  vec3 rgb = base.rgb;
-  if (uUnlit < 0.5) {
+  vec4 base = uColor * vColor;
+  if (uHasTex > 0.5) {
+    vec2 uv = vUv * uUvST.xy + uUvST.zw;
+    base *= texture(uTex, vec2(uv.x, 1.0 - uv.y));
+  }
+  vec3 light = vLight;
+  if (uPointCount > 0 && uUnlit < 0.5) {
     vec3 n = normalize(vNormal);
-    if (!gl_FrontFacing) n = -n;
-    vec3 light = uAmbient + uSunColor * max(dot(n, -uSunDir), 0.0);
     for (int i = 0; i < 16; ++i) {
       if (i >= uPointCount) break;
       vec3 d = uPointPos[i].xyz - vWorldPos;
@@ -80,9 +90,8 @@ void main() {
       float facing = dot(n, d / max(dist, 0.0001)) * 0.5 + 0.5;
       light += uPointColor[i].rgb * (att * facing);
     }
-    rgb *= light;
   }
-  rgb += uEmission;
+  vec3 rgb = base.rgb * light + uEmission;
   fragColor = vec4(applyFog(rgb, length(vWorldPos - uCamPos)), base.a);
 }
 )";
@@ -95,7 +104,7 @@ void main() {
   // One triangle that covers the screen.
   vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
   vNdc = p;
-  gl_Position = vec4(p, 0.999999, 1.0);
+  gl_Position = vec4(p, 1.0, 1.0);  // on the far plane: drawn only where nothing stands
 }
 )";
 
@@ -138,7 +147,7 @@ void main() {
   col += uSunColor * (pow(s, 600.0) * 4.0 + pow(s, 12.0) * 0.25);
   if (h > 0.0 && uCloudCover > 0.0) {
     vec2 uv = dir.xz / (h + 0.15) * 1.6 + vec2(uTime * 0.01, uTime * 0.004);
-    float n = noise(uv) * 0.55 + noise(uv * 2.3) * 0.3 + noise(uv * 5.1) * 0.15;
+    float n = noise(uv) * 0.65 + noise(uv * 2.7) * 0.35;
     float c = smoothstep(1.0 - uCloudCover - 0.15, 1.0 - uCloudCover + 0.25, n);
     col = mix(col, uCloudColor * (0.85 + 0.15 * n), c * smoothstep(0.0, 0.12, h));
   }
@@ -179,6 +188,26 @@ void main() {
   float a = vColor.a * (1.0 - smoothstep(0.5, 1.0, r));
   if (a <= 0.002) discard;
   fragColor = vec4(applyFog(vColor.rgb, length(vWorldPos - uCamPos)), a);
+}
+)";
+
+// ---- depth pre-pass ----
+inline const char* kDepthVertex = R"(
+precision highp float;
+layout(location = 0) in vec3 aPos;
+uniform mat4 uModel;
+uniform mat4 uViewProj;
+invariant gl_Position;
+void main() {
+  vec4 world = uModel * vec4(aPos, 1.0);
+  gl_Position = uViewProj * world;
+}
+)";
+
+inline const char* kDepthFragment = R"(
+out vec4 fragColor;
+void main() {
+  fragColor = vec4(0.0);
 }
 )";
 

@@ -50,7 +50,8 @@ bool Window::Open(const std::string& title, int width, int height, bool resizabl
   glVersion_ = ver ? ver : "?";
   RefreshSize();
   Log::Write("window: " + std::to_string(Screen::width) + "x" + std::to_string(Screen::height) + ", OpenGL " +
-             glVersion_ + " on " + (ren ? ren : "?"));
+             glVersion_ + " on " + (ren ? ren : "?") + " (video: " +
+             (SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "?") + ")");
   return true;
 }
 
