@@ -35,6 +35,7 @@ const Color kGlass{0.12f, 0.16f, 0.2f};
 const Color kTyre{0.08f, 0.08f, 0.08f};
 const Color kHub{0.72f, 0.72f, 0.74f};
 const Color kChrome{0.8f, 0.8f, 0.82f};
+constexpr float kExtraAxleLift = 0.2f;
 
 std::shared_ptr<engine::Material> Vertexed() {
   // One white material for every vertex-coloured model; colours live in the vertices.
@@ -60,15 +61,16 @@ std::shared_ptr<Mesh> Quad(Vector3 centre, Vector3 normal, float w, float h) {
   auto m = std::make_shared<Mesh>();
   m->name = "Quad";
   Vector3 up = engine::Vec::up;
-  Vector3 right = engine::Vec::Normalized(engine::Vec::Cross(up, -normal));  // the viewer's right
+  Vector3 right = engine::Vec::Normalized(engine::Vec::Cross(-normal, up));  // the viewer's right
   Vector3 tl = centre - right * (w * 0.5f) + up * (h * 0.5f);
   Vector3 tr = centre + right * (w * 0.5f) + up * (h * 0.5f);
   Vector3 br = centre + right * (w * 0.5f) - up * (h * 0.5f);
   Vector3 bl = centre - right * (w * 0.5f) - up * (h * 0.5f);
   m->vertices = {tl, tr, br, bl};
   m->normals = {normal, normal, normal, normal};
-  m->uv = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-  m->triangles = {0, 1, 2, 0, 2, 3};
+  // Picture corners as the renderer samples them, so the lettering reads the right way round.
+  m->uv = {{1, 1}, {0, 1}, {0, 0}, {1, 0}};
+  m->triangles = {0, 2, 1, 0, 3, 2};
   m->MarkChanged();
   return m;
 }
@@ -297,11 +299,13 @@ GameObject* BuildBusBody(const BusSpec& s, const std::string& name, Transform* p
     if (!withPhysics) continue;
     std::string colliderName = extra ? "Wheel_" + extraNames[i - 4] : m.collider;
     GameObject* wg = GameObject::Create(colliderName, root->transform());
-    wg->transform()->localPosition = {m.x, s.mountHeight, m.z};
+    // The extra axle rides a little higher on softer springs: it steadies the long tail while the
+    // driven and braked axle keeps most of the load, so the bus still pulls away and stops well.
+    wg->transform()->localPosition = {m.x, s.mountHeight + (extra ? kExtraAxleLift : 0.f), m.z};
     auto* wc = wg->AddComponent<engine::WheelCollider>();
     wc->radius = m.radius;
     wc->suspensionDistance = s.suspensionDistance;
-    wc->suspensionSpring.spring = s.spring;
+    wc->suspensionSpring.spring = extra ? s.spring * 0.4f : s.spring;
     wc->suspensionSpring.damper = s.damper;
     wc->suspensionSpring.targetPosition = s.targetPosition;
     wc->mass = s.wheelMass;

@@ -1,0 +1,78 @@
+// The ten buses of the level scene and the on-screen driving controls they share.
+#include <string>
+
+#include "engine/platform/PlayerPrefs.h"
+#include "engine/render/Texture.h"
+#include "engine/ui/ScreenElements.h"
+#include "game/scenes/LevelsScene.h"
+#include "game/vehicle/BusCatalogue.h"
+#include "game/vehicle/CarControllerV22.h"
+#include "game/vehicle/PlayerBus.h"
+
+namespace game {
+
+namespace {
+
+engine::ScreenPicture* Picture(engine::Transform* parent, const std::string& name, const std::string& art,
+                               engine::Vector2 at, float depth) {
+  engine::GameObject* g = engine::GameObject::Create(name, parent);
+  g->transform()->localPosition = {at.x, at.y, depth};
+  auto* p = g->AddComponent<engine::ScreenPicture>();
+  p->texture = engine::Texture::Art(art);
+  if (p->texture) engine::DesignLayout::Apply(*p);
+  return p;
+}
+
+struct Controls {
+  engine::GameObject* root = nullptr;
+  engine::ScreenPicture *gas = nullptr, *brake = nullptr, *left = nullptr, *right = nullptr, *handBrake = nullptr;
+};
+
+// Pedals on the right, arrows on the left (the steering wheel is drawn there in wheel mode), the
+// handbrake between the speedometer and the pedals.
+Controls BuildControls() {
+  Controls c;
+  c.root = engine::GameObject::Create("mobileController");
+  engine::Transform* t = c.root->transform();
+  c.gas = Picture(t, "gasPedal", "gasUp", {0.915f, 0.03f}, 6);
+  c.brake = Picture(t, "brakePedal", "breakUp", {0.81f, 0.03f}, 6);
+  c.left = Picture(t, "leftArrow", "leftArrow", {0.02f, 0.05f}, 6);
+  c.right = Picture(t, "rightArrow", "rightArrow", {0.13f, 0.05f}, 6);
+  c.handBrake = Picture(t, "handBrakeGui", "handBrake", {0.70f, 0.04f}, 6);
+  return c;
+}
+
+}  // namespace
+
+void BuildPlayerBuses(LevelSceneParts& parts) {
+  Controls controls = BuildControls();
+  parts.mobileController = controls.root;
+  parts.buses.clear();
+
+  const int selected = engine::PlayerPrefs::GetInt("SelectBus");
+  const int count = static_cast<int>(BusCatalogue().size());
+  for (int i = 0; i < count; ++i) {
+    CarControllerV22* car = BuildPlayerBus(i, nullptr);
+    if (!car) continue;
+    car->gasPedal = controls.gas;
+    car->brakePedal = controls.brake;
+    car->leftArrow = controls.left;
+    car->rightArrow = controls.right;
+    car->handBrakeGui = controls.handBrake;
+    car->gasUp = engine::Texture::Art("gasUp");
+    car->gasDown = engine::Texture::Art("gasDown");
+    car->breakUp = engine::Texture::Art("breakUp");
+    car->breakDown = engine::Texture::Art("breakDown");
+    car->steeringWheelTexture = engine::Texture::Art("steeringWheel");
+    car->speedOMeterNeedle = engine::Texture::Art("dashNeedle");
+    car->kiloMeterNeedle = engine::Texture::Art("dashNeedle");
+    car->freeRide = parts.freeRide;
+    car->Levels = parts.levels;
+    car->guiHeight = 0.f;
+    // Only the chosen bus runs; the level set-up switches them again by "SelectBus".
+    car->gameObject()->SetActive(i == selected);
+    parts.buses.push_back(car->gameObject());
+  }
+}
+
+}  // namespace game
