@@ -1171,11 +1171,30 @@ std::vector<std::string> ValidateLevel(const Town& town, const LevelData& level)
               add("route segment " + std::to_string(i) + " passes through building " + bld.id);
           }
       }
-      // Driving to the pick-up must not touch the drop-off bay: arriving there empty fails the level.
-      for (const char* n : {"Trigger3", "Trigger4"})
-        if (const Volume* v = vol(n))
-          if (BoxToPolyline(pts, *v, 0, pi) < busHalf - 0.05f)
-            add(std::string("the way to the pick-up drives through ") + n);
+      // Bays fire on touch, so the route may meet each bay only where it stops there. Driving to the
+      // pick-up through the drop-off bay fails the level; coming back through the pick-up bay holds
+      // the bus there for good; brushing either bay early stops the bus in the wrong place.
+      std::vector<float> at(pts.size(), 0.f);
+      for (size_t i = 1; i < pts.size(); ++i) at[i] = at[i - 1] + Flat(pts[i - 1], pts[i]);
+      auto indexAt = [&](float d) {
+        size_t i = 0;
+        while (i + 1 < pts.size() && at[i + 1] <= d) ++i;
+        return i;
+      };
+      const float total = at.back(), atPick = at[pi];
+      auto touches = [&](const char* n, size_t from, size_t to) {
+        const Volume* v = vol(n);
+        return v && from < to && BoxToPolyline(pts, *v, from, to) < busHalf - 0.05f;
+      };
+      for (const char* n : {"Trigger3", "Trigger4"}) {
+        if (touches(n, 0, pi)) add(std::string("the way to the pick-up drives through ") + n);
+        else if (touches(n, pi, indexAt(total - 20.f))) add(std::string("the route passes through ") + n + " before its end");
+      }
+      for (const char* n : {"Trigger1", "Trigger2"}) {
+        if (touches(n, 0, indexAt(atPick - 20.f))) add(std::string("the route brushes ") + n + " before the pick-up");
+        size_t after = indexAt(atPick + 15.f) + 1;
+        if (touches(n, after, pts.size() - 1)) add(std::string("the way after the pick-up drives back through ") + n);
+      }
       // Obstacles and roadblocks stay out of the bus's path.
       auto clearOf = [&](const Prop& p, const char* what) {
         Box b{p.kind, p.position, p.size, p.yaw};

@@ -115,6 +115,11 @@ const Fault kFaults[] = {
        for (const char* n : {"Trigger3", "Trigger4"}) Vol(l, n)->centre.z -= 160.f;
      },
      "the way to the pick-up drives through Trigger"},
+    {"RouteComesBackThroughThePickUpBay",
+     [](Town&, LevelData& l) {
+       for (const char* n : {"Trigger1", "Trigger2"}) Vol(l, n)->centre.z += 80.f;
+     },
+     "the way after the pick-up drives back through Trigger"},
     {"FreeRideWithAStopVolume",
      [](Town&, LevelData& l) {
        l.freeRide = true;
