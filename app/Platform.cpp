@@ -16,6 +16,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/Window.h"
 #include "engine/ui/UiSystem.h"
+#include "game/autopilot/Autopilot.h"
 #include "game/core/QuickStart.h"
 
 namespace app {
@@ -152,6 +153,12 @@ RunHooks PlatformHooks() {
     if (headless) Renderer::Install(nullptr);
   };
   h.afterBoot = [](const Options& o) {
+    if (o.autopilot) {
+      GameObject* bot = GameObject::Create("Autopilot");
+      GameObject::DontDestroyOnLoad(bot);
+      // Headless, a drive ends the run with its outcome; in a window the player keeps watching.
+      bot->AddComponent<game::Autopilot>()->quitAtResult = o.headless;
+    }
     if (o.level) game::StartCareerLevel(*o.level);
     else if (o.freeRide) game::StartFreeRide();
   };

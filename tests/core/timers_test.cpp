@@ -15,8 +15,14 @@ class Clock : public Behaviour {
   BUSGAME_COMPONENT(Clock)
  public:
   std::vector<std::string> events;
-  void Ping() { events.push_back("Ping@" + std::to_string(Time::frameCount)); }
-  void Pong() { events.push_back("Pong@" + std::to_string(Time::frameCount)); }
+  void Ping() { Note("Ping"); }
+  void Pong() { Note("Pong"); }
+  void Note(const char* what) {
+    std::string e = what;
+    e += "@";
+    e += std::to_string(Time::frameCount);
+    events.push_back(e);
+  }
   enum class Mode { Off = 0, Slow = 1, Fast = 2 };
   void Say(std::string what) { events.push_back(what); }
   void SetMode(Mode m) { events.push_back("mode " + std::to_string(static_cast<int>(m))); }

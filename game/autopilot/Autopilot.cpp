@@ -1,0 +1,298 @@
+#include "game/autopilot/Autopilot.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "engine/core/Assets.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/platform/Input.h"
+#include "engine/platform/PlayerPrefs.h"
+#include "engine/ui/ScreenElements.h"
+#include "game/vehicle/CarControllerV22.h"
+#include "game/world/LevelData.h"
+
+namespace game {
+using namespace engine;
+
+namespace {
+// One finger per control, clear of the mouse's touch 0.
+constexpr int kGasFinger = 1, kBrakeFinger = 2, kLeftFinger = 3, kRightFinger = 4, kWheelFinger = 5;
+
+constexpr float kCruise = 11.f;       // m/s on straight road (a speed value of 33)
+constexpr float kComfortBrake = 1.6f;  // m/s^2 the bot plans its stops with
+
+bool ScreenCentre(const std::string& name, Vector2& out) {
+  GameObject* g = GameObject::Find(name);
+  if (!g) return false;
+  for (auto& c : g->components()) {
+    Rect r;
+    if (!c->destroyed() && c->GetScreenRect(r) && r.width > 0 && r.height > 0) {
+      out = r.center();
+      return true;
+    }
+  }
+  return false;
+}
+
+Vector3 Flat(Vector3 v) { return {v.x, 0.f, v.z}; }
+}  // namespace
+
+void Autopilot::Awake() {
+  sceneToken_ = SceneManager::AddSceneLoaded([this](Scene& s, LoadSceneMode) { OnSceneLoaded(s); });
+}
+
+void Autopilot::OnDestroy() { SceneManager::RemoveSceneLoaded(sceneToken_); }
+
+void Autopilot::OnSceneLoaded(Scene& s) {
+  for (bool& h : held_) h = false;  // the new scene starts with no fingers down
+  inLevel_ = false;
+  if (s.name() == "Levels") {
+    inLevel_ = true;
+    level_ = PlayerPrefs::GetInt("SelectLevel");
+    freeRide_ = PlayerPrefs::GetInt("FreeRide") == 1;
+    phase_ = Phase::ToPickUp;
+    phaseSince_ = Time::time;
+    progress_ = 0;
+    if (!LoadRoute()) Log::Error("autopilot: no route for level " + std::to_string(level_));
+  } else if (s.name() == "LevelComplete" || s.name() == "LevelFailed") {
+    Finish(s.name());
+  }
+}
+
+bool Autopilot::LoadRoute() {
+  route_.clear();
+  char file[32];
+  if (freeRide_)
+    std::snprintf(file, sizeof file, "levels/freeride.json");
+  else
+    std::snprintf(file, sizeof file, "levels/level%02d.json", level_);
+  auto loaded = LoadLevel(Assets::DataPath(file));
+  if (!loaded) return false;
+  const LevelData& data = *loaded.value;
+  for (const glm::vec3& p : data.route.points) route_.push_back(p);
+  pickupIndex_ = static_cast<size_t>(std::max(0, data.route.pickupIndex));
+  if (freeRide_) pickupIndex_ = route_.empty() ? 0 : route_.size() - 1;
+  return route_.size() >= 2;
+}
+
+void Autopilot::Finish(const std::string& scene) {
+  if (!outcome.empty()) return;
+  int time = static_cast<int>(std::floor(PlayerPrefs::GetFloat("Time")));
+  int crashes = PlayerPrefs::GetInt("Health");
+  std::string head = freeRide_ ? std::string("free ride") : "level " + std::to_string(level_);
+  if (scene == "LevelComplete") {
+    outcome = head + ": complete, time left " + std::to_string(time) + " s, crashes " + std::to_string(crashes);
+  } else {
+    std::string reason = crashes >= 3 ? "crashes" : (PlayerPrefs::GetFloat("Time") <= 1.f ? "time over" : "missed pick-up");
+    outcome = head + ": failed (" + reason + "), time left " + std::to_string(time) + " s, crashes " +
+              std::to_string(crashes);
+  }
+  phase_ = Phase::Done;
+  phaseSince_ = Time::time;
+}
+
+bool Autopilot::Visible(const std::string& control) const {
+  Vector2 c;
+  return ScreenCentre(control, c);
+}
+
+void Autopilot::Tap(const std::string& control) {
+  Vector2 c;
+  if (Time::unscaledTime - lastTap_ < 0.35 || !ScreenCentre(control, c)) return;
+  Input::FeedPointer(true, c);
+  Input::FeedPointer(false, c);  // the input layer holds the release for the next frame
+  lastTap_ = Time::unscaledTime;
+}
+
+void Autopilot::HoldAt(int finger, Vector2 p, bool down) {
+  if (down == held_[finger]) {
+    if (down) Input::FeedTouch(finger, TouchPhase::Moved, p);
+    return;
+  }
+  Input::FeedTouch(finger, down ? TouchPhase::Began : TouchPhase::Ended, p);
+  held_[finger] = down;
+}
+
+void Autopilot::Hold(int finger, const std::string& control, bool down) {
+  Vector2 c;
+  if (!ScreenCentre(control, c)) {
+    if (held_[finger]) HoldAt(finger, c, false);
+    return;
+  }
+  if (down == held_[finger]) return;  // a held finger stays where it is
+  HoldAt(finger, c, down);
+}
+
+void Autopilot::ReleaseAll() {
+  for (int f = 1; f < 8; ++f)
+    if (held_[f]) HoldAt(f, {0, 0}, false);
+}
+
+float Autopilot::PathDistanceTo(size_t index) const {
+  if (route_.empty()) return 0.f;
+  index = std::min(index, route_.size() - 1);
+  GameObject* bus = GameObject::FindWithTag("Player");
+  if (!bus) return 0.f;
+  Vector3 p = Flat(bus->transform()->position());
+  if (index <= progress_) return glm::length(Flat(route_[index]) - p);
+  float d = glm::length(Flat(route_[progress_ + 1]) - p);
+  for (size_t i = progress_ + 1; i < index; ++i) d += glm::length(Flat(route_[i + 1]) - Flat(route_[i]));
+  return d;
+}
+
+void Autopilot::Update() {
+  if (!outcome.empty()) {
+    ReleaseAll();
+    // Let the result screen run its first frames (rewards, unlocks), then report.
+    if (quitAtResult && Time::unscaledTime - phaseSince_ > 0.3 && !Application::quitRequested) {
+      std::printf("%s\n", outcome.c_str());
+      std::fflush(stdout);
+      Application::Quit();
+    }
+    return;
+  }
+  if (!inLevel_ || SceneManager::GetActiveScene().name() != "Levels") return;
+
+  // Screens that stand between the player and the road.
+  if (Visible("tut_gotit")) return Tap("tut_gotit");
+  if (Visible("tut_next")) return Tap("tut_next");
+  if (Visible("drive_close")) return Tap("drive_close");
+  if (Visible("resume")) return Tap("resume");
+  if (freeRide_ && Visible("no")) {
+    outcome = "free ride: time up, crashes " + std::to_string(PlayerPrefs::GetInt("Health"));
+    phaseSince_ = Time::time;
+    return;
+  }
+
+  GameObject* bus = GameObject::FindWithTag("Player");
+  CarControllerV22* car = bus ? bus->GetComponentInParent<CarControllerV22>() : nullptr;
+  if (!car) car = bus ? bus->GetComponentInChildren<CarControllerV22>() : nullptr;
+  if (!car || route_.size() < 2) return;
+  Drive(*car);
+}
+
+void Autopilot::Drive(CarControllerV22& car) {
+  Transform* t = car.transform();
+  Vector3 pos = Flat(t->position());
+  Rigidbody* body = car.body();
+  float v = body ? glm::dot(body->velocity(), t->forward()) : 0.f;
+
+  // Where on the route the bus is: the nearest segment a little ahead of the last one.
+  size_t best = progress_;
+  float bestD = 1e9f;
+  for (size_t i = progress_; i + 1 < route_.size() && i < progress_ + 6; ++i) {
+    Vector3 a = Flat(route_[i]), b = Flat(route_[i + 1]);
+    Vector3 ab = b - a;
+    float len2 = glm::dot(ab, ab);
+    float u = len2 > 0 ? Mathf::Clamp01(glm::dot(pos - a, ab) / len2) : 0.f;
+    float d = glm::length(a + ab * u - pos);
+    if (d < bestD - 0.5f) {
+      bestD = d;
+      best = i;
+    }
+  }
+  size_t stopIndex = phase_ == Phase::ToPickUp || phase_ == Phase::Boarding ? pickupIndex_ : route_.size() - 1;
+  progress_ = std::min(best, stopIndex > 0 ? stopIndex - 1 : 0);
+
+  // Look ahead along the route, no further than the stop.
+  float look = Mathf::Clamp(5.f + 0.7f * std::fabs(v), 6.f, 16.f);
+  Vector3 target = Flat(route_[std::min(progress_ + 1, stopIndex)]);
+  {
+    Vector3 from = pos;
+    float left = look;
+    for (size_t i = progress_ + 1; i <= stopIndex; ++i) {
+      Vector3 p = Flat(route_[i]);
+      float seg = glm::length(p - from);
+      if (seg >= left) {
+        target = from + (p - from) * (left / seg);
+        break;
+      }
+      left -= seg;
+      from = p;
+      target = p;
+    }
+  }
+  Vector3 local = t->InverseTransformPoint({target.x, t->position().y, target.z});
+  float heading = std::atan2(local.x, local.z) * Mathf::Rad2Deg;  // negative to the left
+
+  // How sharp the road ahead turns, and how far it is to the stop.
+  float turn = 0.f, ahead = 0.f;
+  for (size_t i = progress_ + 1; i + 1 <= stopIndex && ahead < 30.f; ++i) {
+    Vector3 d0 = Flat(route_[i]) - Flat(route_[i - 1]);
+    Vector3 d1 = Flat(route_[i + 1]) - Flat(route_[i]);
+    if (glm::length(d0) > 0.1f && glm::length(d1) > 0.1f) turn = std::max(turn, Vec::Angle(d0, d1));
+    ahead += glm::length(d1);
+  }
+  float toStop = PathDistanceTo(stopIndex);
+  float vCurve = turn > 50.f ? 5.f : (turn > 25.f ? 7.f : kCruise);
+  float vStop = std::sqrt(2.f * kComfortBrake * std::max(0.f, toStop - 0.6f));
+  float vTarget = std::min({kCruise, vCurve, vStop});
+
+  bool stopped = std::fabs(v) < 0.3f;
+  switch (phase_) {
+    case Phase::ToPickUp:
+      if (toStop < 1.5f && stopped) {
+        phase_ = Phase::Boarding;
+        phaseSince_ = Time::time;
+      }
+      break;
+    case Phase::Boarding:
+      vTarget = 0.f;
+      if ((car.peopleInBus_1 && Time::time - phaseSince_ > 1.5) || Time::time - phaseSince_ > 45.0) {
+        phase_ = Phase::ToDropOff;
+        phaseSince_ = Time::time;
+      }
+      break;
+    case Phase::ToDropOff:
+      if (toStop < 1.5f && stopped) {
+        phase_ = Phase::Alighting;
+        phaseSince_ = Time::time;
+      }
+      break;
+    default:
+      vTarget = 0.f;
+      break;
+  }
+
+  // Forward gear.
+  if (PlayerPrefs::GetInt("Drive") != 0) Tap("drive");
+
+  // Pedals: gas below the wanted speed, brake well above it or when standing.
+  bool gas = v < vTarget - 0.6f && vTarget > 0.f;
+  bool brake = v > vTarget + 1.0f || vTarget == 0.f;
+  Hold(kGasFinger, "gasPedal", gas);
+  Hold(kBrakeFinger, "brakePedal", brake && !gas);
+
+  // Steering: aim the wheels at the look-ahead point.
+  float want = Mathf::Clamp(heading / 30.f, -1.f, 1.f);
+  int scheme = PlayerPrefs::GetInt("Steering");
+  if (scheme == 1) {
+    bool right = car.steerInput < want - 0.06f;
+    bool left = car.steerInput > want + 0.06f;
+    Hold(kRightFinger, "rightArrow", right);
+    Hold(kLeftFinger, "leftArrow", left);
+  } else if (scheme == 2) {
+    Input::FeedAcceleration({want * 0.5f, 0.f, -1.f});
+  } else {
+    // Hold the on-screen wheel at its top, then turn the finger round its centre.
+    Vector2 c = car.steeringWheelWheelCenter;
+    float r = std::max(30.f, car._steeringWheelGuiScale * 0.3f);
+    float targetAngle = -want * car.steeringWheelMaximumSteerAngle;  // negative turns right
+    if (!held_[kWheelFinger]) {
+      wheelAngle_ = 0.f;
+      HoldAt(kWheelFinger, c + Vector2(0.f, r), true);
+      return;
+    }
+    float current = wheelAngle_;
+    float step = Mathf::Clamp(targetAngle - current, -20.f, 20.f);
+    float next = current + step;
+    if ((current > 0.f && next < 0.f) || (current < 0.f && next > 0.f)) next = 0.f;  // pass the top exactly
+    wheelAngle_ = next;
+    float rad = next * Mathf::Deg2Rad;
+    HoldAt(kWheelFinger, c + Vector2(-std::sin(rad) * r, std::cos(rad) * r), true);
+  }
+}
+
+}  // namespace game

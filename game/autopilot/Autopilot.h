@@ -1,0 +1,61 @@
+#pragma once
+// A driving bot that plays the game through the controls a player touches: it taps the HUD buttons,
+// holds and releases the pedals, steers with the arrows or by holding the on-screen wheel, and
+// dismisses the tutorial and hints. It reads the level's route to know where to go and looks at the
+// bus as a player looks at the screen; it never moves the bus, touches physics or writes the store.
+#include <string>
+#include <vector>
+
+#include "engine/core/Behaviour.h"
+#include "engine/core/SceneManager.h"
+
+namespace game {
+
+class CarControllerV22;
+
+class Autopilot : public engine::Behaviour {
+  BUSGAME_COMPONENT(Autopilot)
+ public:
+  // When a result screen loads: quit and print the outcome (headless runs), or keep watching.
+  bool quitAtResult = true;
+  // The outcome line once a drive has ended, e.g. "level 3: complete, time left 41 s, crashes 0".
+  std::string outcome;
+
+  void Awake() override;
+  void OnDestroy() override;
+  void Update() override;
+
+  // Steering modes the bot can use: the arrows ("Steering" 1) or the wheel (0); tilt (2) is steered
+  // by tilting, like a player holding the device.
+  enum class Phase { ToPickUp, Boarding, ToDropOff, Alighting, Done };
+  Phase phase() const { return phase_; }
+
+ private:
+  void OnSceneLoaded(engine::Scene& s);
+  bool LoadRoute();
+  void Drive(CarControllerV22& car);
+  void Finish(const std::string& scene);
+  // Presses and releases: each control is held by its own finger.
+  void Hold(int finger, const std::string& control, bool down);
+  void HoldAt(int finger, engine::Vector2 pixels, bool down);
+  void Tap(const std::string& control);
+  bool Visible(const std::string& control) const;
+  void ReleaseAll();
+  float PathDistanceTo(size_t index) const;
+
+  int sceneToken_ = 0;
+  int level_ = 0;
+  bool freeRide_ = false;
+  std::vector<engine::Vector3> route_;
+  size_t pickupIndex_ = 0;
+  size_t progress_ = 0;  // route point the bus has reached
+  Phase phase_ = Phase::ToPickUp;
+  double phaseSince_ = 0;
+  double lastTap_ = -10;
+  bool held_[8] = {};
+  float wheelAngle_ = 0.f;  // the wheel finger's angle round the wheel centre, degrees
+  bool inLevel_ = false;
+  float freeRideSeconds_ = 0.f;
+};
+
+}  // namespace game
