@@ -55,6 +55,8 @@ void Autopilot::OnSceneLoaded(Scene& s) {
     phase_ = Phase::ToPickUp;
     phaseSince_ = Time::time;
     progress_ = 0;
+    lowest_ = 1e9f;
+    mostTilt_ = 0.f;
     if (!LoadRoute()) Log::Error("autopilot: no route for level " + std::to_string(level_));
   } else if (s.name() == "LevelComplete" || s.name() == "LevelFailed") {
     Finish(s.name());
@@ -161,7 +163,10 @@ void Autopilot::Update() {
   if (Visible("drive_close")) return Tap("drive_close");
   if (Visible("resume")) return Tap("resume");
   if (freeRide_ && Visible("no")) {
-    outcome = "free ride: time up, crashes " + std::to_string(PlayerPrefs::GetInt("Health"));
+    char line[160];
+    std::snprintf(line, sizeof line, "free ride: time up, crashes %d, lowest %.2f m, most tilt %.1f deg",
+                  PlayerPrefs::GetInt("Health"), static_cast<double>(lowest_), static_cast<double>(mostTilt_));
+    outcome = line;
     phaseSince_ = Time::time;
     return;
   }
@@ -178,6 +183,8 @@ void Autopilot::Drive(CarControllerV22& car) {
   Vector3 pos = Flat(t->position());
   Rigidbody* body = car.body();
   float v = body ? glm::dot(body->velocity(), t->forward()) : 0.f;
+  lowest_ = std::min(lowest_, t->position().y);
+  mostTilt_ = std::max(mostTilt_, Vec::Angle(t->up(), Vec::up));
 
   // Where on the route the bus is: the nearest segment a little ahead of the last one.
   size_t best = progress_;

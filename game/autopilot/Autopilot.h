@@ -55,7 +55,9 @@ class Autopilot : public engine::Behaviour {
   bool held_[8] = {};
   float wheelAngle_ = 0.f;  // the wheel finger's angle round the wheel centre, degrees
   bool inLevel_ = false;
-  float freeRideSeconds_ = 0.f;
+  // How the drive went, for the free ride's report.
+  float lowest_ = 1e9f;
+  float mostTilt_ = 0.f;
 };
 
 }  // namespace game
