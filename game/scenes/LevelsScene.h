@@ -5,6 +5,7 @@
 //   BuildLevelWorld   (game/scenes/LevelWorld.cpp)   town, level roots, free ride, sound bank, camera rig
 //   BuildPlayerBuses  (game/scenes/LevelBuses.cpp)   the ten buses and the on-screen driving controls
 //   BuildLevelSession (game/scenes/LevelSession.cpp) session controller, HUD, tutorial, pause screen
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -26,6 +27,9 @@ struct LevelSceneParts {
   std::vector<engine::GameObject*> busPos;       // start point of each career level
   engine::GameObject* freeRide = nullptr;        // the free-ride world (its transform is the start point)
   Sounds* sounds = nullptr;                      // the level's sound bank
+  // dropChar1..dropChar5: one set for the scene, moved to the active level's drop-off on the first
+  // frame (the bus's drop-off fields point at these).
+  std::vector<engine::GameObject*> dropChars;
   // Buses.
   std::vector<engine::GameObject*> buses;        // bus bodies by "SelectBus" 0 to 9
   engine::GameObject* mobileController = nullptr;  // on-screen driving controls

@@ -2,6 +2,7 @@
 // The two volumes of each bus bay. The bus counts as standing in a bay only while it is inside both.
 //   "Trigger1" (ParkingTrigger) and "Trigger2" (ParkingTrigger2) set `stopped`: the pick-up bay;
 //   "Trigger3" (ParkingTrigger) and "Trigger4" (ParkingTrigger2) set `stopped2`: the drop-off bay.
+// A flag is a plain boolean: the first "Player" collider to leave clears it.
 #include "engine/core/Behaviour.h"
 #include "engine/physics/Collider.h"
 

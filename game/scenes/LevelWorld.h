@@ -1,0 +1,70 @@
+#pragma once
+// What the loading thread prepares for the level scene: the town and level data read and checked,
+// the static town cut into mesh chunks per material, the colliders' shapes and the theme pictures.
+// No GL and no scene objects here; BuildLevelWorld turns it into objects on the main thread.
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/render/Mesh.h"
+#include "engine/render/Texture.h"
+#include "game/world/LevelData.h"
+
+namespace game {
+
+// Materials of the town. The first seven are the theme materials in the order of the town data's
+// slots (road, junction, bay, crossing, pavement, grass, park); the rest keep their look.
+enum TownMat : int {
+  kMatRoad = 0, kMatJunction, kMatBay, kMatCrossing, kMatPavement, kMatGrass, kMatPark,
+  kMatPaint,     // lane markings and bay lines (vertex colour)
+  kMatFacade,    // walls with windows (tinted per building)
+  kMatShopfront, // ground floors of shops
+  kMatRoof,      // roof tiles (tinted)
+  kMatPlain,     // vertex colour only: kerbs, trunks, leaves, cars, rails, poles
+  kMatGlow,      // lamp heads
+  kTownMatCount
+};
+
+struct TownPiece {
+  int material = 0;
+  std::shared_ptr<engine::Mesh> mesh;  // world coordinates
+};
+
+// A static box collider (buildings, trunks, poles, parked cars).
+struct TownSolid {
+  std::string name;
+  engine::Vector3 centre{0.f};  // box centre
+  engine::Vector3 size{1.f};
+  float yaw = 0.f;
+};
+
+struct TownCollisionMesh {
+  std::vector<engine::Vector3> vertices;
+  std::vector<int> indices;
+};
+
+struct PreloadedLevels {
+  bool ok = false;
+  std::string error;
+  Town town;
+  std::vector<LevelData> levels;          // level 1..30 at index 0..29
+  LevelData freeRide;
+  std::vector<TownPiece> pieces;
+  std::vector<TownSolid> solids;
+  std::vector<TownCollisionMesh> kerbs;   // pavements with their kerb faces, per chunk
+  engine::Vector3 groundMin{0.f}, groundMax{0.f};
+  // Theme texture sets by the order of the data's names: 0 road, 1 pavement, 2 ground.
+  std::array<std::shared_ptr<engine::Texture>, 3> normalTextures, snowTextures, countyTextures;
+  std::shared_ptr<engine::Texture> facade, shopfront, roof;
+};
+
+// Reads assets/town/town.json and assets/levels/*.json under `dataDir` and makes the geometry.
+// `progress` gets 0..1 as the work goes.
+std::shared_ptr<PreloadedLevels> PreloadLevelWorld(const std::string& dataDir,
+                                                   const std::function<void(float)>& progress);
+// The town's static geometry, chunked; used by PreloadLevelWorld.
+void BuildTownGeometry(PreloadedLevels& out, const std::function<void(float)>& progress);
+
+}  // namespace game

@@ -1,0 +1,99 @@
+// The town as built: data read off the loading thread with progress, static renderers in few
+// materials, colliders under the roads, pavements and buildings, textures that look their part.
+#include "tests/world/WorldFixture.h"
+
+#include <set>
+
+#include "engine/physics/Physics.h"
+#include "engine/render/MeshRenderer.h"
+#include "game/scenes/TownTextures.h"
+
+using namespace engine;
+
+TEST(TownPreload, ReportsRisingProgressAndNeedsNoWindow) {
+  std::vector<float> seen;
+  auto data = game::PreloadLevelWorld(std::string(BUSGAME_SOURCE_DIR) + "/assets", [&](float f) { seen.push_back(f); });
+  ASSERT_TRUE(data->ok) << data->error;
+  ASSERT_GE(seen.size(), 10u);
+  for (size_t i = 1; i < seen.size(); ++i) EXPECT_GE(seen[i], seen[i - 1]);
+  EXPECT_FLOAT_EQ(seen.back(), 1.f);
+  EXPECT_EQ(data->levels.size(), 30u);
+  for (size_t i = 0; i < data->levels.size(); ++i) EXPECT_EQ(data->levels[i].number, static_cast<int>(i) + 1);
+  EXPECT_TRUE(data->freeRide.freeRide);
+  std::set<int> mats;
+  for (const auto& p : data->pieces) {
+    mats.insert(p.material);
+    EXPECT_EQ(p.mesh->vertices.size(), p.mesh->colors.size());
+    EXPECT_EQ(p.mesh->vertices.size(), p.mesh->uv.size());
+  }
+  // Every town material is used; the bays are painted per level, not in the town.
+  EXPECT_EQ(mats.size(), static_cast<size_t>(game::kTownMatCount) - 1);
+  EXPECT_EQ(mats.count(game::kMatBay), 0u);
+}
+
+TEST(TownPreload, MissingDataFailsWithAReason) {
+  auto data = game::PreloadLevelWorld("/nonexistent", {});
+  EXPECT_FALSE(data->ok);
+  EXPECT_FALSE(data->error.empty());
+}
+
+TEST(TownTextures, ThemePicturesLookTheirPart) {
+  struct Row {
+    const char* name;
+    float minR, maxR, minG, maxG, minB, maxB;
+  };
+  const Row rows[] = {
+      {"road_normal", 0.15f, 0.35f, 0.15f, 0.35f, 0.15f, 0.37f},      // dark grey asphalt
+      {"road_snow", 0.65f, 1.f, 0.65f, 1.f, 0.7f, 1.f},               // packed snow
+      {"road_county", 0.4f, 0.65f, 0.33f, 0.58f, 0.25f, 0.48f},       // brown gravel
+      {"ground_normal", 0.15f, 0.4f, 0.35f, 0.65f, 0.1f, 0.3f},       // green grass
+      {"ground_snow", 0.8f, 1.f, 0.8f, 1.f, 0.85f, 1.f},
+      {"pavement_normal", 0.5f, 0.75f, 0.5f, 0.75f, 0.5f, 0.75f},
+  };
+  for (const Row& r : rows) {
+    auto t = game::MakeTownTexture(r.name);
+    float cr, cg, cb;
+    game::MeanColour(*t, cr, cg, cb);
+    EXPECT_TRUE(cr >= r.minR && cr <= r.maxR && cg >= r.minG && cg <= r.maxG && cb >= r.minB && cb <= r.maxB)
+        << r.name << " mean " << cr << "," << cg << "," << cb;
+    // Not a flat colour: asphalt and grass carry noise.
+    const auto& px = t->pixels();
+    int lo = 255, hi = 0;
+    for (size_t i = 0; i < px.size(); i += 4) {
+      lo = std::min<int>(lo, px[i + 1]);
+      hi = std::max<int>(hi, px[i + 1]);
+    }
+    EXPECT_GT(hi - lo, 10) << r.name;
+  }
+}
+
+TEST_F(WorldFixture, TownIsStaticInFewMaterialsAndSolidWhereItShouldBe) {
+  SetPref("SelectLevel", 1);
+  Load();
+  std::set<const Material*> staticMats;
+  int statics = 0;
+  for (MeshRenderer* r : MeshRenderer::All())
+    if (r->isStatic && r->visible()) {
+      ++statics;
+      staticMats.insert(r->material().get());
+    }
+  EXPECT_GT(statics, 100);
+  EXPECT_LE(staticMats.size(), 14u) << "the static world batches into a handful of materials";
+  Physics::SyncTransforms();
+  RaycastHit hit;
+  // A road centre: the ground under the wheels at 0.
+  const game::Road& road = Data()->town.roads[0];
+  Vector3 mid = (road.points.front() + road.points.back()) * 0.5f;
+  ASSERT_TRUE(Physics::Raycast(mid + Vector3(0, 5, 0), Vec::down, 20.f, hit));
+  EXPECT_NEAR(hit.point.y, 0.f, 0.02f);
+  // Beside it, the pavement's top a kerb higher.
+  float side = Data()->town.road.halfWidth() + 1.5f;
+  Vector3 d = Vec::Normalized(road.points.back() - road.points.front());
+  Vector3 pave = mid + Vector3(d.z, 0, -d.x) * side;
+  ASSERT_TRUE(Physics::Raycast(pave + Vector3(0, 5, 0), Vec::down, 20.f, hit));
+  EXPECT_NEAR(hit.point.y, 0.15f, 0.02f);
+  // A building stops a ray at its roof.
+  const game::Building& b = Data()->town.buildings[0];
+  ASSERT_TRUE(Physics::Raycast(b.centre + Vector3(0, 60, 0), Vec::down, 100.f, hit));
+  EXPECT_NEAR(hit.point.y, b.size.y, 0.05f);
+}
