@@ -11,6 +11,9 @@ namespace game {
 
 namespace {
 
+// Plain root of squares: the numbers here are metres, far from overflow.
+inline float Hypot(float a, float b) { return std::sqrt(a * a + b * b); }
+
 constexpr float kPi = 3.14159265358979f;
 constexpr float kDeg = kPi / 180.f;
 
@@ -684,7 +687,7 @@ float NormalizeYaw(float yaw) {
 float YawOf(glm::vec3 d) { return NormalizeYaw(std::atan2(d.x, d.z) / kDeg); }
 
 namespace {
-float Flat(glm::vec3 a, glm::vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
+float Flat(glm::vec3 a, glm::vec3 b) { return Hypot(a.x - b.x, a.z - b.z); }
 }  // namespace
 
 RoadHit NearestRoad(const Town& town, glm::vec3 p) {
@@ -699,7 +702,7 @@ RoadHit NearestRoad(const Town& town, glm::vec3 p) {
       float len = std::sqrt(len2);
       float t = len2 > 0 ? std::clamp((ap.x * ab.x + ap.y * ab.y) / len2, 0.f, 1.f) : 0.f;
       glm::vec2 c{a.x + ab.x * t - p.x, a.z + ab.y * t - p.z};
-      float d = std::hypot(c.x, c.y);
+      float d = Hypot(c.x, c.y);
       if (d < best.distance) {
         best.road = r.id;
         best.distance = d;
@@ -930,7 +933,7 @@ float DistanceToPolyline(const std::vector<glm::vec3>& pts, glm::vec3 p, size_t 
     glm::vec2 ab{b.x - a.x, b.z - a.z}, ap{p.x - a.x, p.z - a.z};
     float len2 = ab.x * ab.x + ab.y * ab.y;
     float t = len2 > 0 ? std::clamp((ap.x * ab.x + ap.y * ab.y) / len2, 0.f, 1.f) : 0.f;
-    best = std::min(best, std::hypot(a.x + ab.x * t - p.x, a.z + ab.y * t - p.z));
+    best = std::min(best, Hypot(a.x + ab.x * t - p.x, a.z + ab.y * t - p.z));
   }
   if (pts.size() == 1) best = Flat(pts[0], p);
   return best;
@@ -941,7 +944,7 @@ float PointToFootprint(glm::vec3 p, const Box& b) {
   glm::vec3 r = RightDir(b.yaw), f = HeadingDir(b.yaw);
   float x = std::fabs(d.x * r.x + d.z * r.z) - b.size.x * 0.5f;
   float z = std::fabs(d.x * f.x + d.z * f.z) - b.size.z * 0.5f;
-  return std::hypot(std::max(x, 0.f), std::max(z, 0.f));
+  return Hypot(std::max(x, 0.f), std::max(z, 0.f));
 }
 
 bool SegmentsCross(glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 d) {
@@ -1168,11 +1171,30 @@ std::vector<std::string> ValidateLevel(const Town& town, const LevelData& level)
               add("route segment " + std::to_string(i) + " passes through building " + bld.id);
           }
       }
-      // Driving to the pick-up must not touch the drop-off bay: arriving there empty fails the level.
-      for (const char* n : {"Trigger3", "Trigger4"})
-        if (const Volume* v = vol(n))
-          if (BoxToPolyline(pts, *v, 0, pi) < busHalf - 0.05f)
-            add(std::string("the way to the pick-up drives through ") + n);
+      // Bays fire on touch, so the route may meet each bay only where it stops there. Driving to the
+      // pick-up through the drop-off bay fails the level; coming back through the pick-up bay holds
+      // the bus there for good; brushing either bay early stops the bus in the wrong place.
+      std::vector<float> at(pts.size(), 0.f);
+      for (size_t i = 1; i < pts.size(); ++i) at[i] = at[i - 1] + Flat(pts[i - 1], pts[i]);
+      auto indexAt = [&](float d) {
+        size_t i = 0;
+        while (i + 1 < pts.size() && at[i + 1] <= d) ++i;
+        return i;
+      };
+      const float total = at.back(), atPick = at[pi];
+      auto touches = [&](const char* n, size_t from, size_t to) {
+        const Volume* v = vol(n);
+        return v && from < to && BoxToPolyline(pts, *v, from, to) < busHalf - 0.05f;
+      };
+      for (const char* n : {"Trigger3", "Trigger4"}) {
+        if (touches(n, 0, pi)) add(std::string("the way to the pick-up drives through ") + n);
+        else if (touches(n, pi, indexAt(total - 20.f))) add(std::string("the route passes through ") + n + " before its end");
+      }
+      for (const char* n : {"Trigger1", "Trigger2"}) {
+        if (touches(n, 0, indexAt(atPick - 20.f))) add(std::string("the route brushes ") + n + " before the pick-up");
+        size_t after = indexAt(atPick + 15.f) + 1;
+        if (touches(n, after, pts.size() - 1)) add(std::string("the way after the pick-up drives back through ") + n);
+      }
       // Obstacles and roadblocks stay out of the bus's path.
       auto clearOf = [&](const Prop& p, const char* what) {
         Box b{p.kind, p.position, p.size, p.yaw};

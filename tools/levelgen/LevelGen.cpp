@@ -20,6 +20,8 @@ using glm::vec3;
 
 namespace {
 
+inline float Hypot(float a, float b) { return std::sqrt(a * a + b * b); }
+
 constexpr float kPi = 3.14159265358979f;
 constexpr float kLaneOffset = 1.75f;   // lane centre from the road centreline
 constexpr float kBayOffset = 2.0f;     // bays hug the kerb a little
@@ -42,7 +44,7 @@ struct Rng {
   bool Chance(double p) { return Unit() < p; }
 };
 
-float Flat(vec3 a, vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
+float Flat(vec3 a, vec3 b) { return Hypot(a.x - b.x, a.z - b.z); }
 vec3 V(float x, float z) { return {x, 0.f, z}; }
 float Round2(float v) { return std::round(v * 100.f) / 100.f; }
 vec3 R(vec3 v) { return {Round2(v.x), Round2(v.y), Round2(v.z)}; }
@@ -96,7 +98,7 @@ std::vector<vec3> Offset(const std::vector<vec3>& pts, float off) {
     } else {
       vec3 r1 = RightDir(YawOf(pts[i] - pts[i - 1])), r2 = RightDir(YawOf(pts[i + 1] - pts[i]));
       vec3 m = r1 + r2;
-      float len = std::hypot(m.x, m.z);
+      float len = Hypot(m.x, m.z);
       m /= len;
       r = m / std::max(0.3f, m.x * r2.x + m.z * r2.z);
     }
@@ -153,8 +155,9 @@ struct Graph {
 
   int Road(int de) const { return de / 2; }
   int Reverse(int de) const { return de ^ 1; }
-  float StartYaw(int de) const { return HeadingAt(lanes[de], 0.f); }
-  float EndYaw(int de) const { return HeadingAt(lanes[de], laneLen[de]); }
+  std::vector<float> startYaw, endYaw;
+  float StartYaw(int de) const { return startYaw[static_cast<size_t>(de)]; }
+  float EndYaw(int de) const { return endYaw[static_cast<size_t>(de)]; }
   std::vector<vec3> Centre(int de) const {
     auto pts = town->roads[Road(de)].points;
     if (de & 1) std::reverse(pts.begin(), pts.end());
@@ -172,6 +175,8 @@ Graph BuildGraph(const game::Town& town) {
       if (dir) std::reverse(pts.begin(), pts.end());
       g.lanes.push_back(Offset(pts, kLaneOffset));
       g.laneLen.push_back(game::PolylineLength(g.lanes.back()));
+      g.startYaw.push_back(HeadingAt(g.lanes.back(), 0.f));
+      g.endYaw.push_back(HeadingAt(g.lanes.back(), g.laneLen.back()));
       g.fromNode.push_back(dir ? road.to : road.from);
       g.toNode.push_back(dir ? road.from : road.to);
       g.outgoing[g.fromNode.back()].push_back(static_cast<int>(g.lanes.size()) - 1);
@@ -403,8 +408,8 @@ struct TownBuilder {
         }
         vec3 c = p;
         vec3 dA = e1.pts[e1.pts.size() - 2] - c, dB = e2.pts[1] - c;
-        dA /= std::hypot(dA.x, dA.z);
-        dB /= std::hypot(dB.x, dB.z);
+        dA /= Hypot(dA.x, dA.z);
+        dB /= Hypot(dB.x, dB.z);
         float radius = std::fabs(c.x) == 250 && std::fabs(c.z) == 250 ? 40.f : 24.f;
         vec3 t1 = c + dA * radius, t2 = c + dB * radius, centre = c + dA * radius + dB * radius;
         E m{e1.a, e2.b, std::string(e1.name == e2.name ? e1.name : e1.name + " Bend"), {}};
@@ -946,7 +951,7 @@ struct LevelBuilder {
   void Cameras(game::LevelData& L, const LanePos& pick, const LanePos& drop) {
     auto look = [](vec3 from, vec3 to) {
       vec3 d = to - from;
-      float pitch = std::atan2(-d.y, std::hypot(d.x, d.z)) * 180.f / kPi;  // positive looks down
+      float pitch = std::atan2(-d.y, Hypot(d.x, d.z)) * 180.f / kPi;  // positive looks down
       return vec3{Round2(pitch), Round2(YawOf(d)), 0.f};
     };
     auto bayView = [&](const LanePos& p, const char* name, const char* purpose) {
