@@ -76,9 +76,9 @@ std::shared_ptr<PreloadedLevels> PreloadLevelWorld(const std::string& dataDir,
   BuildTownGeometry(*out, [&](float f) { report(0.4f + 0.45f * f); });
   const TextureSets& sets = out->town.textures;
   for (size_t i = 0; i < 3; ++i) {
-    out->normalTextures[i] = MakeTownTexture(sets.normal[i]);
-    out->snowTextures[i] = MakeTownTexture(sets.snow[i]);
-    out->countyTextures[i] = MakeTownTexture(sets.county[i]);
+    out->normalTextures[i] = MakeTownTexture(sets.normal[i], 256);
+    out->snowTextures[i] = MakeTownTexture(sets.snow[i], 256);
+    out->countyTextures[i] = MakeTownTexture(sets.county[i], 256);
     report(0.85f + 0.04f * static_cast<float>(i + 1));
   }
   out->facade = MakeTownTexture("facade");
@@ -184,9 +184,11 @@ void PaintBay(WorldKit& kit, const Volume& a, const Volume& b, Transform* parent
   GameObject* g = Empty(name, parent, (ca + cb) * 0.5f, yaw);
   MeshBuilder fill;
   fill.Add(*Mesh::Plane(width, len, 1.f), Vector3(0, 0.006f, 0), Quat::identity(), Vec::one, Color::white());
-  auto* r = g->AddComponent<MeshRenderer>(fill.Build("bay_fill"), kit.mats[kMatBay]);
+  auto fillMesh = fill.Build("bay_fill");
+  // The road texture at the road's own scale (one picture per 7 m).
+  for (Vector2& uv : fillMesh->uv) uv = {uv.x * width / 7.f, uv.y * len / 7.f};
+  auto* r = g->AddComponent<MeshRenderer>(fillMesh, kit.mats[kMatBay]);
   r->isStatic = true;
-  // World-metre UVs of the road texture would need world positions; a plane's 0..1 is enough for a bay.
   MeshBuilder lines;
   const Color yellow{1.f, 0.8f, 0.05f};
   auto bar = [&](Vector3 at, Vector3 size) { lines.Add(*Mesh::Box(size), at, Quat::identity(), Vec::one, yellow); };

@@ -80,11 +80,11 @@ std::shared_ptr<Texture> SnowyRoad(const std::string& name, int n) {
     float f = Fbm(x, y, n, 8, 21);
     // Two tyre tracks through packed snow, running along the texture's v.
     float u = static_cast<float>(x) / static_cast<float>(n);
-    auto track = [](float d) { return std::exp(-d * d * 900.f); };
-    float t = std::max({track(u - 0.22f), track(u - 0.36f), track(u - 0.64f), track(u - 0.78f)});
+    auto track = [](float d) { return std::exp(-d * d * 1800.f); };
+    float t = std::max({track(u - 0.2f), track(u - 0.38f), track(u - 0.62f), track(u - 0.8f)}) * (0.6f + 0.4f * f);
     Rgb snow = Mix({0.86f, 0.88f, 0.92f}, {0.96f, 0.97f, 1.f}, f);
-    Rgb slush = Mix({0.42f, 0.43f, 0.46f}, {0.55f, 0.56f, 0.6f}, f);
-    return Mix(snow, slush, t * 0.85f);
+    Rgb slush = Mix({0.55f, 0.56f, 0.6f}, {0.66f, 0.67f, 0.71f}, f);
+    return Mix(snow, slush, t * 0.7f);
   });
 }
 
