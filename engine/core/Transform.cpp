@@ -11,11 +11,28 @@ namespace {
 unsigned long g_transformClock = 0;
 }
 
-void Transform::Touch() { localVersion_ = ++g_transformClock; }
+void Transform::Touch() {
+  localVersion_ = ++g_transformClock;
+  seenPosition_ = localPosition;
+  seenRotation_ = localRotation;
+  seenScale_ = localScale;
+}
+
+void Transform::NoticeFieldWrites() const {
+  if (localPosition != seenPosition_ || localRotation != seenRotation_ || localScale != seenScale_) {
+    localVersion_ = ++g_transformClock;
+    seenPosition_ = localPosition;
+    seenRotation_ = localRotation;
+    seenScale_ = localScale;
+  }
+}
 
 unsigned long Transform::version() const {
-  unsigned long v = localVersion_;
-  for (const Transform* p = parent_; p; p = p->parent_) v = std::max(v, p->localVersion_);
+  unsigned long v = 0;
+  for (const Transform* t = this; t; t = t->parent_) {
+    t->NoticeFieldWrites();
+    v = std::max(v, t->localVersion_);
+  }
   return v;
 }
 

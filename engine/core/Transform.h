@@ -60,16 +60,22 @@ class Transform final : public Component {
   Transform* root();
   bool IsChildOf(const Transform* other) const;
 
-  // Bumped on every change of this transform or an ancestor's, so caches can tell when to refresh.
+  // Grows on every change of this transform or an ancestor's, so caches can tell when to refresh.
+  // Writes straight to the local fields count too: they are noticed the next time this is asked.
   unsigned long version() const;
 
  private:
   friend class GameObject;
   void Touch();
+  void NoticeFieldWrites() const;
   void ApplyRotation(Quaternion q, Space space);
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
-  unsigned long localVersion_ = 0;
+  mutable unsigned long localVersion_ = 0;
+  // The local values the version was last taken for.
+  mutable Vector3 seenPosition_{0.f};
+  mutable Quaternion seenRotation_{1, 0, 0, 0};
+  mutable Vector3 seenScale_{1.f};
 };
 
 }  // namespace engine

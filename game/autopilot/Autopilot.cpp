@@ -2,16 +2,20 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "engine/core/Assets.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/platform/Input.h"
 #include "engine/platform/PlayerPrefs.h"
 #include "engine/ui/ScreenElements.h"
 #include "game/vehicle/CarControllerV22.h"
 #include "game/world/LevelData.h"
+#include "game/world/ParkingTrigger.h"
 
 namespace game {
 using namespace engine;
@@ -22,6 +26,7 @@ constexpr int kGasFinger = 1, kBrakeFinger = 2, kLeftFinger = 3, kRightFinger = 
 
 constexpr float kCruise = 11.f;       // m/s on straight road (a speed value of 33)
 constexpr float kComfortBrake = 1.6f;  // m/s^2 the bot plans its stops with
+constexpr float kWheelBase = 6.5f;     // metres, a school bus's, near enough for every bus
 
 bool ScreenCentre(const std::string& name, Vector2& out) {
   GameObject* g = GameObject::Find(name);
@@ -204,7 +209,7 @@ void Autopilot::Drive(CarControllerV22& car) {
   progress_ = std::min(best, stopIndex > 0 ? stopIndex - 1 : 0);
 
   // Look ahead along the route, no further than the stop.
-  float look = Mathf::Clamp(5.f + 0.7f * std::fabs(v), 6.f, 16.f);
+  float look = Mathf::Clamp(8.f + 0.5f * std::fabs(v), 8.f, 16.f);
   Vector3 target = Flat(route_[std::min(progress_ + 1, stopIndex)]);
   {
     Vector3 from = pos;
@@ -226,14 +231,14 @@ void Autopilot::Drive(CarControllerV22& car) {
 
   // How sharp the road ahead turns, and how far it is to the stop.
   float turn = 0.f, ahead = 0.f;
-  for (size_t i = progress_ + 1; i + 1 <= stopIndex && ahead < 30.f; ++i) {
+  for (size_t i = progress_ + 1; i + 1 <= stopIndex && ahead < 35.f; ++i) {
     Vector3 d0 = Flat(route_[i]) - Flat(route_[i - 1]);
     Vector3 d1 = Flat(route_[i + 1]) - Flat(route_[i]);
     if (glm::length(d0) > 0.1f && glm::length(d1) > 0.1f) turn = std::max(turn, Vec::Angle(d0, d1));
     ahead += glm::length(d1);
   }
   float toStop = PathDistanceTo(stopIndex);
-  float vCurve = turn > 50.f ? 5.f : (turn > 25.f ? 7.f : kCruise);
+  float vCurve = turn > 60.f ? 3.5f : (turn > 30.f ? 5.5f : (turn > 12.f ? 8.f : kCruise));
   float vStop = std::sqrt(2.f * kComfortBrake * std::max(0.f, toStop - 0.6f));
   float vTarget = std::min({kCruise, vCurve, vStop});
 
@@ -247,6 +252,24 @@ void Autopilot::Drive(CarControllerV22& car) {
       break;
     case Phase::Boarding:
       vTarget = 0.f;
+      if (std::getenv("AUTOPILOT_DEBUG") && static_cast<int>(Time::time * 20) % 40 == 0) {
+        auto flag = [](const char* n) {
+          GameObject* g = GameObject::Find(n);
+          auto* p = g ? g->GetComponent<ParkingTrigger>() : nullptr;
+          return p ? std::to_string(p->stopped) : std::string("none");
+        };
+        GameObject* c1 = car.pickUpChar1;
+        Vector3 cp = c1 ? c1->transform()->position() : Vector3(0);
+        std::string hits;
+        for (Collider* h : Physics::OverlapSphere(cp + Vector3(0, 0.5f, 0), 0.3f, Physics::AllLayers, QueryTriggerInteraction::Collide)) hits += h->name() + (h->isTrigger ? "(t) " : " ");
+        Log::Write("autopilot: near char1 " + hits);
+        if (c1) {
+          auto* cc = c1->GetComponent<CapsuleCollider>();
+          Log::Write("autopilot: char1 is " + c1->name + " tag " + c1->tag + " capsule " + (cc ? std::to_string(cc->height) + (cc->isTrigger ? " trigger" : " solid") + (cc->awoken() ? " awake" : " asleep") : std::string("none")));
+        }
+        Log::Write("autopilot: T1 " + flag("Trigger1") + " T2 " + flag("Trigger2") + " people " +
+                   std::to_string(car.peopleInBus_1) + " char1 " + std::to_string(cp.x) + "," + std::to_string(cp.z));
+      }
       if ((car.peopleInBus_1 && Time::time - phaseSince_ > 1.5) || Time::time - phaseSince_ > 45.0) {
         phase_ = Phase::ToDropOff;
         phaseSince_ = Time::time;
@@ -263,17 +286,38 @@ void Autopilot::Drive(CarControllerV22& car) {
       break;
   }
 
-  // Forward gear.
-  if (PlayerPrefs::GetInt("Drive") != 0) Tap("drive");
+  // Stuck against something with the gas down: back off a few metres, then carry on.
+  bool wantsToMove = vTarget > 0.5f;
+  if (wantsToMove && held_[kGasFinger] && std::fabs(v) < 0.2f && !reversing_) {
+    if (Time::time - stuckSince_ > 2.5) {
+      reversing_ = true;
+      reverseUntil_ = Time::time + 2.5;
+    }
+  } else if (std::fabs(v) > 0.5f) {
+    stuckSince_ = Time::time;
+  }
+  if (reversing_ && Time::time > reverseUntil_) {
+    reversing_ = false;
+    stuckSince_ = Time::time;
+  }
+  int gear = reversing_ ? 1 : 0;
+  if (PlayerPrefs::GetInt("Drive") != gear) Tap(reversing_ ? "reverse" : "drive");
+  if (reversing_) {
+    vTarget = 2.5f;
+    heading = -heading;  // backing up swings the nose the other way
+  }
 
   // Pedals: gas below the wanted speed, brake well above it or when standing.
-  bool gas = v < vTarget - 0.6f && vTarget > 0.f;
-  bool brake = v > vTarget + 1.0f || vTarget == 0.f;
+  float speed = reversing_ ? -v : v;
+  bool gas = speed < vTarget - 0.6f && vTarget > 0.f;
+  bool brake = speed > vTarget + 1.0f || vTarget == 0.f;
   Hold(kGasFinger, "gasPedal", gas);
   Hold(kBrakeFinger, "brakePedal", brake && !gas);
 
-  // Steering: aim the wheels at the look-ahead point.
-  float want = Mathf::Clamp(heading / 30.f, -1.f, 1.f);
+  // Steering: pure pursuit of the look-ahead point, as a fraction of the lock the bus has at this speed.
+  float dist = std::max(1.f, glm::length(Vector3(local.x, 0.f, local.z)));
+  float wheelAngle = std::atan(2.f * kWheelBase * std::sin(heading * Mathf::Deg2Rad) / dist) * Mathf::Rad2Deg;
+  float want = Mathf::Clamp(wheelAngle / std::max(5.f, car.SteerAngle), -1.f, 1.f);
   int scheme = PlayerPrefs::GetInt("Steering");
   if (scheme == 1) {
     bool right = car.steerInput < want - 0.06f;

@@ -57,6 +57,8 @@ class Autopilot : public engine::Behaviour {
   bool inLevel_ = false;
   // How the drive went, for the free ride's report.
   float lowest_ = 1e9f;
+  bool reversing_ = false;
+  double stuckSince_ = 0, reverseUntil_ = 0;
   float mostTilt_ = 0.f;
 };
 

@@ -1,6 +1,7 @@
 #include "game/scenes/BuildList.h"
 
 #include "engine/core/Log.h"
+#include "game/scenes/LevelsScene.h"
 #include "game/scenes/MenuScene.h"
 #include "game/scenes/ResultScenes.h"
 #include "game/scenes/StartScene.h"
@@ -26,7 +27,7 @@ std::vector<engine::SceneDefinition> BuildList() {
       {"Start", BuildStartScene, nullptr},
       {"MenuManager", BuildMenuScene, nullptr},
       {"Loading", BuildLoadingScene, nullptr},
-      {"Levels", Announce("level scene"), nullptr},
+      {"Levels", BuildLevelsScene, PreloadLevelsScene},
       {"LevelComplete", BuildLevelCompleteScene, nullptr},
       {"LevelFailed", BuildLevelFailedScene, nullptr},
       {"PushController", Announce("notifications"), nullptr},

@@ -68,6 +68,9 @@ void BuildPlayerBuses(LevelSceneParts& parts) {
     car->kiloMeterNeedle = engine::Texture::Art("dashNeedle");
     car->freeRide = parts.freeRide;
     car->Levels = parts.levels;
+    // The scene's one drop-off cast, which the world moves to the active level's bay.
+    engine::GameObject** drop[] = {&car->dropChar1, &car->dropChar2, &car->dropChar3, &car->dropChar4, &car->dropChar5};
+    for (size_t k = 0; k < 5 && k < parts.dropChars.size(); ++k) *drop[k] = parts.dropChars[k];
     car->guiHeight = 0.f;
     // Only the chosen bus runs; the level set-up switches them again by "SelectBus".
     car->gameObject()->SetActive(i == selected);

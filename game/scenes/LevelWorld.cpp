@@ -248,8 +248,13 @@ GameObject* PlaceFigure(const std::string& name, const std::string& tag, Vector3
   if (!tag.empty()) g->tag = tag;
   g->transform()->localPosition = local;
   g->transform()->localRotation = Quat::Euler(0.f, yaw, 0.f);
-  // Figures never push the bus: the boarding is an overlap.
-  if (auto* c = g->GetComponent<CapsuleCollider>()) c->isTrigger = true;
+  // Figures never push the bus: the boarding is an overlap. The bus's body volume starts above its
+  // tyres, higher than a child's head, so the volume that meets it reaches up to a window's height.
+  if (auto* c = g->GetComponent<CapsuleCollider>()) {
+    c->isTrigger = true;
+    c->height = std::max(c->height, 2.4f);
+    c->center.y = c->height * 0.5f;
+  }
   return g;
 }
 

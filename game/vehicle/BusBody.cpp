@@ -332,9 +332,12 @@ GameObject* BuildBusBody(const BusSpec& s, const std::string& name, Transform* p
     parts.body = rb;
     // Colliders kept clear of the wheels' rays: the main box sits above the tyres, and the bumper
     // boxes fill the overhangs in front of the front axle and behind the last one.
+    // Only the main box carries "Player": the bays keep a plain flag per volume that the first
+    // "Player" collider to leave clears, so a bumper sliding out of a volume the body still fills
+    // must not count. Bumpers still collide, and crashes reach the bus through its body.
     auto box = [&](const char* n, Vector3 lo, Vector3 hi) {
       GameObject* g = GameObject::Create(n, root->transform());
-      g->tag = "Player";
+      g->tag = std::string(n) == "BodyCollider" ? "Player" : "Untagged";
       if (carLayer >= 0) g->layer = carLayer;
       g->transform()->localPosition = (lo + hi) * 0.5f;
       g->AddComponent<engine::BoxCollider>()->size = hi - lo;

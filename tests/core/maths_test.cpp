@@ -82,6 +82,21 @@ TEST_F(Maths, LookAtAndRotateAround) {
   EXPECT_NEAR(cam->transform()->eulerAngles().y, 270.f, 1e-2f);
 }
 
+TEST_F(Maths, VersionGrowsWithEveryChangeIncludingDirectFieldWrites) {
+  GameObject* parent = GameObject::Create("p");
+  GameObject* child = GameObject::Create("c", parent->transform());
+  unsigned long v0 = child->transform()->version();
+  EXPECT_EQ(child->transform()->version(), v0);  // asking twice changes nothing
+  child->transform()->localPosition.x += 1.f;     // a plain field write, as walking figures do
+  unsigned long v1 = child->transform()->version();
+  EXPECT_GT(v1, v0);
+  parent->transform()->localScale = {2, 2, 2};
+  unsigned long v2 = child->transform()->version();
+  EXPECT_GT(v2, v1);
+  parent->transform()->set_eulerAngles({0, 30, 0});
+  EXPECT_GT(child->transform()->version(), v2);
+}
+
 TEST_F(Maths, SharedHelpers) {
   EXPECT_FLOAT_EQ(Mathf::Lerp(0, 10, 0.25f), 2.5f);
   EXPECT_FLOAT_EQ(Mathf::Lerp(0, 10, 2.f), 10.f);   // clamped
