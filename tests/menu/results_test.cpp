@@ -307,7 +307,8 @@ TEST_F(LevelFailedScreen, RetryReloadsTheLevelAndHomeResetsTheMenuPage) {
   EXPECT_EQ(MenuNew::Menunumber, 1);
   EXPECT_EQ(game::Loading::levelName, "MenuManager");
   EXPECT_TRUE(RunUntilScene("MenuManager", 1.0));
-  EXPECT_EQ(PageActions(), (std::vector<std::string>{"LF", "LF", "Menu"}));
+  // The retried level reports its own page as it starts.
+  EXPECT_EQ(PageActions(), (std::vector<std::string>{"LF", "InGame", "LF", "Menu"}));
 }
 
 TEST_F(LevelFailedScreen, MoreGamesOpensThePublishersStorePage) {
