@@ -7,24 +7,29 @@
 #include "engine/core/Assets.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
-#include "engine/physics/Physics.h"
-#include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/platform/Input.h"
 #include "engine/platform/PlayerPrefs.h"
 #include "engine/ui/ScreenElements.h"
 #include "game/vehicle/CarControllerV22.h"
 #include "game/world/LevelData.h"
-#include "game/world/ParkingTrigger.h"
 
 namespace game {
 using namespace engine;
 
 namespace {
+// Development knobs for tuning the driving from the environment; the defaults are the tuned values.
+float Tuning(const char* name, float fallback) {
+  const char* v = std::getenv(name);
+  return v ? std::strtof(v, nullptr) : fallback;
+}
+
 // One finger per control, clear of the mouse's touch 0.
 constexpr int kGasFinger = 1, kBrakeFinger = 2, kLeftFinger = 3, kRightFinger = 4, kWheelFinger = 5;
 
-constexpr float kCruise = 11.f;       // m/s on straight road (a speed value of 33)
+constexpr float kCruise = 9.f;        // m/s on straight road (a speed value of 27)
+const float kObstacleClearance = Tuning("AUTOPILOT_CLEAR", 2.6f);  // metres from the path to anything standing beside it
+constexpr float kMaxShift = 1.2f;           // the most the bot moves over within its lane
 constexpr float kComfortBrake = 1.6f;  // m/s^2 the bot plans its stops with
 constexpr float kWheelBase = 6.5f;     // metres, a school bus's, near enough for every bus
 
@@ -42,6 +47,33 @@ bool ScreenCentre(const std::string& name, Vector2& out) {
 }
 
 Vector3 Flat(Vector3 v) { return {v.x, 0.f, v.z}; }
+
+// The free ride has no bays: tour the traffic loop nearest the start, lap after lap.
+Route FreeRideTour(const LevelData& data) {
+  Route tour;
+  const TrafficRoute* best = nullptr;
+  size_t bestAt = 0;
+  float bestD = 1e9f;
+  for (const TrafficRoute& r : data.traffic)
+    for (size_t i = 0; i < r.waypoints.size(); ++i) {
+      float d = glm::length(Flat(r.waypoints[i].position) - Flat(data.busPos.position));
+      if (d < bestD) {
+        bestD = d;
+        best = &r;
+        bestAt = i;
+      }
+    }
+  tour.points.push_back(data.busPos.position);
+  if (!best || best->waypoints.size() < 3) return tour;
+  float length = 0.f;
+  for (size_t k = 1; length < 8000.f && k < 100000; ++k) {
+    const glm::vec3& p = best->waypoints[(bestAt + k) % best->waypoints.size()].position;
+    length += glm::length(Flat(p) - Flat(tour.points.back()));
+    tour.points.push_back(p);
+  }
+  tour.pickupIndex = static_cast<int>(tour.points.size()) - 1;
+  return tour;
+}
 }  // namespace
 
 void Autopilot::Awake() {
@@ -62,6 +94,8 @@ void Autopilot::OnSceneLoaded(Scene& s) {
     progress_ = 0;
     lowest_ = 1e9f;
     mostTilt_ = 0.f;
+    driven_ = 0.f;
+    havePrevious_ = false;
     if (!LoadRoute()) Log::Error("autopilot: no route for level " + std::to_string(level_));
   } else if (s.name() == "LevelComplete" || s.name() == "LevelFailed") {
     Finish(s.name());
@@ -77,10 +111,53 @@ bool Autopilot::LoadRoute() {
     std::snprintf(file, sizeof file, "levels/level%02d.json", level_);
   auto loaded = LoadLevel(Assets::DataPath(file));
   if (!loaded) return false;
-  const LevelData& data = *loaded.value;
-  for (const glm::vec3& p : data.route.points) route_.push_back(p);
-  pickupIndex_ = static_cast<size_t>(std::max(0, data.route.pickupIndex));
-  if (freeRide_) pickupIndex_ = route_.empty() ? 0 : route_.size() - 1;
+  LevelData data = *loaded.value;
+  if (freeRide_) data.route = FreeRideTour(data);
+  // The route every 2 m, so that it can bend round what stands beside it.
+  const auto& pts = data.route.points;
+  for (size_t i = 0; i + 1 < pts.size(); ++i) {
+    if (static_cast<int>(i) == data.route.pickupIndex) pickupIndex_ = route_.size();
+    Vector3 a = pts[i], b = pts[i + 1];
+    int n = std::max(1, static_cast<int>(glm::length(b - a) / 2.f));
+    for (int k = 0; k < n; ++k) route_.push_back(a + (b - a) * (static_cast<float>(k) / static_cast<float>(n)));
+  }
+  if (!pts.empty()) {
+    if (data.route.pickupIndex >= static_cast<int>(pts.size()) - 1) pickupIndex_ = route_.size();
+    route_.push_back(pts.back());
+  }
+  // Keep the bus's side well clear of cones, bins and roadblocks near the route: a good driver
+  // moves over a little on the road rather than brushing past.
+  std::vector<Vector3> avoid;
+  for (const Prop& o : data.obstacles) avoid.push_back(o.position);
+  for (const Prop& o : data.barriers) avoid.push_back(o.position);
+  std::vector<Vector3> shifted = route_;
+  for (size_t i = 0; i < route_.size(); ++i) {
+    Vector3 dir = route_[std::min(i + 1, route_.size() - 1)] - route_[i > 0 ? i - 1 : 0];
+    dir.y = 0.f;
+    if (glm::length(dir) < 1e-3f) continue;
+    dir = glm::normalize(dir);
+    Vector3 side{dir.z, 0.f, -dir.x};
+    // The room left between what stands on either side, over the bus's whole length: stay on the
+    // route where it fits, else move over as little as it takes.
+    float lo = -kMaxShift, hi = kMaxShift;
+    for (const Vector3& o : avoid) {
+      Vector3 d = o - route_[i];
+      d.y = 0.f;
+      if (std::fabs(glm::dot(d, dir)) > 6.5f) continue;
+      float lateral = glm::dot(d, side);
+      if (std::fabs(lateral) > kObstacleClearance + kMaxShift) continue;
+      if (lateral > 0.f)
+        hi = std::min(hi, lateral - kObstacleClearance);
+      else
+        lo = std::max(lo, lateral + kObstacleClearance);
+    }
+    float offset = lo > hi ? (lo + hi) * 0.5f : Mathf::Clamp(0.f, lo, hi);
+    shifted[i] += side * offset;
+  }
+  // Smooth the bends the shifting made.
+  for (size_t i = 2; i + 2 < shifted.size(); ++i)
+    if (i != pickupIndex_)
+      route_[i] = (shifted[i - 2] + shifted[i - 1] * 2.f + shifted[i] * 3.f + shifted[i + 1] * 2.f + shifted[i + 2]) / 9.f;
   return route_.size() >= 2;
 }
 
@@ -169,8 +246,9 @@ void Autopilot::Update() {
   if (Visible("resume")) return Tap("resume");
   if (freeRide_ && Visible("no")) {
     char line[160];
-    std::snprintf(line, sizeof line, "free ride: time up, crashes %d, lowest %.2f m, most tilt %.1f deg",
-                  PlayerPrefs::GetInt("Health"), static_cast<double>(lowest_), static_cast<double>(mostTilt_));
+    std::snprintf(line, sizeof line, "free ride: time up, crashes %d, driven %.0f m, lowest %.2f m, most tilt %.1f deg",
+                  PlayerPrefs::GetInt("Health"), static_cast<double>(driven_), static_cast<double>(lowest_),
+                  static_cast<double>(mostTilt_));
     outcome = line;
     phaseSince_ = Time::time;
     return;
@@ -189,6 +267,9 @@ void Autopilot::Drive(CarControllerV22& car) {
   Rigidbody* body = car.body();
   float v = body ? glm::dot(body->velocity(), t->forward()) : 0.f;
   lowest_ = std::min(lowest_, t->position().y);
+  if (havePrevious_) driven_ += glm::length(pos - previous_);
+  previous_ = pos;
+  havePrevious_ = true;
   mostTilt_ = std::max(mostTilt_, Vec::Angle(t->up(), Vec::up));
 
   // Where on the route the bus is: the nearest segment a little ahead of the last one.
@@ -209,7 +290,7 @@ void Autopilot::Drive(CarControllerV22& car) {
   progress_ = std::min(best, stopIndex > 0 ? stopIndex - 1 : 0);
 
   // Look ahead along the route, no further than the stop.
-  float look = Mathf::Clamp(8.f + 0.5f * std::fabs(v), 8.f, 16.f);
+  float look = Mathf::Clamp(Tuning("AUTOPILOT_LOOK", 8.f) + 0.5f * std::fabs(v), Tuning("AUTOPILOT_LOOK", 8.f), 16.f);
   Vector3 target = Flat(route_[std::min(progress_ + 1, stopIndex)]);
   {
     Vector3 from = pos;
@@ -230,15 +311,16 @@ void Autopilot::Drive(CarControllerV22& car) {
   float heading = std::atan2(local.x, local.z) * Mathf::Rad2Deg;  // negative to the left
 
   // How sharp the road ahead turns, and how far it is to the stop.
+  // (The turn is the bus's own heading against the road's within the next 30 m.)
   float turn = 0.f, ahead = 0.f;
-  for (size_t i = progress_ + 1; i + 1 <= stopIndex && ahead < 35.f; ++i) {
-    Vector3 d0 = Flat(route_[i]) - Flat(route_[i - 1]);
+  Vector3 facing = Flat(t->forward());
+  for (size_t i = progress_; i + 1 <= stopIndex && ahead < 30.f; ++i) {
     Vector3 d1 = Flat(route_[i + 1]) - Flat(route_[i]);
-    if (glm::length(d0) > 0.1f && glm::length(d1) > 0.1f) turn = std::max(turn, Vec::Angle(d0, d1));
+    if (glm::length(d1) > 0.1f) turn = std::max(turn, Vec::Angle(facing, d1));
     ahead += glm::length(d1);
   }
   float toStop = PathDistanceTo(stopIndex);
-  float vCurve = turn > 60.f ? 3.5f : (turn > 30.f ? 5.5f : (turn > 12.f ? 8.f : kCruise));
+  float vCurve = turn > 45.f ? 3.f : (turn > 25.f ? 4.5f : (turn > 10.f ? 6.5f : kCruise));
   float vStop = std::sqrt(2.f * kComfortBrake * std::max(0.f, toStop - 0.6f));
   float vTarget = std::min({kCruise, vCurve, vStop});
 
@@ -252,24 +334,6 @@ void Autopilot::Drive(CarControllerV22& car) {
       break;
     case Phase::Boarding:
       vTarget = 0.f;
-      if (std::getenv("AUTOPILOT_DEBUG") && static_cast<int>(Time::time * 20) % 40 == 0) {
-        auto flag = [](const char* n) {
-          GameObject* g = GameObject::Find(n);
-          auto* p = g ? g->GetComponent<ParkingTrigger>() : nullptr;
-          return p ? std::to_string(p->stopped) : std::string("none");
-        };
-        GameObject* c1 = car.pickUpChar1;
-        Vector3 cp = c1 ? c1->transform()->position() : Vector3(0);
-        std::string hits;
-        for (Collider* h : Physics::OverlapSphere(cp + Vector3(0, 0.5f, 0), 0.3f, Physics::AllLayers, QueryTriggerInteraction::Collide)) hits += h->name() + (h->isTrigger ? "(t) " : " ");
-        Log::Write("autopilot: near char1 " + hits);
-        if (c1) {
-          auto* cc = c1->GetComponent<CapsuleCollider>();
-          Log::Write("autopilot: char1 is " + c1->name + " tag " + c1->tag + " capsule " + (cc ? std::to_string(cc->height) + (cc->isTrigger ? " trigger" : " solid") + (cc->awoken() ? " awake" : " asleep") : std::string("none")));
-        }
-        Log::Write("autopilot: T1 " + flag("Trigger1") + " T2 " + flag("Trigger2") + " people " +
-                   std::to_string(car.peopleInBus_1) + " char1 " + std::to_string(cp.x) + "," + std::to_string(cp.z));
-      }
       if ((car.peopleInBus_1 && Time::time - phaseSince_ > 1.5) || Time::time - phaseSince_ > 45.0) {
         phase_ = Phase::ToDropOff;
         phaseSince_ = Time::time;

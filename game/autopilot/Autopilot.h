@@ -60,6 +60,9 @@ class Autopilot : public engine::Behaviour {
   bool reversing_ = false;
   double stuckSince_ = 0, reverseUntil_ = 0;
   float mostTilt_ = 0.f;
+  float driven_ = 0.f;
+  engine::Vector3 previous_{0.f};
+  bool havePrevious_ = false;
 };
 
 }  // namespace game
