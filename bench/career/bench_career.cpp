@@ -1,0 +1,86 @@
+// How fast the headless game plays a level under the autopilot, how long a level takes to come up,
+// and how much memory the process needs. Runs the real executable and prints its figures.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Measured {
+  double wallSeconds = 0;
+  long peakKiB = 0;
+  int exitCode = -1;
+};
+
+Measured RunGame(const std::vector<std::string>& args) {
+  Measured m;
+  auto start = std::chrono::steady_clock::now();
+  pid_t pid = fork();
+  if (pid == 0) {
+    std::vector<char*> argv;
+    std::string exe = BUSGAME_EXE;
+    argv.push_back(exe.data());
+    std::vector<std::string> copy = args;
+    for (auto& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    freopen("/dev/null", "w", stdout);
+    execv(exe.c_str(), argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  struct rusage use {};
+  wait4(pid, &status, 0, &use);
+  m.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  m.peakKiB = use.ru_maxrss;
+  m.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return m;
+}
+
+std::string Setup(const std::string& name, int level) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::path(BUSGAME_BINARY_DIR) / "tmp" / ("bench_" + name);
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::ofstream(dir / "setup.jsonl") << "{\"frame\": 0, \"set\": {\"Started\": 1, \"Steering\": 0, \"Unlock_Levels\": "
+                                     << level << ", \"IsGotWelcomeGift\": \"true\"}}\n";
+  return dir.string();
+}
+
+}  // namespace
+
+int main() {
+  std::printf("%-10s %12s %12s %14s %12s\n", "level", "game s", "wall s", "game/wall", "peak MiB");
+  for (int level : {1, 30}) {
+    std::string dir = Setup("level" + std::to_string(level), level);
+    // Frame time is 1/20 s; --seconds bounds the run, the autopilot ends it at the result screen.
+    std::string out = dir + "/out.txt";
+    Measured m = RunGame({"--headless", "--autopilot", "--level", std::to_string(level), "--seconds", "400",
+                          "--save-dir", dir + "/save", "--script", dir + "/setup.jsonl", "--dump-store",
+                          dir + "/store.json"});
+    // Seconds of game time: the level's time minus what was left, from the saved store.
+    std::ifstream in(dir + "/store.json");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    double left = 0;
+    auto at = text.find("\"Time\":");
+    if (at != std::string::npos) left = std::strtod(text.c_str() + at + 7, nullptr);
+    const double levelTime[] = {70, 200};
+    double game = levelTime[level == 1 ? 0 : 1] - left;
+    std::printf("%-10d %12.1f %12.2f %14.1f %12.1f\n", level, game, m.wallSeconds, game / m.wallSeconds,
+                static_cast<double>(m.peakKiB) / 1024.0);
+  }
+  for (int level : {1, 30}) {
+    std::string dir = Setup("start" + std::to_string(level), level);
+    // The level scene comes up in the fourth frame (start scene, loading screen, then the level).
+    Measured m = RunGame({"--headless", "--level", std::to_string(level), "--frames", "5", "--save-dir",
+                          dir + "/save", "--script", dir + "/setup.jsonl"});
+    std::printf("start of level %d: %.2f s to its first frames (exit %d)\n", level, m.wallSeconds, m.exitCode);
+  }
+  return 0;
+}
