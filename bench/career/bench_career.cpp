@@ -19,8 +19,9 @@ struct Measured {
   int exitCode = -1;
 };
 
-Measured RunGame(const std::vector<std::string>& args) {
+Measured RunGame(const std::vector<std::string>& args, const std::string& output = "/dev/null") {
   Measured m;
+  std::fflush(stdout);  // the child must not print what the parent still holds
   auto start = std::chrono::steady_clock::now();
   pid_t pid = fork();
   if (pid == 0) {
@@ -30,7 +31,7 @@ Measured RunGame(const std::vector<std::string>& args) {
     std::vector<std::string> copy = args;
     for (auto& a : copy) argv.push_back(a.data());
     argv.push_back(nullptr);
-    freopen("/dev/null", "w", stdout);
+    if (!freopen(output.c_str(), "w", stdout)) _exit(126);
     execv(exe.c_str(), argv.data());
     _exit(127);
   }
@@ -56,14 +57,15 @@ std::string Setup(const std::string& name, int level) {
 }  // namespace
 
 int main() {
-  std::printf("%-10s %12s %12s %14s %12s\n", "level", "game s", "wall s", "game/wall", "peak MiB");
+  std::printf("%-6s %8s %8s %10s %9s  %s\n", "level", "game s", "wall s", "game/wall", "peak MiB", "outcome");
   for (int level : {1, 30}) {
     std::string dir = Setup("level" + std::to_string(level), level);
     // Frame time is 1/20 s; --seconds bounds the run, the autopilot ends it at the result screen.
     std::string out = dir + "/out.txt";
     Measured m = RunGame({"--headless", "--autopilot", "--level", std::to_string(level), "--seconds", "400",
                           "--save-dir", dir + "/save", "--script", dir + "/setup.jsonl", "--dump-store",
-                          dir + "/store.json"});
+                          dir + "/store.json"},
+                         out);
     // Seconds of game time: the level's time minus what was left, from the saved store.
     std::ifstream in(dir + "/store.json");
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -72,8 +74,12 @@ int main() {
     if (at != std::string::npos) left = std::strtod(text.c_str() + at + 7, nullptr);
     const double levelTime[] = {70, 200};
     double game = levelTime[level == 1 ? 0 : 1] - left;
-    std::printf("%-10d %12.1f %12.2f %14.1f %12.1f\n", level, game, m.wallSeconds, game / m.wallSeconds,
-                static_cast<double>(m.peakKiB) / 1024.0);
+    std::ifstream log(out);
+    std::string line, last;
+    while (std::getline(log, line))
+      if (!line.empty()) last = line;
+    std::printf("%-6d %8.1f %8.2f %10.1f %9.1f  %s\n", level, game, m.wallSeconds, game / m.wallSeconds,
+                static_cast<double>(m.peakKiB) / 1024.0, last.c_str());
   }
   for (int level : {1, 30}) {
     std::string dir = Setup("start" + std::to_string(level), level);
