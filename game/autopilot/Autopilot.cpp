@@ -28,7 +28,8 @@ float Tuning(const char* name, float fallback) {
 constexpr int kGasFinger = 1, kBrakeFinger = 2, kLeftFinger = 3, kRightFinger = 4, kWheelFinger = 5;
 
 constexpr float kCruise = 9.f;        // m/s on straight road (a speed value of 27)
-const float kObstacleClearance = Tuning("AUTOPILOT_CLEAR", 2.6f);  // metres from the path to anything standing beside it
+const float kObstacleClearance = Tuning("AUTOPILOT_CLEAR", 2.6f);
+const float kExtraRoomAfterCrash = Tuning("AUTOPILOT_CRASHROOM", 0.6f);  // metres from the path to anything standing beside it
 constexpr float kMaxShift = 1.2f;           // the most the bot moves over within its lane
 constexpr float kComfortBrake = 1.6f;  // m/s^2 the bot plans its stops with
 constexpr float kWheelBase = 6.5f;     // metres, a school bus's, near enough for every bus
@@ -96,6 +97,8 @@ void Autopilot::OnSceneLoaded(Scene& s) {
     mostTilt_ = 0.f;
     driven_ = 0.f;
     havePrevious_ = false;
+    crashesSeen_ = 0;
+    reversing_ = false;
     if (!LoadRoute()) Log::Error("autopilot: no route for level " + std::to_string(level_));
   } else if (s.name() == "LevelComplete" || s.name() == "LevelFailed") {
     Finish(s.name());
@@ -127,38 +130,70 @@ bool Autopilot::LoadRoute() {
   }
   // Keep the bus's side well clear of cones, bins and roadblocks near the route: a good driver
   // moves over a little on the road rather than brushing past.
-  std::vector<Vector3> avoid;
-  for (const Prop& o : data.obstacles) avoid.push_back(o.position);
-  for (const Prop& o : data.barriers) avoid.push_back(o.position);
-  std::vector<Vector3> shifted = route_;
-  for (size_t i = 0; i < route_.size(); ++i) {
-    Vector3 dir = route_[std::min(i + 1, route_.size() - 1)] - route_[i > 0 ? i - 1 : 0];
+  avoid_.clear();
+  for (const Prop& o : data.obstacles) avoid_.push_back({o.position, kObstacleClearance});
+  for (const Prop& o : data.barriers) avoid_.push_back({o.position, kObstacleClearance});
+  baseRoute_ = route_;
+  ShiftRoute();
+  return route_.size() >= 2;
+}
+
+// Keeps the bus's side clear of cones, bins and roadblocks near the route: over the bus's whole
+// length, stay on the route where there is room between what stands on either side, else move over
+// as little as it takes; then smooth the bends that made.
+void Autopilot::ShiftRoute() {
+  std::vector<Vector3> shifted = baseRoute_;
+  for (size_t i = 0; i < baseRoute_.size(); ++i) {
+    Vector3 dir = baseRoute_[std::min(i + 1, baseRoute_.size() - 1)] - baseRoute_[i > 0 ? i - 1 : 0];
     dir.y = 0.f;
     if (glm::length(dir) < 1e-3f) continue;
     dir = glm::normalize(dir);
     Vector3 side{dir.z, 0.f, -dir.x};
-    // The room left between what stands on either side, over the bus's whole length: stay on the
-    // route where it fits, else move over as little as it takes.
     float lo = -kMaxShift, hi = kMaxShift;
-    for (const Vector3& o : avoid) {
-      Vector3 d = o - route_[i];
+    for (const Avoid& o : avoid_) {
+      Vector3 d = o.position - baseRoute_[i];
       d.y = 0.f;
       if (std::fabs(glm::dot(d, dir)) > 6.5f) continue;
       float lateral = glm::dot(d, side);
-      if (std::fabs(lateral) > kObstacleClearance + kMaxShift) continue;
+      if (std::fabs(lateral) > o.clearance + kMaxShift) continue;
       if (lateral > 0.f)
-        hi = std::min(hi, lateral - kObstacleClearance);
+        hi = std::min(hi, lateral - o.clearance);
       else
-        lo = std::max(lo, lateral + kObstacleClearance);
+        lo = std::max(lo, lateral + o.clearance);
     }
     float offset = lo > hi ? (lo + hi) * 0.5f : Mathf::Clamp(0.f, lo, hi);
     shifted[i] += side * offset;
   }
-  // Smooth the bends the shifting made.
+  route_ = shifted;
   for (size_t i = 2; i + 2 < shifted.size(); ++i)
     if (i != pickupIndex_)
       route_[i] = (shifted[i - 2] + shifted[i - 1] * 2.f + shifted[i] * 3.f + shifted[i + 1] * 2.f + shifted[i + 2]) / 9.f;
-  return route_.size() >= 2;
+}
+
+// After a knock, give what was hit more room and back off before trying again.
+void Autopilot::AfterCrash(Vector3 busPosition) {
+  GameObject* nearest = nullptr;
+  float best = 12.f;
+  for (GameObject* o : GameObject::FindGameObjectsWithTag("obstacle")) {
+    float d = glm::length(Flat(o->transform()->position()) - Flat(busPosition));
+    if (d < best) {
+      best = d;
+      nearest = o;
+    }
+  }
+  if (nearest) {
+    Vector3 at = nearest->transform()->position();
+    bool known = false;
+    for (Avoid& a : avoid_)
+      if (glm::length(Flat(a.position) - Flat(at)) < 0.5f) {
+        a.clearance += kExtraRoomAfterCrash;
+        known = true;
+      }
+    if (!known) avoid_.push_back({at, kObstacleClearance + kExtraRoomAfterCrash});
+    ShiftRoute();
+  }
+  reversing_ = true;
+  reverseUntil_ = Time::time + 2.0;
 }
 
 void Autopilot::Finish(const std::string& scene) {
@@ -266,6 +301,9 @@ void Autopilot::Drive(CarControllerV22& car) {
   Vector3 pos = Flat(t->position());
   Rigidbody* body = car.body();
   float v = body ? glm::dot(body->velocity(), t->forward()) : 0.f;
+  int crashes = PlayerPrefs::GetInt("Health");
+  if (crashes > crashesSeen_) AfterCrash(t->position());
+  crashesSeen_ = crashes;
   lowest_ = std::min(lowest_, t->position().y);
   if (havePrevious_) driven_ += glm::length(pos - previous_);
   previous_ = pos;

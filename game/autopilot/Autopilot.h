@@ -42,6 +42,16 @@ class Autopilot : public engine::Behaviour {
   bool Visible(const std::string& control) const;
   void ReleaseAll();
   float PathDistanceTo(size_t index) const;
+  void ShiftRoute();
+  void AfterCrash(engine::Vector3 busPosition);
+
+  struct Avoid {
+    engine::Vector3 position;
+    float clearance;
+  };
+  std::vector<engine::Vector3> baseRoute_;  // the level's route every 2 m
+  std::vector<Avoid> avoid_;
+  int crashesSeen_ = 0;
 
   int sceneToken_ = 0;
   int level_ = 0;

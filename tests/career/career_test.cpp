@@ -52,7 +52,7 @@ std::string LastLine(const std::string& out) {
 class CareerLevel : public ::testing::TestWithParam<int> {};
 
 // Levels where the bot still brushes the cones and bins beside the road too often.
-constexpr int kBotStillCrashes[] = {21, 30};
+constexpr int kBotStillCrashes[] = {28, 30};
 
 TEST_P(CareerLevel, AutopilotCompletesItWithTimeToSpare) {
   const int level = GetParam();

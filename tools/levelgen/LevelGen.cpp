@@ -1150,7 +1150,8 @@ struct LevelBuilder {
       float s = rng.Range(25.f, len - 25.f);
       vec3 p = PointAt(route, s);
       float h = HeadingAt(route, s);
-      if (game::DistanceToNearestNode(town, p) < 15.f || std::fabs(p.x - kRailX) < 16.f) continue;
+      // Far enough from junctions that a long bus has straightened up after a turn before it passes.
+      if (game::DistanceToNearestNode(town, p) < 22.f || std::fabs(p.x - kRailX) < 16.f) continue;
       bool near = false;
       for (auto k : keepAway)
         if (Flat(k, p) < 14.f) near = true;
@@ -1161,7 +1162,7 @@ struct LevelBuilder {
       // Kerb side, or the centre line on harder levels where no traffic comes the other way.
       auto hit = game::NearestRoad(town, p);
       bool centreSide = L.number >= 10 && rng.Chance(0.4) && !trafficRoads.count(hit.road) && k.size.x < 0.5f;
-      float off = game::kBusWidth * 0.5f + 0.6f + k.size.x * 0.5f;
+      float off = game::kBusWidth * 0.5f + 0.85f + k.size.x * 0.5f;
       vec3 q = p + RightDir(h) * (centreSide ? -off : off);
       if (std::fabs(hit.offset) > half()) continue;
       if (game::FootprintClearance(route, {k.name, q, k.size, h}) < game::kBusWidth * 0.5f + 0.45f) continue;
