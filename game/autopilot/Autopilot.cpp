@@ -204,7 +204,7 @@ void Autopilot::Finish(const std::string& scene) {
   if (scene == "LevelComplete") {
     outcome = head + ": complete, time left " + std::to_string(time) + " s, crashes " + std::to_string(crashes);
   } else {
-    std::string reason = crashes >= 3 ? "crashes" : (PlayerPrefs::GetFloat("Time") <= 1.f ? "time over" : "missed pick-up");
+    std::string reason = crashes >= 3 ? "crashes" : (PlayerPrefs::GetFloat("Time") < 1.5f ? "time over" : "missed pick-up");
     outcome = head + ": failed (" + reason + "), time left " + std::to_string(time) + " s, crashes " +
               std::to_string(crashes);
   }
@@ -394,6 +394,10 @@ void Autopilot::Drive(CarControllerV22& car) {
     if (Time::time - stuckSince_ > 2.5) {
       reversing_ = true;
       reverseUntil_ = Time::time + 2.5;
+      // Something the map does not show (a wall's corner) is in the way: steer wide of it next time.
+      Vector3 nose = pos + Flat(t->forward()) * 5.5f;
+      avoid_.push_back({nose, kObstacleClearance});
+      ShiftRoute();
     }
   } else if (std::fabs(v) > 0.5f) {
     stuckSince_ = Time::time;
@@ -424,6 +428,9 @@ void Autopilot::Drive(CarControllerV22& car) {
   if (scheme == 1) {
     bool right = car.steerInput < want - 0.06f;
     bool left = car.steerInput > want + 0.06f;
+    // Past full lock the arrows no longer turn the wheels back; letting go lets them centre.
+    if (car.steerInput >= 1.f && left) left = false;
+    if (car.steerInput <= -1.f && right) right = false;
     Hold(kRightFinger, "rightArrow", right);
     Hold(kLeftFinger, "leftArrow", left);
   } else if (scheme == 2) {

@@ -51,15 +51,10 @@ std::string LastLine(const std::string& out) {
 
 class CareerLevel : public ::testing::TestWithParam<int> {};
 
-// Levels where the bot still brushes the cones and bins beside the road too often.
-constexpr int kBotStillCrashes[] = {28, 30};
-
 TEST_P(CareerLevel, AutopilotCompletesItWithTimeToSpare) {
   const int level = GetParam();
-  for (int known : kBotStillCrashes)
-    if (level == known) GTEST_SKIP() << "the autopilot still crashes three times on level " << level;
-  // The on-screen wheel, the game's first control scheme.
-  DriveResult r = Drive("level" + std::to_string(level), "--level " + std::to_string(level), 0, level);
+  // The arrow buttons, the bot's first way of steering.
+  DriveResult r = Drive("level" + std::to_string(level), "--level " + std::to_string(level), 1, level);
   ASSERT_EQ(r.exitCode, 0) << r.output.substr(r.output.size() > 3000 ? r.output.size() - 3000 : 0);
   std::string last = LastLine(r.output);
   std::smatch m;
@@ -79,7 +74,7 @@ TEST_P(CareerLevel, AutopilotCompletesItWithTimeToSpare) {
 INSTANTIATE_TEST_SUITE_P(AllThirty, CareerLevel, ::testing::Range(1, 31));
 
 TEST(FreeRide, AutopilotDrivesTheWholeTimeWithoutFallingOrTurningOver) {
-  DriveResult r = Drive("freeride", "--free-ride", 0, 1);
+  DriveResult r = Drive("freeride", "--free-ride", 1, 1);
   ASSERT_EQ(r.exitCode, 0) << LastLine(r.output);
   std::string last = LastLine(r.output);
   std::smatch m;
