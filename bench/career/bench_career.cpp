@@ -49,7 +49,7 @@ std::string Setup(const std::string& name, int level) {
   fs::path dir = fs::path(BUSGAME_BINARY_DIR) / "tmp" / ("bench_" + name);
   fs::remove_all(dir);
   fs::create_directories(dir);
-  std::ofstream(dir / "setup.jsonl") << "{\"frame\": 0, \"set\": {\"Started\": 1, \"Steering\": 0, \"Unlock_Levels\": "
+  std::ofstream(dir / "setup.jsonl") << "{\"frame\": 0, \"set\": {\"Started\": 1, \"Steering\": 1, \"Unlock_Levels\": "
                                      << level << ", \"IsGotWelcomeGift\": \"true\"}}\n";
   return dir.string();
 }
