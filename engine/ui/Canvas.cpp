@@ -1,11 +1,16 @@
 #include "engine/ui/Canvas.h"
 
+#include "engine/core/Registry.h"
+
 #include <cmath>
 
 #include "engine/core/GameObject.h"
 #include "engine/platform/Input.h"
 
 namespace engine {
+
+void Canvas::Awake() { Registry<Canvas>::Add(this); }
+void Canvas::OnDestroy() { Registry<Canvas>::Remove(this); }
 
 float Canvas::scaleFactor() const {
   if (!scaleWithScreenSize || referenceResolution.x <= 0 || referenceResolution.y <= 0) return 1.f;

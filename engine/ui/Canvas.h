@@ -31,6 +31,8 @@ class Canvas : public Component {
   // The whole screen, bottom-left pixels.
   Rect pixelRect() const;
   bool GetScreenRect(Rect& out) const override;
+  void Awake() override;
+  void OnDestroy() override;
 };
 
 class UiRect : public Component {

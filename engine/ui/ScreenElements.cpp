@@ -1,9 +1,16 @@
 #include "engine/ui/ScreenElements.h"
 
+#include "engine/core/Registry.h"
+
 #include "engine/core/GameObject.h"
 #include "engine/platform/Input.h"
 
 namespace engine {
+
+void ScreenPicture::Awake() { Registry<ScreenPicture>::Add(this); }
+void ScreenPicture::OnDestroy() { Registry<ScreenPicture>::Remove(this); }
+void ScreenText::Awake() { Registry<ScreenText>::Add(this); }
+void ScreenText::OnDestroy() { Registry<ScreenText>::Remove(this); }
 
 namespace {
 Vector2 ScreenPoint(const Component& c) {

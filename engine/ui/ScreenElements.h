@@ -24,6 +24,8 @@ class ScreenPicture : public Component, public Fadeable {
   float depth() const;
   float GetAlpha() const override { return color.a; }
   void SetAlpha(float a) override { color.a = a; }
+  void Awake() override;
+  void OnDestroy() override;
 };
 
 class ScreenText : public Component, public Fadeable {
@@ -45,6 +47,8 @@ class ScreenText : public Component, public Fadeable {
   float depth() const;
   float GetAlpha() const override { return color.a; }
   void SetAlpha(float a) override { color.a = a; }
+  void Awake() override;
+  void OnDestroy() override;
 };
 
 // Sizes HUD pictures drawn for the 1280 × 800 design screen to the real screen.

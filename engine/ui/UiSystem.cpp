@@ -1,5 +1,7 @@
 #include "engine/ui/UiSystem.h"
 
+#include "engine/core/Registry.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -19,14 +21,13 @@ Color Mul(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a
 // its parent's hierarchy.
 std::vector<Canvas*> RootCanvases() {
   std::vector<Canvas*> out;
-  ForEachLiveObject([&](GameObject* o) {
-    if (!o->activeInHierarchy()) return;
-    Canvas* c = o->GetComponent<Canvas>();
-    if (!c || !c->enabled()) return;
+  for (Canvas* c : Registry<Canvas>::All()) {
+    GameObject* o = c->gameObject();
+    if (c->destroyed() || !c->enabled() || !o->activeInHierarchy()) continue;
     Transform* p = o->transform()->parent();
-    if (p && p->gameObject()->GetComponentInParent<Canvas>()) return;
+    if (p && p->gameObject()->GetComponentInParent<Canvas>()) continue;
     out.push_back(c);
-  });
+  }
   std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
   return out;
 }
@@ -196,13 +197,10 @@ void UiSystem::EmitRetained(UiDrawList& list) {
     Component* c;
   };
   std::vector<Item> hud;
-  ForEachLiveObject([&](GameObject* o) {
-    if (!o->activeInHierarchy()) return;
-    for (auto* p : o->GetComponents<ScreenPicture>())
-      if (p->enabled()) hud.push_back({p->depth(), p});
-    for (auto* t : o->GetComponents<ScreenText>())
-      if (t->enabled()) hud.push_back({t->depth(), t});
-  });
+  for (ScreenPicture* p : Registry<ScreenPicture>::All())
+    if (p->isActiveAndEnabled()) hud.push_back({p->depth(), p});
+  for (ScreenText* t : Registry<ScreenText>::All())
+    if (t->isActiveAndEnabled()) hud.push_back({t->depth(), t});
   std::stable_sort(hud.begin(), hud.end(), [](const Item& a, const Item& b) { return a.depth < b.depth; });
   for (auto& item : hud) {
     if (auto* p = dynamic_cast<ScreenPicture*>(item.c)) {
