@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 
 #include "engine/core/Assets.h"
 #include "engine/core/Log.h"
@@ -34,9 +35,18 @@ constexpr float kMaxShift = 1.2f;           // the most the bot moves over withi
 constexpr float kComfortBrake = 1.6f;  // m/s^2 the bot plans its stops with
 constexpr float kWheelBase = 6.5f;     // metres, a school bus's, near enough for every bus
 
-bool ScreenCentre(const std::string& name, Vector2& out) {
-  GameObject* g = GameObject::Find(name);
-  if (!g) return false;
+// Where a control is on screen, if it is showing. `cache` keeps the controls of the running scene,
+// so the bot does not search the whole scene for each of them every frame: a control that is not
+// showing is looked for again a second later.
+bool ScreenCentre(std::map<std::string, Autopilot::Control>& cache, const std::string& name, Vector2& out) {
+  Autopilot::Control& entry = cache[name];
+  bool stale = entry.object && entry.object->destroyed();
+  if ((!entry.object || stale) && Time::unscaledTime >= entry.retryAt) {
+    entry.object = GameObject::Find(name);
+    if (!entry.object) entry.retryAt = Time::unscaledTime + 1.0;
+  }
+  GameObject* g = entry.object;
+  if (!g || g->destroyed() || !g->activeInHierarchy()) return false;
   for (auto& c : g->components()) {
     Rect r;
     if (!c->destroyed() && c->GetScreenRect(r) && r.width > 0 && r.height > 0) {
@@ -84,6 +94,7 @@ void Autopilot::Awake() {
 void Autopilot::OnDestroy() { SceneManager::RemoveSceneLoaded(sceneToken_); }
 
 void Autopilot::OnSceneLoaded(Scene& s) {
+  controls_.clear();
   for (bool& h : held_) h = false;  // the new scene starts with no fingers down
   inLevel_ = false;
   if (s.name() == "Levels") {
@@ -214,12 +225,12 @@ void Autopilot::Finish(const std::string& scene) {
 
 bool Autopilot::Visible(const std::string& control) const {
   Vector2 c;
-  return ScreenCentre(control, c);
+  return ScreenCentre(controls_, control, c);
 }
 
 void Autopilot::Tap(const std::string& control) {
   Vector2 c;
-  if (Time::unscaledTime - lastTap_ < 0.35 || !ScreenCentre(control, c)) return;
+  if (Time::unscaledTime - lastTap_ < 0.35 || !ScreenCentre(controls_, control, c)) return;
   Input::FeedPointer(true, c);
   Input::FeedPointer(false, c);  // the input layer holds the release for the next frame
   lastTap_ = Time::unscaledTime;
@@ -236,7 +247,7 @@ void Autopilot::HoldAt(int finger, Vector2 p, bool down) {
 
 void Autopilot::Hold(int finger, const std::string& control, bool down) {
   Vector2 c;
-  if (!ScreenCentre(control, c)) {
+  if (!ScreenCentre(controls_, control, c)) {
     if (held_[finger]) HoldAt(finger, c, false);
     return;
   }

@@ -3,6 +3,7 @@
 // holds and releases the pedals, steers with the arrows or by holding the on-screen wheel, and
 // dismisses the tutorial and hints. It reads the level's route to know where to go and looks at the
 // bus as a player looks at the screen; it never moves the bus, touches physics or writes the store.
+#include <map>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,11 @@ class Autopilot : public engine::Behaviour {
   // Steering modes the bot can use: the arrows ("Steering" 1) or the wheel (0); tilt (2) is steered
   // by tilting, like a player holding the device.
   enum class Phase { ToPickUp, Boarding, ToDropOff, Alighting, Done };
+  // A control of the screen, as the bot last found it.
+  struct Control {
+    engine::GameObject* object = nullptr;
+    double retryAt = 0;
+  };
   Phase phase() const { return phase_; }
 
  private:
@@ -52,6 +58,7 @@ class Autopilot : public engine::Behaviour {
   std::vector<engine::Vector3> baseRoute_;  // the level's route every 2 m
   std::vector<Avoid> avoid_;
   int crashesSeen_ = 0;
+  mutable std::map<std::string, Control> controls_;
 
   int sceneToken_ = 0;
   int level_ = 0;
