@@ -29,8 +29,9 @@ float Tuning(const char* name, float fallback) {
 constexpr int kGasFinger = 1, kBrakeFinger = 2, kLeftFinger = 3, kRightFinger = 4, kWheelFinger = 5;
 
 constexpr float kCruise = 9.f;        // m/s on straight road (a speed value of 27)
-const float kObstacleClearance = Tuning("AUTOPILOT_CLEAR", 2.6f);
-const float kExtraRoomAfterCrash = Tuning("AUTOPILOT_CRASHROOM", 0.6f);  // metres from the path to anything standing beside it
+const float kObstacleClearance = Tuning("AUTOPILOT_CLEAR", 2.6f);      // metres from the path to what stands beside it
+const float kExtraRoomAfterCrash = Tuning("AUTOPILOT_CRASHROOM", 0.6f);  // more for something the bus has hit
+const float kLookAhead = Tuning("AUTOPILOT_LOOK", 8.f);                  // metres of road the bot aims along, at least
 constexpr float kMaxShift = 1.2f;           // the most the bot moves over within its lane
 constexpr float kComfortBrake = 1.6f;  // m/s^2 the bot plans its stops with
 constexpr float kWheelBase = 6.5f;     // metres, a school bus's, near enough for every bus
@@ -339,7 +340,7 @@ void Autopilot::Drive(CarControllerV22& car) {
   progress_ = std::min(best, stopIndex > 0 ? stopIndex - 1 : 0);
 
   // Look ahead along the route, no further than the stop.
-  float look = Mathf::Clamp(Tuning("AUTOPILOT_LOOK", 8.f) + 0.5f * std::fabs(v), Tuning("AUTOPILOT_LOOK", 8.f), 16.f);
+  float look = Mathf::Clamp(kLookAhead + 0.5f * std::fabs(v), kLookAhead, 16.f);
   Vector3 target = Flat(route_[std::min(progress_ + 1, stopIndex)]);
   {
     Vector3 from = pos;
