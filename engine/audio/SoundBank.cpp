@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <mutex>
 
 #include "engine/audio/Synth.h"
 #include "engine/core/Log.h"
@@ -638,9 +639,16 @@ std::map<std::string, std::shared_ptr<AudioClip>>& Cache() {
   return *c;
 }
 
+// A scene's background load may make the clips it needs while the game goes on.
+std::mutex& CacheLock() {
+  static std::mutex m;
+  return m;
+}
+
 }  // namespace
 
 std::shared_ptr<AudioClip> SoundBank::Get(const std::string& name) {
+  std::lock_guard<std::mutex> lock(CacheLock());
   auto& cache = Cache();
   auto it = cache.find(name);
   if (it != cache.end()) return it->second;
@@ -668,6 +676,9 @@ bool SoundBank::IsLoop(const std::string& name) {
   return r != Recipes().end() && r->second.loop;
 }
 
-void SoundBank::Clear() { Cache().clear(); }
+void SoundBank::Clear() {
+  std::lock_guard<std::mutex> lock(CacheLock());
+  Cache().clear();
+}
 
 }  // namespace engine

@@ -13,6 +13,7 @@ namespace engine {
 class SoundBank {
  public:
   // Null (and one error line) for a name we have no recipe for.
+  // Safe to call from a loading thread as well as the game's.
   static std::shared_ptr<AudioClip> Get(const std::string& name);
   static const std::vector<std::string>& Names();
   // Made to repeat without a click at the seam.

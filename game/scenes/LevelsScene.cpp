@@ -2,6 +2,7 @@
 // the ones before it left in LevelSceneParts.
 #include "game/scenes/LevelsScene.h"
 
+#include "engine/audio/SoundBank.h"
 #include "engine/core/Assets.h"
 #include "game/core/SmoothFollow.h"
 #include "game/scenes/LevelWorld.h"
@@ -9,7 +10,16 @@
 namespace game {
 
 std::shared_ptr<void> PreloadLevelsScene(const std::function<void(float)>& progress) {
-  return PreloadLevelWorld(engine::Assets::DataDir(), progress);
+  auto world = PreloadLevelWorld(engine::Assets::DataDir(), [&](float f) {
+    if (progress) progress(f * 0.6f);
+  });
+  // Every sound of the level is made here too, so the switch to the level does not stall on it.
+  const auto& names = engine::SoundBank::Names();
+  for (size_t i = 0; i < names.size(); ++i) {
+    engine::SoundBank::Get(names[i]);
+    if (progress) progress(0.6f + 0.4f * static_cast<float>(i + 1) / static_cast<float>(names.size()));
+  }
+  return world;
 }
 
 void BuildLevelsScene(engine::Scene&, const std::shared_ptr<void>& preloaded) {

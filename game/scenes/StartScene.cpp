@@ -1,5 +1,7 @@
 #include "game/scenes/StartScene.h"
 
+#include "engine/platform/Input.h"
+#include "engine/render/Texture.h"
 #include "game/core/Loading.h"
 #include "game/scenes/UiKit.h"
 #include "game/services/AdController.h"
@@ -97,8 +99,12 @@ void BuildStartScene(Scene&, const std::shared_ptr<void>&) {
 }
 
 void BuildLoadingScene(Scene&, const std::shared_ptr<void>&) {
-  GameObject* bg = ui::Canvas("LoadingBackground", -10);
-  ui::Fill(ui::FullPanel(bg->transform(), "Backdrop"), ui::kNavy);
+  // The backdrop is a screen picture too: page panels always draw over screen pictures.
+  GameObject* bg = GameObject::Create("Backdrop");
+  bg->transform()->localPosition = {0, 0, -10};
+  auto* back = bg->AddComponent<ScreenPicture>();
+  back->texture = Texture::Solid(4, 4, 19, 33, 69);
+  back->pixelInset = {0, 0, static_cast<float>(Screen::width), static_cast<float>(Screen::height)};
   auto* loading = GameObject::Create("Loading")->AddComponent<Loading>();
   loading->title = ui::Picture("title", "loadingTitle", {0.166f, 0.55f, 1});
   loading->bar_1 = ui::Picture("bar_1", "loadingBarBg", {0.341f, 0.3f, 1});

@@ -1,6 +1,7 @@
 // Start-up: the welcome gift on the first start, the menu after it or after 8 seconds, the loading
 // screen and the hand-offs between scenes.
 #include "GameFixture.h"
+#include "engine/render/UiDrawList.h"
 #include "engine/ui/ScreenElements.h"
 #include "game/core/Loading.h"
 #include "game/services/AdManager.h"
@@ -133,6 +134,20 @@ TEST_F(Startup, LoadingBarStartsAtATenthAndTheLabelAtTenPercent) {
   // The first frame of the screen shows the load's start: progress 0.
   EXPECT_NEAR(loading->bar_2->pixelInset.width, 40.6f, 1e-3f);
   EXPECT_EQ(loading->percentage->text, "10%");
+  // What the player sees: the backdrop first, the title and the bar over it.
+  const auto& quads = engine::UiDrawList::Current().quads();
+  GameObject* backdropObject = GameObject::Find("Backdrop");
+  ASSERT_NE(backdropObject, nullptr);
+  auto* backdropPicture = backdropObject->GetComponent<ScreenPicture>();
+  ASSERT_NE(backdropPicture, nullptr);
+  int title = -1, backdrop = -1;
+  for (size_t i = 0; i < quads.size(); ++i) {
+    if (quads[i].texture == loading->title->texture) title = static_cast<int>(i);
+    if (quads[i].texture == backdropPicture->texture) backdrop = static_cast<int>(i);
+  }
+  ASSERT_GE(title, 0) << "the title is not drawn";
+  ASSERT_GE(backdrop, 0) << "the backdrop is not drawn";
+  EXPECT_LT(backdrop, title) << "the backdrop is drawn over the title";
   EXPECT_TRUE(RunUntilScene("LevelComplete", 1.0));
   EXPECT_GE(LogCount("Progress: "), 1);
 }
