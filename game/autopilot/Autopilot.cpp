@@ -32,6 +32,7 @@ constexpr float kCruise = 9.f;        // m/s on straight road (a speed value of 
 const float kObstacleClearance = Tuning("AUTOPILOT_CLEAR", 2.6f);      // metres from the path to what stands beside it
 const float kExtraRoomAfterCrash = Tuning("AUTOPILOT_CRASHROOM", 0.6f);  // more for something the bus has hit
 const float kLookAhead = Tuning("AUTOPILOT_LOOK", 8.f);                  // metres of road the bot aims along, at least
+constexpr float kWheelStep = 8.f;  // degrees a frame the finger turns the wheel: a steady hand, like the arrows
 constexpr float kMaxShift = 1.2f;           // the most the bot moves over within its lane
 constexpr float kComfortBrake = 1.6f;  // m/s^2 the bot plans its stops with
 constexpr float kWheelBase = 6.5f;     // metres, a school bus's, near enough for every bus
@@ -458,7 +459,7 @@ void Autopilot::Drive(CarControllerV22& car) {
       return;
     }
     float current = wheelAngle_;
-    float step = Mathf::Clamp(targetAngle - current, -20.f, 20.f);
+    float step = Mathf::Clamp(targetAngle - current, -kWheelStep, kWheelStep);
     float next = current + step;
     if ((current > 0.f && next < 0.f) || (current < 0.f && next > 0.f)) next = 0.f;  // pass the top exactly
     wheelAngle_ = next;

@@ -49,12 +49,13 @@ std::string LastLine(const std::string& out) {
   return out.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1) + 1);
 }
 
-class CareerLevel : public ::testing::TestWithParam<int> {};
+// A level and the control scheme the bot steers with: 1 the arrow buttons, 0 the on-screen wheel.
+class CareerLevel : public ::testing::TestWithParam<std::tuple<int, int>> {};
 
 TEST_P(CareerLevel, AutopilotCompletesItWithTimeToSpare) {
-  const int level = GetParam();
-  // The arrow buttons, the bot's first way of steering.
-  DriveResult r = Drive("level" + std::to_string(level), "--level " + std::to_string(level), 1, level);
+  const auto [level, scheme] = GetParam();
+  DriveResult r = Drive("level" + std::to_string(level) + (scheme == 1 ? "_arrows" : "_wheel"),
+                        "--level " + std::to_string(level), scheme, level);
   ASSERT_EQ(r.exitCode, 0) << r.output.substr(r.output.size() > 3000 ? r.output.size() - 3000 : 0);
   std::string last = LastLine(r.output);
   std::smatch m;
@@ -71,7 +72,11 @@ TEST_P(CareerLevel, AutopilotCompletesItWithTimeToSpare) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllThirty, CareerLevel, ::testing::Range(1, 31));
+INSTANTIATE_TEST_SUITE_P(AllThirty, CareerLevel, ::testing::Combine(::testing::Range(1, 31), ::testing::Values(1, 0)),
+                         [](const ::testing::TestParamInfo<CareerLevel::ParamType>& info) {
+                           return "Level" + std::to_string(std::get<0>(info.param)) +
+                                  (std::get<1>(info.param) == 1 ? "Arrows" : "Wheel");
+                         });
 
 TEST(FreeRide, AutopilotDrivesTheWholeTimeWithoutFallingOrTurningOver) {
   DriveResult r = Drive("freeride", "--free-ride", 1, 1);
