@@ -97,6 +97,7 @@ void Autopilot::OnDestroy() { SceneManager::RemoveSceneLoaded(sceneToken_); }
 
 void Autopilot::OnSceneLoaded(Scene& s) {
   controls_.clear();
+  car_ = nullptr;
   for (bool& h : held_) h = false;  // the new scene starts with no fingers down
   inLevel_ = false;
   if (s.name() == "Levels") {
@@ -262,12 +263,10 @@ void Autopilot::ReleaseAll() {
     if (held_[f]) HoldAt(f, {0, 0}, false);
 }
 
-float Autopilot::PathDistanceTo(size_t index) const {
+float Autopilot::PathDistanceTo(size_t index, Vector3 busPosition) const {
   if (route_.empty()) return 0.f;
   index = std::min(index, route_.size() - 1);
-  GameObject* bus = GameObject::FindWithTag("Player");
-  if (!bus) return 0.f;
-  Vector3 p = Flat(bus->transform()->position());
+  Vector3 p = Flat(busPosition);
   if (index <= progress_) return glm::length(Flat(route_[index]) - p);
   float d = glm::length(Flat(route_[progress_ + 1]) - p);
   for (size_t i = progress_ + 1; i < index; ++i) d += glm::length(Flat(route_[i + 1]) - Flat(route_[i]));
@@ -302,11 +301,14 @@ void Autopilot::Update() {
     return;
   }
 
-  GameObject* bus = GameObject::FindWithTag("Player");
-  CarControllerV22* car = bus ? bus->GetComponentInParent<CarControllerV22>() : nullptr;
-  if (!car) car = bus ? bus->GetComponentInChildren<CarControllerV22>() : nullptr;
-  if (!car || route_.size() < 2) return;
-  Drive(*car);
+  // The bus of this drive, found once: the one tagged "Player" and running.
+  if (!car_ || car_->destroyed() || !car_->isActiveAndEnabled()) {
+    GameObject* bus = GameObject::FindWithTag("Player");
+    car_ = bus ? bus->GetComponentInParent<CarControllerV22>() : nullptr;
+    if (!car_ && bus) car_ = bus->GetComponentInChildren<CarControllerV22>();
+  }
+  if (!car_ || route_.size() < 2) return;
+  Drive(*car_);
 }
 
 void Autopilot::Drive(CarControllerV22& car) {
@@ -370,7 +372,7 @@ void Autopilot::Drive(CarControllerV22& car) {
     if (glm::length(d1) > 0.1f) turn = std::max(turn, Vec::Angle(facing, d1));
     ahead += glm::length(d1);
   }
-  float toStop = PathDistanceTo(stopIndex);
+  float toStop = PathDistanceTo(stopIndex, pos);
   float vCurve = turn > 45.f ? 3.f : (turn > 25.f ? 4.5f : (turn > 10.f ? 6.5f : kCruise));
   float vStop = std::sqrt(2.f * kComfortBrake * std::max(0.f, toStop - 0.6f));
   float vTarget = std::min({kCruise, vCurve, vStop});

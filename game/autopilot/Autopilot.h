@@ -47,7 +47,7 @@ class Autopilot : public engine::Behaviour {
   void Tap(const std::string& control);
   bool Visible(const std::string& control) const;
   void ReleaseAll();
-  float PathDistanceTo(size_t index) const;
+  float PathDistanceTo(size_t index, engine::Vector3 busPosition) const;
   void ShiftRoute();
   void AfterCrash(engine::Vector3 busPosition);
 
@@ -58,6 +58,7 @@ class Autopilot : public engine::Behaviour {
   std::vector<engine::Vector3> baseRoute_;  // the level's route every 2 m
   std::vector<Avoid> avoid_;
   int crashesSeen_ = 0;
+  CarControllerV22* car_ = nullptr;
   mutable std::map<std::string, Control> controls_;
 
   int sceneToken_ = 0;
