@@ -77,7 +77,8 @@ GLuint Compile(GLenum type, const std::string& src, const char* what) {
 }
 
 GLuint Program(const char* vs, const char* fs, bool withFog, const char* what, const char* defines = "") {
-  const std::string version = std::string("#version 330 core\n") + defines;
+  // The same bodies on a desktop context and on an OpenGL ES 3.0 one.
+  const std::string version = std::string(epoxy_is_desktop_gl() ? "#version 330 core\n" : "#version 300 es\n") + defines;
   std::string vsrc = version + vs;
   std::string fsrc = version + "precision highp float;\n" + (withFog ? shaders::kFogFunction : "") + fs;
   GLuint v = Compile(GL_VERTEX_SHADER, vsrc, what), f = Compile(GL_FRAGMENT_SHADER, fsrc, what);
