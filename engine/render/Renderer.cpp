@@ -764,7 +764,6 @@ void Renderer::Render() {
       if (b.material->transparent || b.material->unlit || !lightView.Sees(b.bounds)) continue;
       glBindVertexArray(b.vao);
       glDrawElements(GL_TRIANGLES, b.indexCount, GL_UNSIGNED_INT, nullptr);
-      ++stats_.drawCalls;
       ++stats_.shadowCasters;
     }
     for (MeshRenderer* r : MeshRenderer::All()) {
@@ -779,7 +778,6 @@ void Renderer::Render() {
       glBindVertexArray(g.vao);
       glDrawElements(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr);
       if (mirrored) glFrontFace(GL_CW);
-      ++stats_.drawCalls;
       ++stats_.shadowCasters;
     }
     glDisable(GL_POLYGON_OFFSET_FILL);

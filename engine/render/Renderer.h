@@ -20,7 +20,7 @@ class Renderer : public EngineSystem {
   static constexpr int kMaxPointLights = 16;
 
   struct Stats {
-    int drawCalls = 0;
+    int drawCalls = 0;           // of the picture itself; the shadow map's are shadowCasters
     int staticBatches = 0;       // merged buffers drawn
     int staticObjects = 0;       // renderers merged into them
     int dynamicObjects = 0;      // drawn one by one
@@ -28,7 +28,7 @@ class Renderer : public EngineSystem {
     int pointLights = 0;
     int particles = 0;
     int uiQuads = 0;
-    int shadowCasters = 0;       // draws into the shadow map
+    int shadowCasters = 0;       // draw calls into the shadow map
     long triangles = 0;
   };
 
