@@ -65,7 +65,7 @@ class Renderer : public EngineSystem {
   // front of the camera, from a depth picture of `shadowMapSize` pixels a side. Off, or a smaller
   // picture, for slow devices.
   bool shadows = true;
-  int shadowMapSize = 2048;
+  int shadowMapSize = 1024;
   float shadowDistance = 90.f;
   const Stats& stats() const { return stats_; }  // of the last frame
 

@@ -16,6 +16,7 @@
 #include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleEffect.h"
+#include "game/core/GraphicsSettings.h"
 #include "game/core/SmoothFollow.h"
 #include "game/core/randomselection.h"
 #include "game/scenes/LevelWorld.h"
@@ -408,6 +409,7 @@ void BuildLevelWorld(LevelSceneParts& parts, const std::shared_ptr<void>& preloa
   kit.arrowMat->unlit = true;
 
   // ---- Camera, sun, weather, sky.
+  GraphicsSettings::Apply();
   GameObject* cam = GameObject::Create("Main Camera");
   cam->tag = "MainCamera";
   auto* camera = cam->AddComponent<Camera>();
