@@ -524,6 +524,7 @@ bool Model::Save(const std::string& gltfPath, std::string& error) const {
   }
   if (anyUnlit) g.extensionsUsed.push_back("KHR_materials_unlit");
 
+  std::map<const Mesh*, int> written;  // a mesh on several nodes is stored once
   for (const ModelNode& n : nodes) {
     tinygltf::Node gn;
     gn.name = n.name;
@@ -533,7 +534,10 @@ bool Model::Save(const std::string& gltfPath, std::string& error) const {
     if (std::fabs(q.w) < 1.f - 1e-7f) gn.rotation = {Tidy(q.x), Tidy(q.y), Tidy(q.z), Tidy(q.w)};
     if (n.scale != Vector3(1.f)) gn.scale = {Tidy(n.scale.x), Tidy(n.scale.y), Tidy(n.scale.z)};
     gn.children = n.children;
-    if (n.mesh && n.mesh->vertexCount() > 0) {
+    auto already = n.mesh ? written.find(n.mesh.get()) : written.end();
+    if (already != written.end() && g.meshes[static_cast<size_t>(already->second)].primitives[0].material == n.material) {
+      gn.mesh = already->second;
+    } else if (n.mesh && n.mesh->vertexCount() > 0) {
       const Mesh& m = *n.mesh;
       const size_t count = m.vertexCount();
       tinygltf::Primitive prim;
@@ -581,6 +585,7 @@ bool Model::Save(const std::string& gltfPath, std::string& error) const {
       gm.primitives.push_back(prim);
       g.meshes.push_back(gm);
       gn.mesh = static_cast<int>(g.meshes.size() - 1);
+      written[n.mesh.get()] = gn.mesh;
     }
     g.nodes.push_back(gn);
   }
