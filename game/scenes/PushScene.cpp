@@ -13,13 +13,13 @@ constexpr int kFollowCoins = 200;
 
 GameObject* FollowButton(Transform* panel, const std::string& name, const std::string& label, UiText*& coins,
                          std::function<void()> onClick) {
-  UiButton* b = ui::Button(panel, name, label, {0.5f, 0.5f}, {0, -40}, {460, 96}, std::move(onClick));
+  UiButton* b = ui::Button(panel, name, label, {0.5f, 0.5f}, {0, -40}, {580, 96}, std::move(onClick));
   if (auto* t = b->GetComponentInChildren<UiText>()) {
-    t->fontSize = 30;
-    t->gameObject()->GetComponent<UiRect>()->SetAnchored({0.5f, 0.5f}, {-50, 0}, {340, 90});
+    t->fontSize = 28;
+    t->gameObject()->GetComponent<UiRect>()->SetAnchored({0.5f, 0.5f}, {-70, 0}, {400, 90});
   }
-  ui::Image(ui::Panel(b->transform(), name + "Coin", {1.f, 0.5f}, {-110, 0}, {48, 48}), "coinIcon")->raycastTarget = false;
-  coins = ui::Text(b->transform(), name + "Coins", "", 28, {1.f, 0.5f}, {-50, 0}, {80, 50}, ui::kNavy, true);
+  ui::Image(ui::Panel(b->transform(), name + "Coin", {1.f, 0.5f}, {-118, 0}, {46, 46}), "coinIcon")->raycastTarget = false;
+  coins = ui::Text(b->transform(), name + "Coins", "", 28, {1.f, 0.5f}, {-54, 0}, {76, 50}, ui::kNavy, true);
   return b->gameObject();
 }
 }  // namespace

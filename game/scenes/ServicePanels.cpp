@@ -91,7 +91,7 @@ void BuildMoreGamesPanel(Transform* canvas) {
   GameObject* panel = ui::Panel(canvas, "LCMoreGames", {1.f, 0.5f}, {-220, -20}, {380, 470});
   ui::Image(panel, "panelBg");
   auto* mg = panel->AddComponent<LCMoreGames>();
-  ui::Text(panel->transform(), "MGTitle", "MORE GAMES", 34, {0.5f, 1.f}, {0, -45}, {300, 56}, ui::kYellow, true);
+  ui::Text(panel->transform(), "MGTitle", "MORE GAMES", 30, {0.5f, 1.f}, {-28, -45}, {270, 56}, ui::kYellow, true);
   for (int i = 0; i < 10; ++i) {
     GameObject* tile = ui::Panel(panel->transform(), "MGTile" + std::to_string(i), {0.5f, 0.5f}, {0, -30}, {320, 320});
     tile->AddComponent<UiImage>();

@@ -1,5 +1,6 @@
 #include "game/services/DesktopWebView.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 
@@ -96,13 +97,26 @@ bool DesktopWebView::Handle(const std::string& method, const std::vector<std::st
 void DesktopWebView::ShowMoreGamesPanel(const std::string& link) {
   shownMgLink_ = link.empty() ? mgLink_ : link;
   const auto* pics = AdManager::instance ? &AdManager::instance->MgImgList : nullptr;
+  std::vector<engine::GameObject*> shown;
   for (size_t i = 0; i < MoreGamesTiles.size(); ++i) {
     engine::GameObject* tile = MoreGamesTiles[i];
     if (!tile) continue;
     bool has = pics && i < pics->size() && (*pics)[i];
     tile->SetActive(has);
-    if (has)
-      if (auto* img = tile->GetComponent<engine::UiImage>()) img->sprite = (*pics)[i];
+    if (!has) continue;
+    if (auto* img = tile->GetComponent<engine::UiImage>()) img->sprite = (*pics)[i];
+    shown.push_back(tile);
+  }
+  // The games with a picture in rows of five at most, centred on the card between its title and
+  // its button; a few games get bigger tiles.
+  const int n = static_cast<int>(shown.size());
+  const float size = n <= 4 ? 250.f : 180.f, gap = 28.f;
+  const int rows = (n + 4) / 5;
+  for (int k = 0; k < n; ++k) {
+    int row = k / 5, inRow = std::min(5, n - row * 5), col = k % 5;
+    float x = (static_cast<float>(col) - static_cast<float>(inRow - 1) * 0.5f) * (size + gap);
+    float y = -10.f + (static_cast<float>(rows - 1) * 0.5f - static_cast<float>(row)) * (size + gap);
+    if (auto* r = shown[static_cast<size_t>(k)]->GetComponent<engine::UiRect>()) r->SetAnchored({0.5f, 0.5f}, {x, y}, {size, size});
   }
   if (SeeAllBtn) SeeAllBtn->SetActive(AddressOpener::SchemeAllowed(shownMgLink_));
   if (MoreGamesView) MoreGamesView->SetActive(true);
