@@ -1,5 +1,7 @@
 #include "game/services/SocialBtnsController.h"
 
+#include <algorithm>
+
 #include "engine/platform/AddressOpener.h"
 #include "engine/platform/PlayerPrefs.h"
 #include "game/services/AdManager.h"
@@ -128,6 +130,14 @@ void LCMoreGames::SetMGList() {
   if (next >= MgListCount) next = 0;
   // More pictures than tiles: the turn wraps at the last tile.
   if (next < 0 || next >= static_cast<int>(MGList.size())) next = 0;
+  // A game whose picture never arrived is passed over.
+  auto hasPicture = [&](int i) {
+    if (!AdManager::instance) return false;
+    const auto& pics = AdManager::instance->MgImgList;
+    return i < static_cast<int>(pics.size()) && pics[static_cast<size_t>(i)];
+  };
+  const int count = std::min(std::max(MgListCount, 1), static_cast<int>(MGList.size()));
+  for (int k = 0; k < count && !hasPicture(next); ++k) next = next + 1 >= count ? 0 : next + 1;
   if (MGList[static_cast<size_t>(next)]) MGList[static_cast<size_t>(next)]->SetActive(true);
   PlayerPrefs::SetInt("LastShownMGIndex", next);
 }

@@ -1,5 +1,7 @@
 #include "game/services/XMLReader.h"
 
+#include <algorithm>
+
 #include "engine/core/Log.h"
 #include "engine/platform/PlayerPrefs.h"
 #include "engine/render/Texture.h"
@@ -115,11 +117,13 @@ Routine XMLReader::DownloadImg(std::string url, int Index) {
       ads->MgImgList[static_cast<size_t>(Index)] = pic;
       fetched = true;
     }
-    bool goOn = NextMGIndex < static_cast<int>(ads->MgLinkToList.size()) &&
-                static_cast<size_t>(NextMGIndex) < ads->MgImgLinkList.size();
-    if (fetched && LCMoreGames::instance && !LCMoreGames::instance->IsCreatedMGList &&
-        NextMGIndex >= static_cast<int>(ads->MgImgList.size()))
-      LCMoreGames::instance->CreateMGList(static_cast<int>(ads->MgImgList.size()));
+    // Only pictures with an address to open are fetched. When the last of them has arrived the
+    // panel gets its list: of all pictures, or of those with an address when some have none (a
+    // tile that opens nothing is not offered).
+    const int offered = static_cast<int>(std::min(ads->MgLinkToList.size(), ads->MgImgList.size()));
+    bool goOn = NextMGIndex < offered;
+    if (fetched && !goOn && LCMoreGames::instance && !LCMoreGames::instance->IsCreatedMGList)
+      LCMoreGames::instance->CreateMGList(offered);
     if (!goOn) co_return;
     Index = NextMGIndex;
     url = ads->MgImgLinkList[static_cast<size_t>(Index)];

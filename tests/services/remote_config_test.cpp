@@ -174,3 +174,78 @@ TEST_F(RemoteConfig, GoodDocumentsWithABadPictureStillOpenTheMenuByTheFallback) 
 }
 
 }  // namespace
+
+namespace {
+
+// A file host of our own documents, served over the loopback host.
+class CustomHost : public ServicesFixture {
+ protected:
+  void Serve(const std::string& common) {
+    dir = ::testing::TempDir() + "/busgame-custom-" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    namespace fs = std::filesystem;
+    fs::create_directories(dir + "/ads2018");
+    fs::create_directories(dir + "/Quillon/categoryxml");
+    fs::create_directories(dir + "/pictures");
+    for (const char* p : {"mgTruck.png", "mgTaxi.png", "mgTrain.png", "menuad.png"})
+      fs::copy_file(kFileHostRoot + "/pictures/" + p, dir + "/pictures/" + p, fs::copy_options::overwrite_existing);
+    fs::copy_file(kFileHostRoot + "/Quillon/categoryxml/Driving.xml", dir + "/Quillon/categoryxml/Driving.xml",
+                  fs::copy_options::overwrite_existing);
+    std::ofstream(dir + "/ads2018/allcomman.xml") << common;
+    custom = std::make_unique<LocalHost>(dir);
+    UseHost(custom->Base("ok"));
+    PlayerPrefs::SetString("IsGotWelcomeGift", "true");
+    Boot();
+    Frames(10);
+  }
+  static std::string Common(const std::string& moregames) {
+    return R"(<GameData><PopUpLvls RateInLvls="3" ShareInLvls="5"/><Coins RateCoins="1" ShareCoins="2"/>)"
+           R"(<AdType RotationType="1_2_3" RotationRewardType="1_2_3"/><Desc RateDesc="r" ShareDesc="s"/>)"
+           R"(<Addelay lcaddelay="0" lfaddelay="0" prelfdelay="0" upldelay="0" Addelay="90"/>)"
+           R"(<shareLink urlFB="https://s.example"/><AdIn pages="1_0_0_4_0_6"/>)" +
+           moregames + "</GameData>";
+  }
+  std::string dir;
+  std::unique_ptr<LocalHost> custom;
+};
+
+TEST_F(CustomHost, TheSamePictureTwiceIsFetchedOnce) {
+  Serve(Common(R"(<moregames mgImgLink1="../pictures/mgTaxi.png" mgImgLink2="../pictures/mgTaxi.png")"
+               R"( mgImgLink3="../pictures/mgTrain.png" mgLinkto1="https://a" mgLinkto2="https://b" mgLinkto3="https://c"/>)"));
+  AdManager& a = Ads();
+  ASSERT_EQ(a.MgImgList.size(), 3u);
+  ASSERT_NE(a.MgImgList[0], nullptr);
+  EXPECT_EQ(a.MgImgList[1], a.MgImgList[0]);  // the second entry took the first one's picture
+  EXPECT_NE(a.MgImgList[2], nullptr);
+  EXPECT_EQ(custom->requests(), 2 + 1 + 2);  // two documents, the menu picture, two distinct pictures
+  EXPECT_EQ(game::LCMoreGames::instance->MgListCount, 3);
+}
+
+TEST_F(CustomHost, PicturesWithoutAnAddressAreNotOffered) {
+  Serve(Common(R"(<moregames mgImgLink1="../pictures/mgTaxi.png" mgImgLink2="../pictures/mgTruck.png")"
+               R"( mgImgLink3="../pictures/mgTrain.png" mgLinkto1="https://a" mgLinkto2="https://b"/>)"));
+  AdManager& a = Ads();
+  ASSERT_EQ(a.MgImgList.size(), 3u);
+  EXPECT_NE(a.MgImgList[1], nullptr);
+  EXPECT_EQ(a.MgImgList[2], nullptr);  // no address to open: not fetched
+  ASSERT_TRUE(game::LCMoreGames::instance->IsCreatedMGList);
+  EXPECT_EQ(game::LCMoreGames::instance->MgListCount, 2);
+}
+
+TEST_F(CustomHost, AMissingPictureIsPassedOverByThePanel) {
+  Serve(Common(R"(<moregames mgImgLink1="../pictures/mgTaxi.png" mgImgLink2="../pictures/gone.png")"
+               R"( mgImgLink3="../pictures/mgTrain.png" mgLinkto1="https://a" mgLinkto2="https://b" mgLinkto3="https://c"/>)"));
+  AdManager& a = Ads();
+  ASSERT_EQ(a.MgImgList.size(), 3u);
+  EXPECT_EQ(a.MgImgList[1], nullptr);
+  EXPECT_EQ(LogCount("more-games picture 1 not loaded="), 1);
+  auto* mg = game::LCMoreGames::instance;
+  std::vector<int> shown;
+  for (int i = 0; i < 3; ++i) {
+    mg->Open();
+    shown.push_back(PlayerPrefs::GetInt("LastShownMGIndex"));
+    mg->Close();
+  }
+  EXPECT_EQ(shown, (std::vector<int>{0, 2, 0}));
+}
+
+}  // namespace
