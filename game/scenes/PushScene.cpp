@@ -1,7 +1,9 @@
 #include "game/scenes/PushScene.h"
 
 #include "game/scenes/UiKit.h"
+#include "game/services/ButtonHandlers.h"
 #include "game/services/PushController.h"
+#include "game/services/RatePage.h"
 #include "game/services/SocialBtnsController.h"
 #include "game/ui/BackKey.h"
 
@@ -50,7 +52,12 @@ void BuildPushScene(Scene&, const std::shared_ptr<void>&) {
   sc->InstagramBtn = FollowButton(social->transform(), "InstagramBtn", "FOLLOW ON INSTAGRAM", sc->InstagramCoinsTxt,
                                   [sc] { sc->InstagramBtnClick(); });
 
-  ui::Button(c, "ContinueBtn", "CONTINUE", {0.5f, 0.f}, {-200, 70}, {320, 90}, [push] { push->ContinueClick(); });
+  ui::Button(c, "ContinueBtn", "CONTINUE", {0.5f, 0.f}, {-200, 70}, {260, 90}, [push] { push->ContinueClick(); });
+  // Rating and sharing from here too; the rate button turns itself off once the game is rated.
+  UiButton* rate = ui::Button(c, "RateUsBtn", "RATE US", {0.5f, 0.f}, {-450, 70}, {220, 90}, nullptr);
+  rate->gameObject()->AddComponent<RateBtnHandler>();
+  UiButton* share = ui::Button(c, "ShareUsBtn", "SHARE", {0.5f, 0.f}, {50, 70}, {220, 90}, nullptr);
+  share->gameObject()->AddComponent<FBShareHandler>();
   GameObject::Create("BackKey")->AddComponent<BackKey>()->onBack = [push] { push->ContinueClick(); };
 }
 

@@ -275,7 +275,10 @@ class FollowPanel : public PopUps {
   std::string ShownButton() {
     std::string shown;
     for (const char* b : {"FacebookBtn", "YoutubeBtn", "TwitterBtn", "InstagramBtn"})
-      if (Shown(b)) shown += (shown.empty() ? "" : ",") + std::string(b);
+      if (Shown(b)) {
+        if (!shown.empty()) shown += ",";
+        shown += b;
+      }
     return shown;
   }
 };
@@ -322,6 +325,21 @@ TEST_F(FollowPanel, UsingAServiceMovesTheOfferOnAndGrantsItsCoins) {
   Frames(45);
   EXPECT_EQ(Coins(), 200);
   EXPECT_EQ(game::SocialBtnsController::instance->YoutubeCoinsTxt->text, "200");
+}
+
+TEST_F(FollowPanel, RateAndShareButtonsOfThePage) {
+  AdManager::instance->ShareUrl = "https://share.example/bus";
+  OpenPage();
+  Click("RateUsBtn");
+  Frames(20);
+  EXPECT_TRUE(Shown("RatePage"));
+  Click("Star4");
+  Click("RateBtn");
+  EXPECT_FALSE(GameObject::Find("RateUsBtn")->GetComponent<UiButton>()->interactable);
+  opened.clear();
+  Click("ShareUsBtn");
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0], "https://www.facebook.com/sharer/sharer.php?u=https%3A%2F%2Fshare.example%2Fbus");
 }
 
 TEST_F(FollowPanel, ContinueAndBackLeaveForTheMenu) {
