@@ -106,7 +106,7 @@ void BuildToast(Transform* canvas) {
   auto* toast = GameObject::Create("Toast", canvas)->AddComponent<Toast>();
   GameObject* panel = ui::Panel(toast->gameObject()->transform(), "ToastPanel", {0.5f, 0.f}, {0, 120}, {760, 72});
   ui::Fill(panel, {0.05f, 0.08f, 0.16f, 0.88f})->raycastTarget = false;
-  toast->Label = ui::Text(panel->transform(), "ToastText", "", 30, {0.5f, 0.5f}, {0, 0}, {720, 60});
+  toast->Message = ui::Text(panel->transform(), "ToastText", "", 30, {0.5f, 0.5f}, {0, 0}, {720, 60});
   toast->Panel = panel;
   panel->SetActive(false);
 }

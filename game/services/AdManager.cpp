@@ -5,7 +5,6 @@
 #include "game/services/CallbacksController.h"
 #include "game/services/MenuAdPage.h"
 #include "game/services/ServiceSettings.h"
-#include "game/services/SocialActions.h"
 #include "game/services/WelcomeGiftPage.h"
 
 namespace game {
@@ -146,10 +145,7 @@ void AdManager::ShowRewardVideoWithCallback(RewardVideoCallback SuccessCallback)
   RewardSuccessEvent = std::move(SuccessCallback);
 }
 
-void AdManager::FacebookShare(int coins) {
-  Log::Write("AdManager.FacebookShare coins=" + std::to_string(coins));
-  SocialActions::FacebookShare(coins);
-}
+void AdManager::FacebookShare(int coins) { Log::Write("AdManager.FacebookShare coins=" + std::to_string(coins)); }
 void AdManager::ShowLeaderBoards() { Log::Write("AdManager.ShowLeaderBoards"); }
 void AdManager::ShowAchievements() { Log::Write("AdManager.ShowAchievements"); }
 

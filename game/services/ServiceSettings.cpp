@@ -16,6 +16,11 @@ std::string Setting(const char* name, const char* fallback) {
 
 std::optional<bool> ServiceSettings::networkOverride;
 
+bool ServiceSettings::NetworkAvailable() {
+  if (networkOverride) return *networkOverride;
+  return Setting("BUSGAME_OFFLINE", "") != "1";
+}
+
 std::string ServiceSettings::LocalFileHostDir() { return Setting("BUSGAME_FILEHOST_DIR", BUSGAME_DEFAULT_FILEHOST_DIR); }
 
 bool ServiceSettings::UsesLocalFileHost() { return Setting("BUSGAME_FILE_HOST", "").empty(); }
@@ -33,10 +38,5 @@ std::string ServiceSettings::PrivacyPolicyUrl() {
 
 std::string ServiceSettings::CommonDocumentUrl() { return FileHost() + "ads2018/allcomman.xml"; }
 std::string ServiceSettings::CategoryFolderUrl() { return FileHost() + "Quillon/categoryxml/"; }
-
-bool ServiceSettings::NetworkAvailable() {
-  if (networkOverride) return *networkOverride;
-  return Setting("BUSGAME_OFFLINE", "") != "1";
-}
 
 }  // namespace game

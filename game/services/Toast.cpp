@@ -16,20 +16,24 @@ void Toast::OnDestroy() {
   if (instance == this) instance = nullptr;
 }
 
-void Toast::Show(const std::string& text) {
-  engine::Log::Write("toast: " + text);
+// A new message replaces one still showing.
+void Toast::Show(const std::string& msg) {
+  engine::Log::Write("toast: " + msg);
   Toast* t = instance;
   if (!t) return;
-  t->text_ = text;
-  t->left_ = t->showSeconds;
-  if (t->Label) t->Label->text = text;
+  t->shown_ = msg;
+  t->showing_ = true;
+  t->left_ = t->seconds;
+  if (t->Message) t->Message->text = msg;
   if (t->Panel) t->Panel->SetActive(true);
 }
 
 void Toast::Update() {
-  if (!showing()) return;
-  left_ -= engine::Time::unscaledDeltaTime;
-  if (left_ <= 0.f) Panel->SetActive(false);
+  if (!showing_) return;
+  left_ -= engine::Time::unscaledDeltaTime;  // runs while the game's time stands too
+  if (left_ > 0.f) return;
+  showing_ = false;
+  if (Panel) Panel->SetActive(false);
 }
 
 }  // namespace game

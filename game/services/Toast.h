@@ -1,5 +1,7 @@
 #pragma once
-// A short message near the bottom of the screen that fades by itself, over every scene.
+// A short message near the bottom of the screen, the way a phone shows a system toast; it fades by
+// itself after a couple of seconds of real time. Lives on the services canvas, so it survives
+// scene loads. Anything may call Toast::Show; without a toast object the message is only logged.
 #include <string>
 
 #include "engine/core/Behaviour.h"
@@ -11,21 +13,21 @@ class Toast : public engine::Behaviour {
   BUSGAME_COMPONENT(Toast)
  public:
   static Toast* instance;
-  engine::GameObject* Panel = nullptr;  // hidden while no message shows
-  engine::UiText* Label = nullptr;
-  float showSeconds = 2.5f;             // real time, so a paused game still sees it
-
-  // Shows `text` (replacing a message still showing). Without a toast in the scene it is logged only.
-  static void Show(const std::string& text);
+  engine::GameObject* Panel = nullptr;  // the dark strip, hidden while no message shows
+  engine::UiText* Message = nullptr;
+  float seconds = 2.5f;  // how long a message stays
 
   void Awake() override;
   void OnDestroy() override;
   void Update() override;
-  const std::string& text() const { return text_; }
-  bool showing() const { return Panel && Panel->activeSelf(); }
+
+  static void Show(const std::string& msg);
+  // What is on screen now ("" when nothing).
+  std::string current() const { return showing_ ? shown_ : ""; }
 
  private:
-  std::string text_;
+  std::string shown_;
+  bool showing_ = false;
   float left_ = 0.f;
 };
 

@@ -6,6 +6,7 @@
 #include "engine/render/Texture.h"
 #include "game/services/AdManager.h"
 #include "game/services/DesktopWebView.h"
+#include "game/services/SocialActions.h"
 #include "game/services/Toast.h"
 #include "game/services/WebViewController.h"
 
@@ -126,12 +127,13 @@ TEST_F(Bridge, PluginCallbacksReachTheControllerByName) {
 TEST_F(Bridge, DesktopToastShowsTheTextForAWhile) {
   WebViewController::instance->ShowToastMsg("No connection");
   ASSERT_NE(game::Toast::instance, nullptr);
-  EXPECT_TRUE(game::Toast::instance->showing());
-  EXPECT_EQ(game::Toast::instance->Label->text, "No connection");
+  EXPECT_EQ(game::Toast::instance->current(), "No connection");
+  EXPECT_TRUE(Shown("ToastPanel"));
   Frames(40);
-  EXPECT_TRUE(game::Toast::instance->showing());
+  EXPECT_EQ(game::Toast::instance->current(), "No connection");
   Frames(20);
-  EXPECT_FALSE(game::Toast::instance->showing());
+  EXPECT_EQ(game::Toast::instance->current(), "");
+  EXPECT_FALSE(Shown("ToastPanel"));
 }
 
 TEST_F(Bridge, DesktopMoreGamesViewShowsTheGamesWithPicturesAndOnlySafeLinks) {
@@ -191,7 +193,7 @@ TEST_F(Bridge, BackKeyOnTheMenuTogglesTheExitViewAndItsButtonsWork) {
 TEST_F(Bridge, SharesOpenTheSharePageOfTheLinkAndFailWithoutOne) {
   AdManager::instance->ShareUrl = "https://play.example/details?id=com.quillon.coachvale&hl=en";
   calls.clear();
-  AdManager::instance->FacebookShare(0);
+  EXPECT_TRUE(game::SocialActions::FacebookShare(0));
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0], (Call{"FBShare", {"https://play.example/details?id=com.quillon.coachvale&hl=en"}}));
   ASSERT_EQ(opened.size(), 1u);

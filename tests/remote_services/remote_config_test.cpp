@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "ServicesFixture.h"
+#include "RemoteServicesFixture.h"
 #include "engine/core/Time.h"
 #include "game/services/MenuAdPage.h"
 #include "game/services/SocialBtnsController.h"
@@ -16,7 +16,7 @@ using game::AdManager;
 
 namespace {
 
-class RemoteConfig : public ServicesFixture {};
+class RemoteConfig : public RemoteServicesFixture {};
 
 TEST_F(RemoteConfig, OfflineStartOpensTheMenuAsSoonAsTheBundledPictureIsRead) {
   game::ServiceSettings::networkOverride = false;  // no connection: the bundled host needs none
@@ -178,7 +178,7 @@ TEST_F(RemoteConfig, GoodDocumentsWithABadPictureStillOpenTheMenuByTheFallback) 
 namespace {
 
 // A file host of our own documents, served over the loopback host.
-class CustomHost : public ServicesFixture {
+class CustomHost : public RemoteServicesFixture {
  protected:
   void Serve(const std::string& common) {
     dir = ::testing::TempDir() + "/busgame-custom-" + ::testing::UnitTest::GetInstance()->current_test_info()->name();

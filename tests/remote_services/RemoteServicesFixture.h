@@ -11,7 +11,7 @@
 
 inline const std::string kFileHostRoot = std::string(BUSGAME_BINARY_DIR) + "/filehost";
 
-class ServicesFixture : public GameFixture {
+class RemoteServicesFixture : public GameFixture {
  protected:
   void SetUp() override {
     GameFixture::SetUp();
