@@ -47,6 +47,29 @@ std::shared_ptr<Texture> Texture::LoadFile(const std::string& path) {
   return std::make_shared<Texture>(w, h, std::move(px), path);
 }
 
+std::shared_ptr<Texture> Texture::Decode(const std::string& bytes, const std::string& name, int maxSide,
+                                         std::string* error) {
+  auto fail = [&](const std::string& why) {
+    if (error) *error = why;
+    return std::shared_ptr<Texture>();
+  };
+  if (bytes.empty()) return fail("no picture data");
+  if (bytes.size() > static_cast<size_t>(INT32_MAX)) return fail("picture data too large");
+  const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
+  const int len = static_cast<int>(bytes.size());
+  int w = 0, h = 0, n = 0;
+  // The header first: a picture is decoded only when its size is within the limit.
+  if (!stbi_info_from_memory(data, len, &w, &h, &n)) return fail("not a PNG or JPEG picture");
+  if (w <= 0 || h <= 0 || w > maxSide || h > maxSide)
+    return fail("picture size " + std::to_string(w) + "x" + std::to_string(h) + " over the limit");
+  unsigned char* px = stbi_load_from_memory(data, len, &w, &h, &n, 4);
+  if (!px) return fail(std::string("cannot decode the picture (") + (stbi_failure_reason() ? stbi_failure_reason() : "?") + ")");
+  std::vector<uint8_t> rgba(px, px + static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+  stbi_image_free(px);
+  if (error) error->clear();
+  return std::make_shared<Texture>(w, h, std::move(rgba), name);
+}
+
 std::shared_ptr<Texture> Texture::Art(const std::string& name) {
   static std::map<std::string, std::shared_ptr<Texture>> cache;
   auto it = cache.find(name);

@@ -17,6 +17,10 @@ class Texture {
   static std::shared_ptr<Texture> Solid(int width, int height, uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255);
   // PNG (or any stb_image format) from a file; null and one logged line when it cannot be read.
   static std::shared_ptr<Texture> LoadFile(const std::string& path);
+  // A PNG or JPEG from memory (a downloaded picture). Its header is read first and a picture wider
+  // or taller than `maxSide` is refused before decoding. Null, with the reason in `error`, on failure.
+  static std::shared_ptr<Texture> Decode(const std::string& bytes, const std::string& name, int maxSide,
+                                         std::string* error = nullptr);
   // A picture of the game's art by name ("pauseButton"), cached; null when missing.
   static std::shared_ptr<Texture> Art(const std::string& name);
 

@@ -14,6 +14,7 @@
 #include "engine/ui/ScreenElements.h"
 #include "game/core/GraphicsSettings.h"
 #include "game/scenes/UiKit.h"
+#include "game/services/WebViewController.h"
 #include "game/ui/BackKey.h"
 #include "game/ui/BusShowcase.h"
 #include "game/ui/ExitPopUp.h"
@@ -449,9 +450,13 @@ GameObject* BuildCover(Transform* canvas) {
 // Back goes where the page came from; on the main page it asks before leaving.
 void OnBack(MenuNew* m, ExitPopUp* exit) {
   auto on = [](GameObject* g) { return g && g->activeInHierarchy(); };
+  // An open web view (more games, exit) takes the back key first; on the main page back opens
+  // the exit view, and a second back closes it.
+  WebViewController* web = WebViewController::instance;
+  if (web && (web->showWebView || web->showExitView)) return web->BackPressedAction();
   if (on(m->Exitpage)) return exit->NoClick();
   if (on(m->LoadingPageNew)) return;  // a page is still changing
-  if (on(m->MenuPage)) return m->ShowExit(true);
+  if (on(m->MenuPage)) return web ? web->BackPressedAction() : m->ShowExit(true);
   if (on(m->BusSelectionPage)) return m->BackFromBus();
   if (on(m->FreeRidePage)) return m->EnviSelect(true);
   if (on(m->CareerModePage) || on(m->EnvironmentSelectPage)) return m->ModeSelect();

@@ -3,6 +3,7 @@
 #include "engine/platform/Input.h"
 #include "engine/render/Texture.h"
 #include "game/core/Loading.h"
+#include "game/scenes/ServicePanels.h"
 #include "game/scenes/UiKit.h"
 #include "game/services/AdController.h"
 #include "game/services/AdManager.h"
@@ -11,7 +12,9 @@
 #include "game/services/DontDestroyOnLoad.h"
 #include "game/services/GaAnalyticsManager.h"
 #include "game/services/MenuAdPage.h"
+#include "game/services/WebViewController.h"
 #include "game/services/WelcomeGiftPage.h"
+#include "game/services/XMLReader.h"
 
 namespace game {
 using namespace engine;
@@ -89,6 +92,8 @@ void BuildStartScene(Scene&, const std::shared_ptr<void>&) {
   root->AddComponent<CallbacksController>();
   root->AddComponent<AdController>();
   root->AddComponent<GaAnalyticsManager>();
+  root->AddComponent<WebViewController>();
+  root->AddComponent<XMLReader>();  // starts fetching the configuration at once
 
   GameObject* canvas = ui::Canvas("ServicesCanvas", 100, root->transform());
   ads->Loading = BuildLoadingPanel(canvas->transform());
@@ -96,6 +101,7 @@ void BuildStartScene(Scene&, const std::shared_ptr<void>&) {
   BuildWelcomeGift(canvas->transform());
   BuildCoinsPopUp(canvas->transform());
   BuildMenuAd(canvas->transform());
+  BuildServicePanels(canvas->transform());
 }
 
 void BuildLoadingScene(Scene&, const std::shared_ptr<void>&) {

@@ -2,6 +2,10 @@
 
 #include <cstdlib>
 
+#ifndef BUSGAME_DEFAULT_FILEHOST_DIR
+#define BUSGAME_DEFAULT_FILEHOST_DIR "filehost"
+#endif
+
 namespace game {
 namespace {
 std::string Setting(const char* name, const char* fallback) {
@@ -10,8 +14,20 @@ std::string Setting(const char* name, const char* fallback) {
 }
 }  // namespace
 
+std::optional<bool> ServiceSettings::networkOverride;
+
+bool ServiceSettings::NetworkAvailable() {
+  if (networkOverride) return *networkOverride;
+  return Setting("BUSGAME_OFFLINE", "") != "1";
+}
+
+std::string ServiceSettings::LocalFileHostDir() { return Setting("BUSGAME_FILEHOST_DIR", BUSGAME_DEFAULT_FILEHOST_DIR); }
+
+bool ServiceSettings::UsesLocalFileHost() { return Setting("BUSGAME_FILE_HOST", "").empty(); }
+
 std::string ServiceSettings::FileHost() {
-  std::string h = Setting("BUSGAME_FILE_HOST", "https://files.quillon-games.com/");
+  std::string h = Setting("BUSGAME_FILE_HOST", "");
+  if (h.empty()) h = "file://" + LocalFileHostDir();
   if (h.back() != '/') h += '/';
   return h;
 }
