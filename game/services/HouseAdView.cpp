@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/Log.h"
+#include "engine/core/Time.h"
 #include "engine/render/Texture.h"
 #include "game/services/HouseAdNetwork.h"
 
@@ -63,6 +64,9 @@ bool HouseAdView::Present(AdFormat f, Presentation p) {
     Show(RewardText ? RewardText->gameObject() : nullptr, false);
     Show(VideoPage, true);
   }
+  // Like an advert on a phone, it holds the game while it covers the screen.
+  heldTimeScale_ = Time::timeScale;
+  Time::timeScale = 0.f;
   Log::Write("house ads " + current_.network + ": " + AdFormatName(f) + " opened");
   Refresh();
   if (current_.onOpen) current_.onOpen();
@@ -71,6 +75,10 @@ bool HouseAdView::Present(AdFormat f, Presentation p) {
 
 void HouseAdView::Update() {
   if (!showing_) return;
+  if (Time::timeScale != 0.f) {  // somebody set the game going under the advert: later
+    heldTimeScale_ = Time::timeScale;
+    Time::timeScale = 0.f;
+  }
   elapsed_ += AdDeltaTime();
   if (format_ == AdFormat::RewardedVideo && !rewarded_ && elapsed_ >= current_.seconds) {
     rewarded_ = true;
@@ -116,6 +124,7 @@ void HouseAdView::VideoCloseClick() {
 
 void HouseAdView::Finish() {
   showing_ = false;
+  Time::timeScale = heldTimeScale_;
   Show(InterstitialPage, false);
   Show(VideoPage, false);
   Log::Write("house ads " + current_.network + ": " + AdFormatName(format_) + " closed");

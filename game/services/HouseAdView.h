@@ -5,7 +5,9 @@
 // - the rewarded clip: a short film of the school bus on its way, with a count-down to the
 //   reward and a skip button (skipping earns nothing), then a close button;
 // - the banner strip at the top and the medium rectangle at the top left, which take no taps.
-// Count-downs run on advert time (AdDeltaTime), so seeded headless runs repeat.
+// While an advert is on screen the game's time stands (as a phone pauses the game under an
+// advert) and is given back when it closes. Count-downs run on advert time (AdDeltaTime), so
+// seeded headless runs repeat.
 #include <functional>
 #include <string>
 
@@ -76,6 +78,7 @@ class HouseAdView : public engine::Behaviour {
   Presentation current_;
   float elapsed_ = 0.f;
   bool rewarded_ = false;
+  float heldTimeScale_ = 1.f;
 };
 
 }  // namespace game
