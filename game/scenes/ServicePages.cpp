@@ -121,11 +121,12 @@ void BuildClip(Transform* canvas, HouseAdView* view) {
 }
 
 void BuildBanners(Transform* canvas, HouseAdView* view) {
-  GameObject* banner = ui::Panel(canvas, "HouseBanner", {0.5f, 1.f}, {0, -30}, {560, 52});
+  // A slim strip along the top edge, clear of the pages' titles below it.
+  GameObject* banner = ui::Panel(canvas, "HouseBanner", {0.5f, 1.f}, {0, -17}, {520, 34});
   ui::Fill(banner, ui::kNavy)->raycastTarget = false;
-  Block(banner->transform(), "HouseBannerEdge", {0.5f, 0.f}, {0, 2}, {560, 4}, ui::kYellow);
-  ui::Text(banner->transform(), "HouseBannerText", "SCHOOL BUS DRIVER  -  try the free ride!", 22, {0.5f, 0.5f},
-           {0, 2}, {540, 40}, ui::kYellow, true);
+  Block(banner->transform(), "HouseBannerEdge", {0.5f, 0.f}, {0, 1}, {520, 3}, ui::kYellow);
+  ui::Text(banner->transform(), "HouseBannerText", "SCHOOL BUS DRIVER  -  try the free ride!", 18, {0.5f, 0.5f},
+           {0, 1}, {500, 28}, ui::kYellow, true);
   view->Banner = banner;
 
   GameObject* rect = ui::Panel(canvas, "HouseMediumBanner", {0.f, 1.f}, {124, -104}, {220, 180});

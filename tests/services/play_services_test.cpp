@@ -7,6 +7,7 @@
 #include "game/services/LocalServices.h"
 #include "game/services/PlayServicesPages.h"
 #include "game/services/ServiceSettings.h"
+#include "game/ui/MenuNew.h"
 
 using namespace engine;
 using game::AdManager;
@@ -203,6 +204,29 @@ TEST_F(Analytics, ALevelStartIsReportedFromThePlayedLevel) {
   auto lines = Events();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find(R"("status":"fail","name":"Level9")"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+class AnalyticsSetting : public ServicesFixture {};
+
+TEST_F(AnalyticsSetting, TheSettingsPageSwitchesAnalyticsOffAndOn) {
+  BootWith();
+  Open("MenuManager");
+  game::MenuNew::instance->settings();
+  Frames(2);
+  auto label = [] { return GameObject::Find("AnalyticsBtnLabel")->GetComponent<UiText>()->text; };
+  EXPECT_EQ(label(), "STATS ON");
+  Click("AnalyticsBtn");
+  EXPECT_EQ(label(), "STATS OFF");
+  EXPECT_FALSE(game::GaAnalyticsManager::Enabled());
+  game::GaAnalyticsManager::instance->LevelStart(2);
+  EXPECT_EQ(LogCount("GaAnalyticsManager: start Levelstart2"), 0);
+  Click("AnalyticsBtn");
+  EXPECT_EQ(label(), "STATS ON");
+  EXPECT_EQ(PlayerPrefs::GetString("AnalyticsOff"), "false");
 }
 
 }  // namespace
