@@ -53,6 +53,7 @@ UiButton* NavyButton(Transform* parent, const std::string& name, const std::stri
 void BuildInterstitial(Transform* canvas, HouseAdView* view) {
   GameObject* page = ui::FullPanel(canvas, "HouseInterstitial");
   ui::Fill(page, ui::kNavy);  // opaque, takes every tap
+  page->AddComponent<ScreenButtonShield>();
   Transform* p = page->transform();
   view->NetworkLabel = ui::Text(p, "HouseAdNetwork", "AD", 22, {0.f, 1.f}, {160, -34}, {280, 40}, kGrey);
   view->NetworkLabel->alignment = TextAnchor::MiddleLeft;
@@ -76,6 +77,7 @@ void BuildInterstitial(Transform* canvas, HouseAdView* view) {
 void BuildClip(Transform* canvas, HouseAdView* view) {
   GameObject* page = ui::FullPanel(canvas, "HouseVideo");
   ui::Fill(page, kDark);
+  page->AddComponent<ScreenButtonShield>();
   Transform* p = page->transform();
 
   // The film: a school bus drives along the town road to the school.
@@ -174,6 +176,7 @@ void BuildPlayServicesPages(Transform* root) {
 
   GameObject* lbPage = ui::FullPanel(canvas->transform(), "LeaderboardPage");
   ui::Fill(lbPage, ui::kDim);
+  lbPage->AddComponent<ScreenButtonShield>();
   auto* lb = lbPage->AddComponent<LeaderboardPage>();
   Transform* c = Card(lbPage->transform(), "LEADERBOARD")->transform();
   lb->TotalText = ui::Text(c, "LeaderboardTotal", "", 34, {0.5f, 0.5f}, {-220, 205}, {420, 50}, ui::kWhite, true);
@@ -189,6 +192,7 @@ void BuildPlayServicesPages(Transform* root) {
 
   GameObject* achPage = ui::FullPanel(canvas->transform(), "AchievementsPage");
   ui::Fill(achPage, ui::kDim);
+  achPage->AddComponent<ScreenButtonShield>();
   auto* ach = achPage->AddComponent<AchievementsPage>();
   c = Card(achPage->transform(), "ACHIEVEMENTS")->transform();
   ach->Summary = ui::Text(c, "AchievementsSummary", "", 30, {0.5f, 0.5f}, {0, 205}, {800, 44}, kGrey, true);

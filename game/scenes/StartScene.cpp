@@ -58,6 +58,7 @@ WelcomeGiftPage* BuildWelcomeGift(Transform* canvas) {
 void BuildCoinsPopUp(Transform* canvas) {
   GameObject* page = ui::FullPanel(canvas, "CoinsAddedPopUp");
   ui::Fill(page, ui::kDim);
+  page->AddComponent<ScreenButtonShield>();  // the menu's screen-picture buttons wait under it
   auto* popup = page->AddComponent<CoinsAddedPopUp>();
   GameObject* pop = ui::Panel(page->transform(), "PopUp", {0.5f, 0.5f}, {0, 0}, {700, 420});
   ui::Image(pop, "panelBg");

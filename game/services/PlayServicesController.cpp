@@ -4,7 +4,9 @@
 
 #include "engine/core/Log.h"
 #include "engine/platform/PlayerPrefs.h"
+#include "game/services/AdManager.h"
 #include "game/services/ServiceSettings.h"
+#include "game/services/Toast.h"
 
 namespace game {
 using engine::Log;
@@ -14,7 +16,11 @@ PlayServicesController* PlayServicesController::instance = nullptr;
 
 namespace {
 const char* TrueFalse(bool b) { return b ? "True" : "False"; }
+void Tell(const std::string& msg) {
+  if (AdManager::instance) AdManager::instance->ShowToast(msg);
+  else Toast::Show(msg);
 }
+}  // namespace
 
 PlayServicesController::PlayServicesController() : client_(std::make_unique<LocalLeaderboard>()) {}
 PlayServicesController::~PlayServicesController() = default;
@@ -55,11 +61,14 @@ void PlayServicesController::SignIn() {
 }
 
 void PlayServicesController::SignInCallback(bool success) {
+  // The player sees how it went, as the platform's own sign-in banner would tell them.
   if (success) {
     Log::Write(" Signed in!");
     PlayerPrefs::SetString("IsGoogleAuthenticate", "true");
+    Tell("Signed in to the leaderboard");
   } else {
     Log::Write("Sign-in failed");
+    Tell("Could not sign in to the leaderboard");
   }
 }
 

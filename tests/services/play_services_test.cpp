@@ -45,6 +45,7 @@ TEST_F(PlayServices, AFailedSignInKeepsThePagesShutUntilThePlayerTriesAgain) {
   local->signInWorks = false;
   Ads().RunActions(Page::Menu, 1, 0);
   EXPECT_EQ(PlayerPrefs::GetString("IsGoogleAuthenticate", "false"), "false");
+  EXPECT_EQ(game::Toast::instance->current(), "Could not sign in to the leaderboard");
   Ads().ShowLeaderBoards();
   EXPECT_EQ(LogCount("Cannot show leaderboard: not authenticated"), 1);
   EXPECT_FALSE(Shown("LeaderboardPage"));

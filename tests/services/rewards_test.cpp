@@ -44,6 +44,8 @@ TEST_F(Rewards, MenuVideoPaysOneHundred) {
   Frames(35);
   PlayerPrefs::SetInt("Total_Coins", 20);
   Click("VideoCoins");
+  Click("VideoCoins");  // under the clip's page: the press does not reach it
+  EXPECT_EQ(LogCount("ShowRewardVideoWithCallback"), 1);
   WatchToTheEnd();
   EXPECT_EQ(Coins(), 120);
   Frames(1);
