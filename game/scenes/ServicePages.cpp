@@ -118,7 +118,7 @@ void BuildClip(Transform* canvas, HouseAdView* view) {
   ui::Fill(bar, ui::kYellow)->raycastTarget = false;
   view->ClipProgress = bar->GetComponent<UiRect>();
   view->progressWidth = 1000.f;
-  ui::Text(p, "HouseClipHint", "Watch to the end to earn your reward", 24, {0.5f, 0.f}, {0, 28}, {800, 36}, kGrey);
+  view->ClipHint = ui::Text(p, "HouseClipHint", "Watch to the end to earn your reward", 24, {0.5f, 0.f}, {0, 28}, {800, 36}, kGrey);
   view->VideoPage = page;
 }
 

@@ -62,6 +62,7 @@ bool HouseAdView::Present(AdFormat f, Presentation p) {
     Show(SkipBtn, true);
     Show(VideoCloseBtn, false);
     Show(RewardText ? RewardText->gameObject() : nullptr, false);
+    if (ClipHint) ClipHint->text = "Watch to the end to earn your reward";
     Show(VideoPage, true);
   }
   // Like an advert on a phone, it holds the game while it covers the screen.
@@ -86,6 +87,7 @@ void HouseAdView::Update() {
     Show(SkipBtn, false);
     Show(RewardText ? RewardText->gameObject() : nullptr, true);
     Show(VideoCloseBtn, true);
+    if (ClipHint) ClipHint->text = "Close the clip to collect your reward";
     if (current_.onReward) current_.onReward();
   }
   Refresh();

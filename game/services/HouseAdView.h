@@ -45,6 +45,7 @@ class HouseAdView : public engine::Behaviour {
   engine::GameObject* SkipBtn = nullptr;
   engine::GameObject* VideoCloseBtn = nullptr;
   engine::UiText* RewardText = nullptr;
+  engine::UiText* ClipHint = nullptr;
   float clipTrackWidth = 1000.f;   // design units the bus drives across
   float progressWidth = 1000.f;    // full width of the progress bar
   // Banners.
