@@ -1,5 +1,7 @@
 #include "game/services/AdController.h"
 
+#include <algorithm>
+
 #include "engine/core/Log.h"
 #include "game/services/AdManager.h"
 #include "game/services/bannerAd.h"
@@ -189,6 +191,33 @@ void AdController::ShowVexaRewardedVideoAd() {
   ShowVideoOn(3);
 }
 
+// ---- settings ----
+
+HouseAdSettings* AdController::houseSettings(int code) {
+  switch (code) {
+    case 1: return &KelvaneHouse;
+    case 2: return &OstrelHouse;
+    case 3: return &VexaHouse;
+    default: return nullptr;
+  }
+}
+
+void AdController::SetHouseNetwork(int code, std::string setting, float value) {
+  HouseAdSettings* s = houseSettings(code);
+  const bool on = value != 0.f;
+  if (!s) return Log::Error("AdController.SetHouseNetwork: no network " + std::to_string(code));
+  if (setting == "available") s->available = on;
+  else if (setting == "cachesItself") s->cachesItself = on;
+  else if (setting == "loadSeconds") s->loadSeconds = value;
+  else if (setting == "fill") s->fill = std::clamp(value, 0.f, 1.f);
+  else if (setting == "failNextLoads") s->failNextLoads = static_cast<int>(value);
+  else if (setting == "failShows") s->failShows = on;
+  else if (setting == "interstitialCloseAfter") s->interstitialCloseAfter = value;
+  else if (setting == "clipSeconds") s->clipSeconds = value;
+  else return Log::Error("AdController.SetHouseNetwork: no setting \"" + setting + "\"");
+  Log::Write("house ads " + network(code)->name() + ": " + setting + " = " + std::to_string(value));
+}
+
 // ---- banners ----
 
 void AdController::ShowBanner() {
@@ -211,6 +240,7 @@ void AdController::RegisterOperations(engine::OperationTable<AdController>& t) {
   t.Add("ShowKelvaneRewardVideo", &AdController::ShowKelvaneRewardVideo);
   t.Add("ShowOstrelRewardBasedVideo", &AdController::ShowOstrelRewardBasedVideo);
   t.Add("ShowVexaRewardedVideoAd", &AdController::ShowVexaRewardedVideoAd);
+  t.Add("SetHouseNetwork", &AdController::SetHouseNetwork);
   t.Add("ShowBanner", &AdController::ShowBanner);
   t.Add("ShowMediumBanner", &AdController::ShowMediumBanner);
   t.Add("HideMediumBanner", &AdController::HideMediumBanner);

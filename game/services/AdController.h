@@ -61,6 +61,12 @@ class AdController : public engine::Behaviour {
   void ShowMediumBanner();
   void HideMediumBanner();
 
+  // Changes one setting of the house network in a slot (1..3), by name: "available",
+  // "cachesItself", "loadSeconds", "fill", "failNextLoads", "failShows", "interstitialCloseAfter",
+  // "clipSeconds". Input scripts reach it as "AdController.SetHouseNetwork".
+  void SetHouseNetwork(int code, std::string setting, float value);
+  HouseAdSettings* houseSettings(int code);
+
   // The network in a slot (1..3); a real client may be put in a slot before the adapter starts.
   AdNetwork* network(int code) const;
   void SetNetwork(int code, std::unique_ptr<AdNetwork> net);

@@ -40,6 +40,7 @@ void HouseAdView::Awake() {
 
 void HouseAdView::OnDestroy() {
   if (instance == this) instance = nullptr;
+  if (showing_) Time::timeScale = heldTimeScale_;  // the game is not left standing
 }
 
 bool HouseAdView::Present(AdFormat f, Presentation p) {

@@ -91,3 +91,21 @@ TEST(HeadlessRun, ASceneOpenedOnItsOwnHasTheServicesOfTheStartScene) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HeadlessRun, AScriptCanLeaveEverySlotWithoutAVideo) {
+  std::string script;
+  for (int slot = 1; slot <= 3; ++slot)
+    script += R"({"frame": 0, "call": "AdController.SetHouseNetwork", "args": [)" + std::to_string(slot) +
+              R"(, "fill", 0]})" "\n";
+  script += R"({"frame": 30, "tap": "WatchVideoBtn"})" "\n";
+  GameRun r = Game("scene_no_fill", "--scene LevelComplete --frames 60", script);
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_NE(r.output.find("house ads Kelvane: fill = 0"), std::string::npos);
+  EXPECT_NE(r.output.find("toast: Video not ready to display"), std::string::npos);
+  EXPECT_EQ(r.output.find("rewarded video opened"), std::string::npos);
+  EXPECT_EQ(r.store.value("Total_Coins", -1), 10000);
+}
+
+}  // namespace
