@@ -231,3 +231,39 @@ TEST_F(AnalyticsSetting, TheSettingsPageSwitchesAnalyticsOffAndOn) {
 }
 
 }  // namespace
+
+namespace {
+
+// A leaderboard client that only records how it was asked to sign in.
+class RecordingClient : public game::LocalLeaderboard {
+ public:
+  std::vector<bool>* silentCalls = nullptr;
+  void Authenticate(bool silent, std::function<void(bool)> done) override {
+    silentCalls->push_back(silent);
+    LocalLeaderboard::Authenticate(silent, std::move(done));
+  }
+};
+
+class SignInKind : public ServicesFixture {};
+
+TEST_F(SignInKind, InteractiveUntilThePlayerHasSignedInOnceSilentAfterwards) {
+  for (bool before : {false, true}) {
+    SCOPED_TRACE(before ? "signed in before" : "first run");
+    if (before) {
+      Engine::Reset();
+      SetUp();
+      PlayerPrefs::SetString("IsGoogleAuthenticate", "true");
+    }
+    BootWith();
+    std::vector<bool> silent;
+    auto client = std::make_unique<RecordingClient>();
+    client->silentCalls = &silent;
+    game::PlayServicesController::instance->SetClient(std::move(client));
+    Ads().RunActions(Page::Menu, 1, 0);
+    Ads().RunActions(Page::Menu, 1, 0);
+    EXPECT_EQ(silent, std::vector<bool>{before});
+    EXPECT_TRUE(game::PlayServicesController::instance->signedIn());
+  }
+}
+
+}  // namespace
