@@ -131,14 +131,15 @@ void BuildBanners(Transform* canvas, HouseAdView* view) {
            {0, 1}, {500, 28}, ui::kYellow, true);
   view->Banner = banner;
 
-  GameObject* rect = ui::Panel(canvas, "HouseMediumBanner", {0.f, 1.f}, {124, -104}, {220, 180});
-  ui::Fill(rect, ui::kNavy)->raycastTarget = false;
-  UiImage* pic = ui::Image(ui::Panel(rect->transform(), "HouseMediumPicture", {0.5f, 1.f}, {0, -60}, {110, 90}),
-                           "themeCounty");
+  GameObject* rect = ui::Panel(canvas, "HouseMediumBanner", {0.f, 1.f}, {118, -100}, {220, 180});
+  ui::Fill(rect, ui::kYellow)->raycastTarget = false;  // its frame
+  Transform* inner = Block(rect->transform(), "HouseMediumInner", {0.5f, 0.5f}, {0, 0}, {212, 172}, ui::kNavy)
+                         ->transform();
+  ui::Text(inner, "HouseMediumTag", "AD", 16, {0.f, 1.f}, {20, -14}, {30, 20}, ui::kYellow, true);
+  UiImage* pic = ui::Image(ui::Panel(inner, "HouseMediumPicture", {0.5f, 1.f}, {0, -62}, {100, 84}), "themeCounty");
   pic->preserveAspect = true;
   pic->raycastTarget = false;
-  ui::Text(rect->transform(), "HouseMediumText", "10 buses to drive", 22, {0.5f, 0.f}, {0, 40}, {200, 56}, ui::kYellow,
-           true);
+  ui::Text(inner, "HouseMediumText", "10 buses to drive", 20, {0.5f, 0.f}, {0, 32}, {206, 40}, ui::kYellow, true);
   view->MediumBanner = rect;
 }
 
