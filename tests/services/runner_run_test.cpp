@@ -87,6 +87,9 @@ TEST(HeadlessRun, ASceneOpenedOnItsOwnHasTheServicesOfTheStartScene) {
     EXPECT_NE(r.output.find("house ads Kelvane: rewarded video opened"), std::string::npos);
     EXPECT_EQ(r.output.find("scene: MenuManager"), std::string::npos);  // start-up does not open the menu over it
     EXPECT_EQ(r.store.value("Total_Coins", -1), c.coins);
+    // The clip and its count-down run on game time: the same run again prints the same lines.
+    GameRun again = Game(std::string(c.name) + "_again", "--scene LevelComplete --frames 200", script);
+    EXPECT_EQ(again.output, r.output);
   }
 }
 
