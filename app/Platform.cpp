@@ -163,6 +163,7 @@ RunHooks PlatformHooks() {
     if (o.level) game::StartCareerLevel(*o.level);
     else if (o.freeRide) game::StartFreeRide();
   };
+  h.openScene = [](const std::string& scene) { game::StartInScene(scene); };
   h.pumpEvents = [] { return TheWindow().PollEvents(OnEvent); };
   h.waitFrame = [] {
     using clock = std::chrono::steady_clock;

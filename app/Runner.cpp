@@ -90,7 +90,10 @@ int Run(const Options& o, std::vector<SceneDefinition> buildList, const RunHooks
     std::fprintf(stderr, "busgame: no scene \"%s\" in the build list\n", o.scene->c_str());
     return 2;
   }
-  SceneManager::LoadScene(first);
+  // Every run begins in the start scene, so the objects it keeps for the whole run are there;
+  // another scene asked for is opened after its first frame.
+  const bool sceneAfterBoot = first > 0 && hooks.openScene;
+  SceneManager::LoadScene(sceneAfterBoot ? 0 : first);
   SceneManager::ProcessPendingLoad();
 
   const double headlessDt = o.dt ? *o.dt : 1.0 / 20.0;
@@ -115,6 +118,10 @@ int Run(const Options& o, std::vector<SceneDefinition> buildList, const RunHooks
       frameTimes.Add(SceneManager::GetActiveScene().name(),
                      std::chrono::duration<double>(std::chrono::steady_clock::now() - frameStart).count());
     frameTime += dt;
+    if (frame == 0 && sceneAfterBoot) {
+      hooks.openScene(*o.scene);
+      SceneManager::ProcessPendingLoad();
+    }
     if (frame == 0 && hooks.afterBoot) hooks.afterBoot(o);
     if (o.screenshot && o.atFrame && frame >= *o.atFrame) {
       bool ok = hooks.saveScreenshot && hooks.saveScreenshot(*o.screenshot);

@@ -22,6 +22,9 @@ struct RunHooks {
   std::function<bool(const std::string& path)> saveScreenshot;
   // Called after the first frame of the start scene (career start from --level, autopilot...).
   std::function<void(const Options&)> afterBoot;
+  // Opens the scene of --scene after the start scene's first frame; without it the runner
+  // starts in that scene directly.
+  std::function<void(const std::string& scene)> openScene;
   std::function<void()> shutdown;
 };
 

@@ -12,6 +12,7 @@
 #include "engine/platform/Input.h"
 #include "engine/platform/PlayerPrefs.h"
 #include "engine/ui/ScreenElements.h"
+#include "game/services/HouseAdView.h"
 #include "game/vehicle/CarControllerV22.h"
 #include "game/world/LevelData.h"
 
@@ -276,8 +277,10 @@ float Autopilot::PathDistanceTo(size_t index, Vector3 busPosition) const {
 void Autopilot::Update() {
   if (!outcome.empty()) {
     ReleaseAll();
-    // Let the result screen run its first frames (rewards, unlocks), then report.
-    if (quitAtResult && Time::unscaledTime - phaseSince_ > 0.3 && !Application::quitRequested) {
+    // Let the result screen run its first frames (rewards, unlocks), then report; an advert the
+    // result screen opened (a rewarded clip, say) is seen to its end first.
+    const bool advert = HouseAdView::instance && HouseAdView::instance->showing();
+    if (quitAtResult && !advert && Time::unscaledTime - phaseSince_ > 0.3 && !Application::quitRequested) {
       std::printf("%s\n", outcome.c_str());
       std::fflush(stdout);
       Application::Quit();

@@ -24,6 +24,7 @@
 #include "game/ui/WatchToUnlockWeapon.h"
 #include "game/ui/busselection.h"
 #include "game/ui/freeMode.h"
+#include "game/services/GaAnalyticsManager.h"
 #include "game/ui/settingPage.h"
 #include "game/vehicle/BusBody.h"
 #include "game/vehicle/BusCatalogue.h"
@@ -310,7 +311,18 @@ GameObject* BuildSettingsPage(Transform* canvas, MenuNew* menu) {
   GameObject* sound = ui::Panel(c, "SoundBtn", {0.5f, 0.f}, {-110, 90}, {110, 110});
   UiImage* soundImg = ui::Image(sound, "soundOn");
   sound->AddComponent<UiButton>()->AddListener([settings, soundImg] { settings->soundBtn(soundImg); });
-  NavyButton(c, "PrivacyBtn", "PRIVACY POLICY", {0.5f, 0.f}, {180, 90}, {340, 84}, [settings] { settings->Prviacy(); });
+  NavyButton(c, "PrivacyBtn", "PRIVACY POLICY", {0.5f, 0.f}, {112, 90}, {300, 84}, [settings] { settings->Prviacy(); })
+      ->GetComponentInChildren<UiText>()
+      ->fontSize = 27;
+  // Whether the game's events go to analytics (kept in the save folder's event log).
+  UiButton* stats = NavyButton(c, "AnalyticsBtn", "", {0.5f, 0.f}, {350, 90}, {150, 84}, nullptr);
+  UiText* statsLabel = ui::Text(stats->transform(), "AnalyticsBtnLabel", "", 22, {0.5f, 0.5f}, {0, 0}, {140, 70}, ui::kYellow, true);
+  auto showStats = [statsLabel] { statsLabel->text = GaAnalyticsManager::Enabled() ? "STATS ON" : "STATS OFF"; };
+  showStats();
+  stats->AddListener([showStats] {
+    GaAnalyticsManager::SetEnabled(!GaAnalyticsManager::Enabled());
+    showStats();
+  });
   return page;
 }
 

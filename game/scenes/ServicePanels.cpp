@@ -102,15 +102,6 @@ void BuildMoreGamesPanel(Transform* canvas) {
   ui::Button(panel->transform(), "MGCloseBtn", "X", {1.f, 1.f}, {-36, -36}, {56, 56}, [mg] { mg->Close(); });
 }
 
-void BuildToast(Transform* canvas) {
-  auto* toast = GameObject::Create("Toast", canvas)->AddComponent<Toast>();
-  GameObject* panel = ui::Panel(toast->gameObject()->transform(), "ToastPanel", {0.5f, 0.f}, {0, 120}, {760, 72});
-  ui::Fill(panel, {0.05f, 0.08f, 0.16f, 0.88f})->raycastTarget = false;
-  toast->Message = ui::Text(panel->transform(), "ToastText", "", 30, {0.5f, 0.5f}, {0, 0}, {720, 60});
-  toast->Panel = panel;
-  panel->SetActive(false);
-}
-
 void BuildWebViews(Transform* canvas) {
   auto* web = GameObject::Create("WebViews", canvas)->AddComponent<DesktopWebView>();
   auto hide = [] {
@@ -168,7 +159,6 @@ void BuildServicePanels(Transform* canvas) {
   BuildSharePage(canvas);
   BuildPreLF(canvas);
   BuildWebViews(canvas);
-  BuildToast(canvas);
 }
 
 }  // namespace game

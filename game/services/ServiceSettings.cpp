@@ -39,4 +39,20 @@ std::string ServiceSettings::PrivacyPolicyUrl() {
 std::string ServiceSettings::CommonDocumentUrl() { return FileHost() + "ads2018/allcomman.xml"; }
 std::string ServiceSettings::CategoryFolderUrl() { return FileHost() + "Quillon/categoryxml/"; }
 
+std::string ServiceSettings::LeaderboardId() { return Setting("BUSGAME_LEADERBOARD_ID", "CgkI4bXk9ZcHEAIQAQ"); }
+
+std::vector<std::string> ServiceSettings::AchievementIds() {
+  std::string all = Setting("BUSGAME_ACHIEVEMENT_IDS",
+                            "CgkI4bXk9ZcHEAIQAg,CgkI4bXk9ZcHEAIQAw,CgkI4bXk9ZcHEAIQBA,CgkI4bXk9ZcHEAIQBQ,CgkI4bXk9ZcHEAIQBg");
+  std::vector<std::string> out;
+  size_t from = 0;
+  while (from <= all.size()) {
+    size_t comma = all.find(',', from);
+    if (comma == std::string::npos) comma = all.size();
+    if (comma > from) out.push_back(all.substr(from, comma - from));
+    from = comma + 1;
+  }
+  return out;
+}
+
 }  // namespace game

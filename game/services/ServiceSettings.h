@@ -3,6 +3,7 @@
 // changed with an environment variable without rebuilding.
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace game {
 
@@ -26,6 +27,10 @@ struct ServiceSettings {
   static std::string CommonDocumentUrl();
   // Folder of the category documents on the file host.
   static std::string CategoryFolderUrl();
+  // BUSGAME_LEADERBOARD_ID: the leaderboard of the leaderboard service.
+  static std::string LeaderboardId();
+  // BUSGAME_ACHIEVEMENT_IDS: the five level achievements, comma-separated, in order.
+  static std::vector<std::string> AchievementIds();
 };
 
 }  // namespace game

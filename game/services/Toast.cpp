@@ -1,7 +1,7 @@
 #include "game/services/Toast.h"
 
 #include "engine/core/Log.h"
-#include "engine/core/Time.h"
+#include "game/services/HouseAdNetwork.h"
 
 namespace game {
 
@@ -16,24 +16,30 @@ void Toast::OnDestroy() {
   if (instance == this) instance = nullptr;
 }
 
-// A new message replaces one still showing.
 void Toast::Show(const std::string& msg) {
   engine::Log::Write("toast: " + msg);
-  Toast* t = instance;
-  if (!t) return;
-  t->shown_ = msg;
-  t->showing_ = true;
-  t->left_ = t->seconds;
-  if (t->Message) t->Message->text = msg;
-  if (t->Panel) t->Panel->SetActive(true);
+  if (instance) instance->Enqueue(msg);
+}
+
+void Toast::Enqueue(const std::string& msg) {
+  queue_.push_back(msg);
+  if (!showing_) Next();
+}
+
+void Toast::Next() {
+  showing_ = !queue_.empty();
+  if (Panel) Panel->SetActive(showing_);
+  if (!showing_) return;
+  shown_ = queue_.front();
+  queue_.pop_front();
+  if (Message) Message->text = shown_;
+  left_ = seconds;
 }
 
 void Toast::Update() {
   if (!showing_) return;
-  left_ -= engine::Time::unscaledDeltaTime;  // runs while the game's time stands too
-  if (left_ > 0.f) return;
-  showing_ = false;
-  if (Panel) Panel->SetActive(false);
+  left_ -= AdDeltaTime();  // runs while the game's time stands too
+  if (left_ <= 0.f) Next();
 }
 
 }  // namespace game
