@@ -97,6 +97,8 @@ struct WorldKit {
   std::array<std::shared_ptr<Material>, kTownMatCount> mats;
   std::map<std::string, std::shared_ptr<Mesh>> propMeshes;
   std::shared_ptr<Material> bayLine, arrowMat;
+  SignalKit signals;
+  GameObject* signalWarning = nullptr;
 };
 
 GameObject* Empty(const std::string& name, Transform* parent, Vector3 pos = Vec::zero, float yaw = 0.f) {
@@ -377,6 +379,7 @@ void BuildLevel(WorldKit& kit, const LevelData& L, GameObject* root, GameObject*
   for (const Prop& p : L.obstacles) BuildProp(kit, p, ot, "Obstacle" + std::to_string(++k), false);
   k = 0;
   for (const Prop& p : L.barriers) BuildProp(kit, p, ot, "Barrier" + std::to_string(++k), true);
+  BuildSignalsAndCrossings(kit.signals, L, ot, kit.signalWarning);
 }
 
 }  // namespace
@@ -406,6 +409,8 @@ void BuildLevelWorld(LevelSceneParts& parts, const std::shared_ptr<void>& preloa
   M[kMatGlow]->emissionColor = {0.9f, 0.8f, 0.5f, 1.f};
   kit.arrowMat = Material::Create({0.2f, 0.95f, 0.35f}, nullptr, "route_arrow");
   kit.arrowMat->unlit = true;
+  kit.signals = MakeSignalKit(M[kMatPlain], M[kMatPaint]);
+  kit.signalWarning = BuildSignalWarning();
 
   // ---- Camera, sun, weather, sky.
   GameObject* cam = GameObject::Create("Main Camera");
@@ -528,6 +533,7 @@ void BuildLevelWorld(LevelSceneParts& parts, const std::shared_ptr<void>& preloa
     for (const Prop& p : F.obstacles) BuildProp(kit, p, free->transform(), "Obstacle" + std::to_string(++k), false);
     k = 0;
     for (const Prop& p : F.barriers) BuildProp(kit, p, free->transform(), "Barrier" + std::to_string(++k), true);
+    BuildSignalsAndCrossings(kit.signals, F, free->transform(), kit.signalWarning);
   }
   parts.freeRide = free;
 
