@@ -76,8 +76,8 @@ GameObject* Lamp(const SignalKit& kit, const std::string& name, Transform* paren
   GameObject* lightObj = Place(name + "Light", g->transform(), Vector3(0, 0, 0.5f));
   auto* light = lightObj->AddComponent<Light>(LightType::Point);
   light->color = colour;
-  light->intensity = 1.2f;
-  light->range = 6.f;
+  light->intensity = 0.9f;
+  light->range = 4.5f;
   return g;
 }
 
@@ -86,6 +86,8 @@ GameObject* Lamp(const SignalKit& kit, const std::string& name, Transform* paren
 void SignalHead(const SignalKit& kit, Transform* parent, Vector3 at, const std::string& suffix, GameObject*& red,
                 GameObject*& green, GameObject*& arrow) {
   GameObject* head = Place("SignalHead" + suffix, parent, at);
+  // A little larger than life, so that it reads from the chase camera thirty metres back.
+  head->transform()->localScale = Vector3(1.3f);
   MeshBuilder b;
   b.Add(*Mesh::Box({0.98f, 1.9f, 0.04f}), Vector3(0, 0, -0.2f), Quat::identity(), Vec::one, Color(0.92f, 0.92f, 0.92f));
   b.Add(*Mesh::Box({0.9f, 1.82f, 0.05f}), Vector3(0, 0, -0.17f), Quat::identity(), Vec::one, kHousing);
@@ -144,7 +146,7 @@ void BuildSignal(const SignalKit& kit, const Signal& s, Transform* parent, GameO
 
   // One head over the lane and one on the post at a driver's eye.
   GameObject *red1, *green1, *arrow1, *red2, *green2, *arrow2;
-  SignalHead(kit, post->transform(), Vector3(reach, 5.0f, 0), "_1", red1, green1, arrow1);
+  SignalHead(kit, post->transform(), Vector3(reach, 4.9f, 0), "_1", red1, green1, arrow1);
   SignalHead(kit, post->transform(), Vector3(0, 3.1f, 0.12f), "_2", red2, green2, arrow2);
   on->redLight_1 = red1;
   on->redLight_2 = red2;
