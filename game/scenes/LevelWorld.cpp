@@ -502,6 +502,8 @@ void BuildLevelWorld(LevelSceneParts& parts, const std::shared_ptr<void>& preloa
     g->AddComponent<BoxCollider>()->size = s.size;
   }
 
+  BuildSceneryMovers(data->town, M[kMatPlain]);
+
   // ---- Career levels: 30 roots, inactive until the set-up picks one, and a 31st that stays empty.
   for (const LevelData& L : data->levels) {
     char buf[32];

@@ -82,4 +82,7 @@ engine::GameObject* BuildSignalWarning();
 void BuildSignalsAndCrossings(const SignalKit& kit, const LevelData& level, engine::Transform* parent,
                               engine::GameObject* warning);
 
+// The aircraft and the balloon over the town (game/scenes/SceneryMovers.cpp).
+void BuildSceneryMovers(const Town& town, const std::shared_ptr<engine::Material>& plain);
+
 }  // namespace game
