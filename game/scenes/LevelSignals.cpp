@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/anim/Animator.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/Collider.h"
@@ -301,7 +302,47 @@ GateLamps BuildGate(const SignalKit& kit, const Gate& gate, Transform* parent, G
   return lamps;
 }
 
-void BuildCrossing(const SignalKit& kit, const Crossing& c, Transform* parent, int index) {
+// Swing gates in the railway fence across both footpaths, on both sides of the line: open along
+// the fence until the bus drives into the crossing's trigger, then they close the footpaths.
+Animator* BuildFootGates(const SignalKit& kit, const Crossing& c, const Town& town, Transform* parent) {
+  if (c.site < 0 || c.site >= static_cast<int>(town.crossings.size())) return nullptr;
+  const LevelCrossingSite& site = town.crossings[static_cast<size_t>(c.site)];
+  GameObject* root = GameObject::Create("FootGates", parent);
+  root->transform()->set_position(site.position);
+  auto* anim = root->AddComponent<Animator>();
+  anim->set_enabled(false);
+  auto* gates = root->AddComponent<FootGates>();
+  const float fence = town.rail.corridor * 0.5f, inner = town.road.halfWidth() + 0.15f;
+  const float width = town.road.pavementWidth - 0.3f;
+  MeshBuilder b;
+  const Color white{0.93f, 0.93f, 0.9f};
+  b.Add(*Mesh::Box({0.06f, 1.1f, 0.06f}), Vector3(0, 0.55f, 0.f), Quat::identity(), Vec::one, white);
+  b.Add(*Mesh::Box({0.05f, 0.06f, width}), Vector3(0, 1.05f, width * 0.5f), Quat::identity(), Vec::one, white);
+  b.Add(*Mesh::Box({0.05f, 0.06f, width}), Vector3(0, 0.45f, width * 0.5f), Quat::identity(), Vec::one, white);
+  for (int i = 1; i <= 4; ++i)
+    b.Add(*Mesh::Box({0.04f, 0.6f, 0.04f}), Vector3(0, 0.75f, width * 0.2f * static_cast<float>(i)), Quat::identity(),
+          Vec::one, white);
+  b.Add(*Mesh::Box({0.02f, 0.22f, 0.5f}), Vector3(0.04f, 0.75f, width * 0.5f), Quat::identity(), Vec::one,
+        Color(0.86f, 0.08f, 0.07f));
+  auto leafMesh = b.Build("foot_gate");
+  // The road runs along x here; the hinge is on the outer edge of each footpath, and a closed leaf
+  // reaches along z toward the road, an open one lies along the fence's side of the footpath.
+  for (int along : {-1, 1})
+    for (int side : {-1, 1}) {
+      float x = static_cast<float>(along) * fence, z = static_cast<float>(side) * (inner + width);
+      GameObject* hinge = GameObject::Create("FootGateHinge", root->transform());
+      hinge->transform()->localPosition = {x, 0.f, z};
+      float closed = side > 0 ? 180.f : 0.f;
+      float open = closed + static_cast<float>(along * side) * -90.f;
+      GameObject* leaf = Place("FootGate", hinge->transform(), Vec::zero, Quat::Euler(0.f, open, 0.f));
+      auto* r = leaf->AddComponent<MeshRenderer>(leafMesh, kit.plain);
+      (void)r;
+      gates->leaves.push_back({leaf->transform(), Mathf::Repeat(open, 360.f), closed});
+    }
+  return anim;
+}
+
+void BuildCrossing(const SignalKit& kit, const Crossing& c, const Town& town, Transform* parent, int index) {
   GameObject* root = GameObject::Create(c.name.empty() ? "Crossing" + std::to_string(index) : c.name, parent);
   root->transform()->set_position(Vec::zero);
   root->transform()->set_rotation(Quat::identity());
@@ -326,6 +367,8 @@ void BuildCrossing(const SignalKit& kit, const Crossing& c, Transform* parent, i
   run->downRedLite_2 = l2.downRed;
   run->downGreenLite_1 = l1.downGreen;
   run->downGreenLite_2 = l2.downGreen;
+  auto* footpaths = trigger->AddComponent<OpenGate>();
+  footpaths->gateAnim = BuildFootGates(kit, c, town, root->transform());
 }
 
 }  // namespace
@@ -358,11 +401,12 @@ GameObject* BuildSignalWarning() {
   return g;
 }
 
-void BuildSignalsAndCrossings(const SignalKit& kit, const LevelData& level, Transform* parent, GameObject* warning) {
+void BuildSignalsAndCrossings(const SignalKit& kit, const LevelData& level, const Town& town, Transform* parent,
+                              GameObject* warning) {
   int k = 0;
   for (const Signal& s : level.signals) BuildSignal(kit, s, parent, warning, ++k);
   k = 0;
-  for (const Crossing& c : level.crossings) BuildCrossing(kit, c, parent, ++k);
+  for (const Crossing& c : level.crossings) BuildCrossing(kit, c, town, parent, ++k);
 }
 
 }  // namespace game

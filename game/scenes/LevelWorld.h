@@ -79,8 +79,8 @@ SignalKit MakeSignalKit(std::shared_ptr<engine::Material> plain, std::shared_ptr
 // The warning shown when the bus runs a red light: one screen picture for the scene, hidden.
 engine::GameObject* BuildSignalWarning();
 // Every signal and crossing of `level`, under `parent`.
-void BuildSignalsAndCrossings(const SignalKit& kit, const LevelData& level, engine::Transform* parent,
-                              engine::GameObject* warning);
+void BuildSignalsAndCrossings(const SignalKit& kit, const LevelData& level, const Town& town,
+                              engine::Transform* parent, engine::GameObject* warning);
 
 // The aircraft and the balloon over the town (game/scenes/SceneryMovers.cpp).
 void BuildSceneryMovers(const Town& town, const std::shared_ptr<engine::Material>& plain);

@@ -72,6 +72,19 @@ void OpenGate::OnTriggerEnter(Collider& other) {
   if (other.CompareTag("Player") && gateAnim) gateAnim->set_enabled(true);
 }
 
+void FootGates::LateUpdate() {
+  auto* anim = GetComponent<Animator>();
+  if (!anim || !anim->enabled()) return;
+  running_ += Time::deltaTime;
+  bool shut = running_ < closedSeconds;
+  float step = degreesPerSecond * Time::deltaTime;
+  for (Leaf& l : leaves) {
+    if (!l.leaf) continue;
+    float yaw = l.leaf->localEulerAngles().y;
+    l.leaf->localRotation = Quat::Euler(0.f, Mathf::MoveTowardsAngle(yaw, shut ? l.closedYaw : l.openYaw, step), 0.f);
+  }
+}
+
 bool BarrierBlock::closed() const { return arm && Quat::Angle(arm->localRotation, down) < downWithin; }
 
 void BarrierBlock::LateUpdate() {

@@ -2,8 +2,11 @@
 // Railway crossings. `TrainMovement` sits on a crossing's trigger volume: the bus driving in drops
 // both barriers at once and sends the train past with its sound; 15 seconds later the barriers
 // swing open, the green lamps come on and the red ones go off. It fires once per level load.
-// `OpenGate` starts a gate's animation when the bus arrives. `BarrierBlock` keeps a solid blocker
-// across the lane while its barrier arm is down.
+// `OpenGate` starts a gate's animation when the bus arrives: the footpath gates of a crossing swing
+// shut (`FootGates`). `BarrierBlock` keeps a solid blocker across the lane while its barrier arm
+// is down.
+#include <vector>
+
 #include "engine/core/Behaviour.h"
 #include "engine/core/Operations.h"
 #include "engine/physics/Collider.h"
@@ -53,6 +56,26 @@ class OpenGate : public engine::Behaviour {
   engine::Animator* gateAnim = nullptr;  // disabled until the bus arrives
 
   void OnTriggerEnter(engine::Collider& other) override;
+};
+
+// The footpath gates' animation: once the Animator on this object is enabled, every leaf swings
+// from its open to its closed yaw (local) at `degreesPerSecond`, stays shut for `closedSeconds`
+// while the train goes by, and swings open again.
+class FootGates : public engine::Behaviour {
+  BUSGAME_COMPONENT(FootGates)
+ public:
+  struct Leaf {
+    engine::Transform* leaf = nullptr;
+    float openYaw = 0.f, closedYaw = 90.f;
+  };
+  std::vector<Leaf> leaves;
+  float degreesPerSecond = 90.f;
+  float closedSeconds = 15.f;
+
+  void LateUpdate() override;
+
+ private:
+  float running_ = 0.f;  // seconds since the animation started
 };
 
 // On a barrier's mount: `blocker` (a solid box across the lane) is on while the arm is within

@@ -3,11 +3,14 @@
 // light, the train's pace per weather, and a crossing that fires once per level load.
 #include "tests/world/WorldFixture.h"
 
+#include "engine/anim/Animator.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/core/Time.h"
 #include "engine/platform/Input.h"
 #include "engine/ui/ScreenElements.h"
 #include "game/world/SignalOn.h"
 #include "game/world/TrainMovement.h"
+#include "game/world/WorldProps.h"
 
 using namespace engine;
 using game::SignalOn;
@@ -280,6 +283,57 @@ TEST_F(SignalsAndCrossings, TheCrossingClosesForTheTrainOnceAndThenStaysOpen) {
   EXPECT_FALSE(t->isTrainMoved);
   EXPECT_GT(tipHeight(t->gate_1), 2.5f);
   EXPECT_LT(Vec::Distance(t->train->transform()->position(), stoppedAt), 1e-3f);
+}
+
+TEST_F(SignalsAndCrossings, TheFootpathGatesCloseForTheTrainAndOpenAfterIt) {
+  ASSERT_NO_FATAL_FAILURE(LoadLevel(4));
+  TrainMovement* t = Objs(4)->GetComponentInChildren<TrainMovement>();
+  auto* open = t->GetComponent<game::OpenGate>();
+  ASSERT_NE(open, nullptr);
+  ASSERT_NE(open->gateAnim, nullptr);
+  auto* gates = open->gateAnim->GetComponent<game::FootGates>();
+  ASSERT_EQ(gates->leaves.size(), 4u);
+  auto allAt = [&](bool closed) {
+    for (const auto& l : gates->leaves) {
+      float want = closed ? l.closedYaw : l.openYaw;
+      if (std::fabs(Mathf::DeltaAngle(l.leaf->localEulerAngles().y, want)) > 1.f) return false;
+    }
+    return true;
+  };
+  Put(bus, Far());
+  Frames(1);
+  EXPECT_FALSE(open->gateAnim->enabled());
+  EXPECT_TRUE(allAt(false));
+  GameObject* car = Car(t->transform()->position());
+  Frames(5);
+  EXPECT_FALSE(open->gateAnim->enabled()) << "traffic does not close the footpaths";
+  Put(car, Far());
+  Put(bus, t->transform()->position());
+  Frames(1);
+  EXPECT_TRUE(open->gateAnim->enabled());
+  Frames(30);
+  EXPECT_TRUE(allAt(true)) << "shut while the train comes";
+  Frames(300);
+  EXPECT_TRUE(allAt(false)) << "open again after it";
+}
+
+TEST_F(SignalsAndCrossings, TheChildrenCheerWhenTheBusPullsInToTheirStop) {
+  ASSERT_NO_FATAL_FAILURE(LoadLevel(2));
+  GameObject* cheer = parts.levels[1]->transform()->Find("PickUpCheer")->gameObject();
+  auto* voices = cheer->GetComponent<game::TriggerSound>();
+  ASSERT_NE(voices, nullptr);
+  ASSERT_NE(voices->triggerAudioSource, nullptr);
+  EXPECT_EQ(voices->triggerAudioSource->clip, voices->triggerSound);
+  Put(bus, Far());
+  Frames(2);
+  EXPECT_FALSE(voices->triggerAudioSource->isPlaying()) << "silent until the bus comes";
+  GameObject* car = Car(cheer->transform()->position());
+  Frames(2);
+  EXPECT_FALSE(voices->triggerAudioSource->isPlaying()) << "traffic does not set them off";
+  Put(car, Far());
+  Put(bus, cheer->transform()->position());
+  Frames(1);
+  EXPECT_TRUE(voices->triggerAudioSource->isPlaying());
 }
 
 }  // namespace

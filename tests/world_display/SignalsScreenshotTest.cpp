@@ -175,8 +175,16 @@ TEST_P(SignalsPicture, ARedLightAndAClosedCrossingFromTheChaseCamera) {
     }
   std::printf("crossing: %ld red pixels ahead (lamps and barrier boards)\n", redAhead);
   EXPECT_GT(redAhead, 40) << "no red lamps or lowered barrier in front of the bus";
+  // From the roadside: both barriers down across their lanes, the lamps, the footpath gates shut.
+  parts.follow->set_enabled(false);
+  const game::LevelCrossingSite& site = Data()->town.crossings[static_cast<size_t>(c.site)];
+  parts.camera->transform()->set_position(site.position + Vector3(17.f, 6.5f, -2.5f));
+  parts.camera->transform()->LookAt(site.position + Vector3(0.f, 1.f, 0.f));
+  Frames(1);
+  Shoot("crossing_side");
+  parts.follow->set_enabled(true);
   // At 1.5 m a frame the engine reaches the road about 147 frames after the start.
-  Frames(110);
+  Frames(109);
   ASSERT_TRUE(run->isTrainMoved);
   Shoot("crossing_train");
   float front = run->train->transform()->position().z;
