@@ -354,6 +354,11 @@ void BuildCrossing(const SignalKit& kit, const Crossing& c, const Town& town, Tr
   volume->isTrigger = true;
   auto* run = trigger->AddComponent<TrainMovement>();
   run->train = BuildTrain(kit, c.trainStart, root->transform());
+  if (town.rail.points.size() >= 2) {
+    auto* tunnels = run->train->AddComponent<TrainInTunnel>();
+    tunnels->lineFrom = std::min(town.rail.points.front().z, town.rail.points.back().z);
+    tunnels->lineTo = std::max(town.rail.points.front().z, town.rail.points.back().z);
+  }
   GameObject* arms[2] = {nullptr, nullptr};
   GateLamps l1 = BuildGate(kit, c.gates[0], root->transform(), arms[0], 1);
   GateLamps l2 = BuildGate(kit, c.gates[1], root->transform(), arms[1], 2);
@@ -372,6 +377,30 @@ void BuildCrossing(const SignalKit& kit, const Crossing& c, const Town& town, Tr
 }
 
 }  // namespace
+
+void BuildRailTunnels(const SignalKit& kit, const Town& town) {
+  const auto& pts = town.rail.points;
+  if (pts.size() < 2) return;
+  GameObject* root = GameObject::Create("RailTunnels");
+  for (Vector3 end : {pts.front(), pts.back()}) {
+    float out = end.z < (pts.front().z + pts.back().z) * 0.5f ? -1.f : 1.f;  // away from the town
+    GameObject* g = GameObject::Create(out < 0 ? "TunnelSouth" : "TunnelNorth", root->transform());
+    g->transform()->set_position({end.x, 0.f, end.z});
+    g->transform()->set_rotation(Quat::Euler(0.f, out < 0 ? 180.f : 0.f, 0.f));
+    // A wooded hill over the line, terraced, with a stone portal and the dark mouth facing the town.
+    MeshBuilder b;
+    const Color grass{0.33f, 0.48f, 0.22f}, stone{0.55f, 0.52f, 0.48f};
+    b.Add(*Mesh::Box({60.f, 9.f, 30.f}), Vector3(0, 4.5f, 15.f), Quat::identity(), Vec::one, grass);
+    b.Add(*Mesh::Box({44.f, 6.f, 24.f}), Vector3(0, 12.f, 18.f), Quat::identity(), Vec::one, Color(0.3f, 0.45f, 0.2f));
+    b.Add(*Mesh::Box({26.f, 4.f, 16.f}), Vector3(0, 17.f, 21.f), Quat::identity(), Vec::one, Color(0.28f, 0.42f, 0.19f));
+    b.Add(*Mesh::Box({11.f, 9.5f, 1.2f}), Vector3(0, 4.75f, -0.4f), Quat::identity(), Vec::one, stone);
+    b.Add(*Mesh::Box({5.6f, 6.4f, 0.3f}), Vector3(0, 3.2f, -1.05f), Quat::identity(), Vec::one, Color(0.04f, 0.04f, 0.05f));
+    b.Add(*Mesh::Cylinder(2.8f, 0.3f, 16), Vector3(0, 6.4f, -1.05f), Quat::Euler(90.f, 0.f, 0.f), Vec::one,
+          Color(0.04f, 0.04f, 0.05f));
+    auto* r = g->AddComponent<MeshRenderer>(b.Build("rail_tunnel"), kit.plain);
+    r->isStatic = true;
+  }
+}
 
 SignalKit MakeSignalKit(std::shared_ptr<Material> plain, std::shared_ptr<Material> paint) {
   SignalKit kit;

@@ -518,6 +518,7 @@ void BuildLevelWorld(LevelSceneParts& parts, const std::shared_ptr<void>& preloa
   }
 
   BuildSceneryMovers(data->town, M[kMatPlain]);
+  BuildRailTunnels(kit.signals, data->town);
 
   // ---- Career levels: 30 roots, inactive until the set-up picks one, and a 31st that stays empty.
   for (const LevelData& L : data->levels) {

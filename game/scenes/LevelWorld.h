@@ -82,6 +82,8 @@ engine::GameObject* BuildSignalWarning();
 void BuildSignalsAndCrossings(const SignalKit& kit, const LevelData& level, const Town& town,
                               engine::Transform* parent, engine::GameObject* warning);
 
+// The tunnels the railway runs out of and into at the ends of the town's line.
+void BuildRailTunnels(const SignalKit& kit, const Town& town);
 // The aircraft and the balloon over the town (game/scenes/SceneryMovers.cpp).
 void BuildSceneryMovers(const Town& town, const std::shared_ptr<engine::Material>& plain);
 

@@ -6,6 +6,7 @@
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/platform/PlayerPrefs.h"
+#include "engine/render/MeshRenderer.h"
 #include "game/world/SignalOn.h"
 #include "game/world/Sounds.h"
 
@@ -82,6 +83,16 @@ void FootGates::LateUpdate() {
     if (!l.leaf) continue;
     float yaw = l.leaf->localEulerAngles().y;
     l.leaf->localRotation = Quat::Euler(0.f, Mathf::MoveTowardsAngle(yaw, shut ? l.closedYaw : l.openYaw, step), 0.f);
+  }
+}
+
+void TrainInTunnel::LateUpdate() {
+  for (Transform* car : transform()->children()) {
+    auto* r = car->GetComponent<MeshRenderer>();
+    if (!r) continue;
+    float z = r->bounds().center.z;
+    bool open = z > lineFrom && z < lineTo;
+    if (r->enabled() != open) r->set_enabled(open);
   }
 }
 

@@ -78,6 +78,15 @@ class FootGates : public engine::Behaviour {
   float running_ = 0.f;  // seconds since the animation started
 };
 
+// On a train: a carriage is drawn only while its middle is on the open line between the tunnel
+// mouths at `lineFrom` and `lineTo` (world z), so trains come out of a tunnel and go into one.
+class TrainInTunnel : public engine::Behaviour {
+  BUSGAME_COMPONENT(TrainInTunnel)
+ public:
+  float lineFrom = -1e9f, lineTo = 1e9f;
+  void LateUpdate() override;
+};
+
 // On a barrier's mount: `blocker` (a solid box across the lane) is on while the arm is within
 // `downWithin` degrees of its down rotation, so nothing drives under a lowered barrier.
 class BarrierBlock : public engine::Behaviour {

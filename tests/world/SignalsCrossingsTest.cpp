@@ -7,6 +7,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Time.h"
 #include "engine/platform/Input.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/ui/ScreenElements.h"
 #include "game/world/SignalOn.h"
 #include "game/world/TrainMovement.h"
@@ -214,6 +215,18 @@ TEST_P(TrainPace, TheTrainAdvancesAFixedStepEachFrameByTheWeather) {
   Vector3 moved = t->train->transform()->position() - from;
   EXPECT_NEAR(moved.z, 10.f * c.perFrame, 1e-3f);
   EXPECT_NEAR(moved.x, 0.f, 1e-4f);
+  // To the end of the run: carriages past the end of the line have gone into the tunnel.
+  Frames(300);
+  const float lineEnd = Data()->town.rail.points.back().z;
+  int hidden = 0;
+  for (Transform* car : t->train->transform()->children()) {
+    auto* r = car->GetComponent<MeshRenderer>();
+    ASSERT_NE(r, nullptr);
+    bool onLine = r->bounds().center.z < lineEnd;
+    EXPECT_EQ(r->enabled(), onLine) << car->gameObject()->name;
+    hidden += onLine ? 0 : 1;
+  }
+  if (c.sky == 1) EXPECT_GT(hidden, 0) << "the fastest train runs into the far tunnel";
 }
 
 INSTANTIATE_TEST_SUITE_P(Weathers, TrainPace,
