@@ -24,6 +24,7 @@
 #include "game/scenes/LevelsScene.h"
 #include "game/world/SignalOn.h"
 #include "game/world/TrainMovement.h"
+#include "tests/world_display/StandInBus.h"
 
 using namespace engine;
 
@@ -51,22 +52,7 @@ class SignalsPicture : public ::testing::TestWithParam<Size> {
     SceneManager::deterministicLoads = true;
     ASSERT_TRUE(Data()->ok) << Data()->error;
     SceneManager::SetBuildList({{"Levels", [this](Scene&, const std::shared_ptr<void>&) {
-                                   parts = game::LevelSceneParts{};
-                                   game::BuildLevelWorld(parts, Data());
-                                   bus = GameObject::Create("StandInBus");
-                                   bus->tag = "Player";
-                                   auto* rb = bus->AddComponent<Rigidbody>();
-                                   rb->isKinematic = true;
-                                   rb->useGravity = false;
-                                   auto* box = bus->AddComponent<BoxCollider>();
-                                   box->size = {2.6f, 3.f, 11.f};
-                                   box->center = {0.f, 1.7f, 0.f};
-                                   GameObject* body = GameObject::Create("Body", bus->transform());
-                                   body->transform()->localPosition = {0, 1.7f, 0};
-                                   body->AddComponent<MeshRenderer>(Mesh::Box({2.6f, 3.f, 11.f}),
-                                                                    Material::Create({1.f, 0.76f, 0.03f}));
-                                   parts.buses.push_back(bus);
-                                   parts.follow->buses = parts.buses;
+                                   bus = BuildWorldWithStandInBus(parts, Data());
                                  }, nullptr}});
   }
   void TearDown() override {
