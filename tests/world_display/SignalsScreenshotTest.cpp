@@ -124,7 +124,9 @@ TEST_P(SignalsPicture, ARedLightAndAClosedCrossingFromTheChaseCamera) {
   ASSERT_TRUE(on->red());
   Shoot("signal_red");
   long red = Count(true), green = Count(false);
-  std::printf("signal: %ld green pixels before, %ld red and %ld green at red\n", greenBefore, red, green);
+  const auto& stats = renderer->stats();
+  std::printf("signal: %ld green pixels before, %ld red and %ld green at red; %d draw calls, %d dynamic objects, %d lamps lit\n",
+              greenBefore, red, green, stats.drawCalls, stats.dynamicObjects, stats.pointLights);
   EXPECT_GT(greenBefore, 40) << "the green lamps are not readable from the chase camera";
   EXPECT_GT(red, 40) << "the red lamps are not readable from the chase camera";
   EXPECT_LT(green, greenBefore / 3) << "the green lamps are still lit at red";
