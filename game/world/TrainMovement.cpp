@@ -40,7 +40,8 @@ void TrainMovement::OnTriggerEnter(Collider& other) {
 
 void TrainMovement::Update() {
   if (isTrainMoved) {
-    if (train) train->transform()->Translate({0.f, 0.f, newTrainPos}, Space::World);
+    // A fixed step a frame, but none while the game stands still (paused, or a hint is up).
+    if (train && Time::timeScale > 0.f) train->transform()->Translate({0.f, 0.f, newTrainPos}, Space::World);
     // A new invocation every frame; the first one due ends the run, 15 seconds after the start.
     Invoke("TrainMovedFalse", newPosition);
   }

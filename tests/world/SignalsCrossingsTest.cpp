@@ -215,6 +215,12 @@ TEST_P(TrainPace, TheTrainAdvancesAFixedStepEachFrameByTheWeather) {
   Vector3 moved = t->train->transform()->position() - from;
   EXPECT_NEAR(moved.z, 10.f * c.perFrame, 1e-3f);
   EXPECT_NEAR(moved.x, 0.f, 1e-4f);
+  // Paused, the train stands too.
+  Time::timeScale = 0.f;
+  Vector3 paused = t->train->transform()->position();
+  Frames(20);
+  EXPECT_LT(Vec::Distance(t->train->transform()->position(), paused), 1e-4f);
+  Time::timeScale = 1.f;
   // To the end of the run: carriages past the end of the line have gone into the tunnel.
   Frames(300);
   const float lineEnd = Data()->town.rail.points.back().z;
