@@ -355,4 +355,23 @@ TEST_F(SignalsAndCrossings, TheChildrenCheerWhenTheBusPullsInToTheirStop) {
   EXPECT_TRUE(voices->triggerAudioSource->isPlaying());
 }
 
+TEST_F(SignalsAndCrossings, TheStandingChildrenStartTheirIdleMotionASecondIn) {
+  ASSERT_NO_FATAL_FAILURE(LoadLevel(2));
+  std::vector<Animator*> idle;
+  for (const char* name : {"G1", "G2", "B1", "B2"}) {
+    Transform* t = parts.levels[1]->transform()->Find(std::string("PickUpGroup/Cast/") + name);
+    if (!t) t = parts.levels[1]->transform()->Find(std::string("Cast/") + name);
+    ASSERT_NE(t, nullptr) << name;
+    ASSERT_NE(t->GetComponent<game::AnimationOnNOff>(), nullptr) << name;
+    if (t->gameObject()->activeInHierarchy()) idle.push_back(t->GetComponent<Animator>());
+  }
+  ASSERT_FALSE(idle.empty()) << "the cast shows some of them";
+  const double start = Time::time;
+  for (Animator* a : idle) EXPECT_FALSE(a->enabled());
+  Until(start, 0.95);
+  for (Animator* a : idle) EXPECT_FALSE(a->enabled());
+  Until(start, 1.05);
+  for (Animator* a : idle) EXPECT_TRUE(a->enabled());
+}
+
 }  // namespace
