@@ -114,6 +114,8 @@ void Autopilot::OnSceneLoaded(Scene& s) {
     havePrevious_ = false;
     crashesSeen_ = 0;
     reversing_ = false;
+    stopLinesFound_ = false;
+    stopLines_.clear();
     if (!LoadRoute()) Log::Error("autopilot: no route for level " + std::to_string(level_));
   } else if (s.name() == "LevelComplete" || s.name() == "LevelFailed") {
     Finish(s.name());
@@ -378,7 +380,7 @@ void Autopilot::Drive(CarControllerV22& car) {
   float toStop = PathDistanceTo(stopIndex, pos);
   float vCurve = turn > 45.f ? 3.f : (turn > 25.f ? 4.5f : (turn > 10.f ? 6.5f : kCruise));
   float vStop = std::sqrt(2.f * kComfortBrake * std::max(0.f, toStop - 0.6f));
-  float vTarget = std::min({kCruise, vCurve, vStop});
+  float vTarget = std::min({kCruise, vCurve, vStop, StopLineSpeed(pos)});
 
   bool stopped = std::fabs(v) < 0.3f;
   switch (phase_) {
@@ -417,7 +419,8 @@ void Autopilot::Drive(CarControllerV22& car) {
       avoid_.push_back({nose, kObstacleClearance});
       ShiftRoute();
     }
-  } else if (std::fabs(v) > 0.5f) {
+  } else if (std::fabs(v) > 0.5f || !wantsToMove) {
+    // Moving, or standing on purpose (a red light, a train): not stuck.
     stuckSince_ = Time::time;
   }
   if (reversing_ && Time::time > reverseUntil_) {

@@ -23,6 +23,7 @@
 #include "game/core/SmoothFollow.h"
 #include "game/scenes/LevelWorld.h"
 #include "game/scenes/LevelsScene.h"
+#include "tests/world_display/StandInBus.h"
 
 using namespace engine;
 
@@ -51,20 +52,7 @@ class WorldPicture : public ::testing::Test {
     SceneManager::deterministicLoads = true;
     ASSERT_TRUE(Data()->ok) << Data()->error;
     SceneManager::SetBuildList({{"Levels", [this](Scene&, const std::shared_ptr<void>&) {
-                                   parts = game::LevelSceneParts{};
-                                   game::BuildLevelWorld(parts, Data());
-                                   // A yellow stand-in for the bus, so the chase view frames something.
-                                   GameObject* bus = GameObject::Create("StandInBus");
-                                   bus->tag = "Player";
-                                   auto* rb = bus->AddComponent<Rigidbody>();
-                                   rb->isKinematic = true;
-                                   bus->AddComponent<BoxCollider>()->size = {2.6f, 3.f, 11.f};
-                                   GameObject* body = GameObject::Create("Body", bus->transform());
-                                   body->transform()->localPosition = {0, 1.7f, 0};
-                                   body->AddComponent<MeshRenderer>(Mesh::Box({2.6f, 3.f, 11.f}),
-                                                                    Material::Create({1.f, 0.76f, 0.03f}));
-                                   parts.buses.push_back(bus);
-                                   parts.follow->buses = parts.buses;
+                                   BuildWorldWithStandInBus(parts, Data());
                                  }, nullptr}});
   }
   void TearDown() override {
