@@ -23,6 +23,7 @@ struct Options {
   std::optional<int> level;
   bool freeRide = false;
   bool autopilot = false;
+  bool olderMenu = false;  // choose the older menu interface (kept in the save)
   bool help = false;
 };
 

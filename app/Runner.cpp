@@ -61,6 +61,8 @@ int Run(const Options& o, std::vector<SceneDefinition> buildList, const RunHooks
     return 1;
   }
   PlayerPrefs::Use(&store);
+  // The older menu interface, as if chosen in the settings; the choice stays in the save.
+  if (o.olderMenu) PlayerPrefs::SetInt("OlderMenu", 1);
 
   if (o.seed) Random::InitState(*o.seed);
   SceneManager::deterministicLoads = o.headless;

@@ -97,10 +97,7 @@ void Solid(Transform* parent, const std::string& name, const std::shared_ptr<Mes
 
 // ---- the 3D backdrop: a road plate in front of a row of town houses, the bus turntable, camera, sun ----
 
-struct World {
-  Transform* turntable = nullptr;
-  std::vector<GameObject*> buses;
-};
+using World = MenuWorld;
 
 World BuildWorld() {
   World w;
@@ -111,6 +108,7 @@ World BuildWorld() {
   GameObject* root = GameObject::Create("MenuWorld");
   GameObject* cam = GameObject::Create("MenuCamera", root->transform());
   cam->tag = "MainCamera";
+  w.camera = cam->transform();
   auto* camera = cam->AddComponent<Camera>();
   camera->fieldOfView = 36.f;
   camera->farClipPlane = 400.f;
@@ -308,6 +306,8 @@ GameObject* BuildSettingsPage(Transform* canvas, MenuNew* menu) {
   UiImage* soundImg = ui::Image(sound, "soundOn");
   sound->AddComponent<UiButton>()->AddListener([settings, soundImg] { settings->soundBtn(soundImg); });
   NavyButton(c, "PrivacyBtn", "PRIVACY POLICY", {0.5f, 0.f}, {180, 90}, {340, 84}, [settings] { settings->Prviacy(); });
+  // Below the card: the older menu interface instead of this one.
+  NavyButton(p, "OlderMenuBtn", "CLASSIC MENU", {0.5f, 0.f}, {0, 58}, {340, 76}, [settings] { settings->OlderMenu(); });
   return page;
 }
 
@@ -457,6 +457,8 @@ void OnBack(MenuNew* m, ExitPopUp* exit) {
 }
 
 }  // namespace
+
+MenuWorld BuildMenuWorld() { return BuildWorld(); }
 
 void BuildMenuScene(Scene&, const std::shared_ptr<void>&) {
   // The menu component wakes first: it creates "Unlock_Levels" before any grid button reads it,

@@ -2,7 +2,10 @@
 
 #include "engine/audio/AudioSource.h"
 #include "engine/platform/AddressOpener.h"
+#include "engine/core/SceneManager.h"
 #include "engine/platform/PlayerPrefs.h"
+#include "game/ui/older/Interface.h"
+#include "game/ui/older/Menu.h"
 #include "game/services/ServiceSettings.h"
 
 namespace game {
@@ -32,6 +35,12 @@ void settingPage::soundBtn(engine::UiImage* soundImg) {
     engine::AudioListener::volume = 1.f;
     soundvalue = 1;
   }
+}
+
+void settingPage::OlderMenu() {
+  ChooseOlderInterface(true);
+  Menu::menuNumber = 1;
+  engine::SceneManager::LoadScene("MenuManager");
 }
 
 void settingPage::Prviacy() { engine::AddressOpener::Open(ServiceSettings::PrivacyPolicyUrl()); }

@@ -21,6 +21,8 @@ class settingPage : public engine::Behaviour {
   void soundBtn(engine::UiImage* soundImg);
   void Prviacy();
   void controls(int index);
+  // Switches to the older tween-animated menu (kept in the save) and opens it at once.
+  void OlderMenu();
 
  private:
   void Highlight(int index);
