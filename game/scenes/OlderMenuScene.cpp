@@ -121,9 +121,10 @@ void BuildBusPage(Menu& m, Transform* root, const MenuWorld& world) {
   GameObject** panels[3][2] = {{&m.Bus2Vid, &m.Bus2VidText}, {&m.Bus3Vid, &m.Bus3VidText}, {&m.Bus4Vid, &m.Bus4VidText}};
   for (int v = 0; v < 3; ++v) {
     const int number = kVideoBuses[v][0] + 1;
-    Menu::Picture* pic = Pic(videos->transform(), "Bus" + std::to_string(number) + "Vid", "olderWatchVideo", 0.4f, 0.3f, 9);
-    ScreenText* text = Txt(videos->transform(), "Bus" + std::to_string(number) + "VidText", "", 0.61f, 0.39f, 9, 21,
-                           older::kWhite);
+    // Bottom left, clear of the bus; the counter sits on the panel's dark half.
+    Menu::Picture* pic = Pic(videos->transform(), "Bus" + std::to_string(number) + "Vid", "olderWatchVideo", 0.02f, 0.1f, 9);
+    ScreenText* text = Txt(videos->transform(), "Bus" + std::to_string(number) + "VidText", "", 0.02f + 205.f / 1280.f,
+                           0.1f + 80.f / 800.f, 10, 21, older::kWhite);
     auto* unlock = pic->gameObject()->AddComponent<WatchToUnlockWeapon>();
     unlock->TotalViews = kVideoBuses[v][1];
     unlock->GunNum = number;
@@ -163,7 +164,7 @@ void BuildSettingsPage(Menu& m, Transform* root) {
   m.settings_OnOff_Music_Btn = Pic(root, "settings_OnOff_Music_Btn", "olderSwitchKnob", 0.565f, 0.255f, 9);
   m.settings_HelpText = Pic(root, "settings_HelpText", "olderHelpText", 0.29f, 1.5f, 0);
   m.settings_AboutText = Pic(root, "settings_AboutText", "olderAboutText", 0.27f, 1.5f, 0);
-  m.settings_LiveMenu = Pic(root, "settings_LiveMenu", "olderLiveMenu", -1.5f, 0.17f, 8);
+  m.settings_LiveMenu = Pic(root, "settings_LiveMenu", "olderLiveMenu", -1.5f, 0.195f, 8);
 }
 
 }  // namespace
@@ -177,7 +178,7 @@ void BuildOlderMenuScene(Scene&, const std::shared_ptr<void>&) {
 
   MenuWorld world = BuildMenuWorld();
   m->menuSelection = Viewpoint("menuSelection", {0.f, 6.4f, -26.f}, {0.f, 1.2f, 0.f});
-  m->busSelection = Viewpoint("busSelection", {-5.f, 3.4f, -15.f}, {0.f, 1.6f, 0.f});
+  m->busSelection = Viewpoint("busSelection", {-6.f, 3.8f, -19.f}, {0.f, 1.4f, 0.f});
   // The camera starts high above the street and glides down to the menu view.
   if (world.camera) {
     world.camera->set_position({0.f, 16.f, -44.f});

@@ -593,6 +593,8 @@ void Menu::CheckAllLocks() {
   if (bus_Selection_Cost) bus_Selection_Cost->text = std::to_string(bus_Actual_Cost);
   GameObject* panels[] = {Bus2Vid, Bus2VidText, Bus3Vid, Bus3VidText, Bus4Vid, Bus4VidText};
   shownBusOwned_ = Key(BusKey(busSelector).c_str()) == 1;
+  // Play reads as unavailable on a locked bus (it does nothing there).
+  if (bus_Selection_Select) bus_Selection_Select->color = shownBusOwned_ ? Color::white() : Color{0.55f, 0.55f, 0.55f, 0.85f};
   if (shownBusOwned_) {
     Show(bus_Selection_Locked, false);
     Show(bus_Selection_patch, false);
@@ -730,7 +732,7 @@ void Menu::SettingsPosition() {
   Place(settings_OnOff_Music, 1.5f, 0.245f, 8);
   Place(settings_HelpText, 0.29f, 1.5f, 0);
   Place(settings_AboutText, 0.27f, 1.5f, 0);
-  Place(settings_LiveMenu, -1.5f, 0.135f, 8);
+  Place(settings_LiveMenu, -1.5f, 0.195f, 8);
   PlaceSwitches(*this);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "engine/anim/Tween.h"
 #include "engine/core/GameObject.h"
@@ -29,6 +30,15 @@ bool Tapped(const Component* c) { return c && ScreenButtonPressed(*c); }
 
 void Slide(Component* c, const char* axis, float to, float time, float delay, const char* ease) {
   if (!c) return;
+  GameObject* g = c->gameObject();
+  if (!g->activeInHierarchy()) {
+    // A hidden element does not wait to move: it stands where its page puts it when it is shown.
+    Tween::Stop(g, "move");
+    Vector3 p = c->transform()->position();
+    (std::string(axis) == "x" ? p.x : p.y) = to;
+    c->transform()->set_position(p);
+    return;
+  }
   Tween::MoveTo(c->gameObject(), Tween::Hash(axis, to, "time", time, "delay", delay, "easetype", ease));
 }
 

@@ -17,7 +17,8 @@ bool Shown(const engine::Component* c);
 void Place(engine::Component* c, float x, float y, float layer);
 // Pressed this frame: the pointer went down inside the element while it is shown.
 bool Tapped(const engine::Component* c);
-// Moves one coordinate ("x" or "y") of the element to `to` with the tween facility.
+// Moves one coordinate ("x" or "y") of the element to `to` with the tween facility; a hidden
+// element is put there at once.
 void Slide(engine::Component* c, const char* axis, float to, float time, float delay, const char* ease);
 // The element has finished moving and stands at `at` on that axis (0 x, 1 y).
 bool Settled(const engine::Component* c, int axis, float at);
