@@ -7,6 +7,8 @@
 #include "game/ui/levelfailNew.h"
 #include "game/ui/older/LevelComplete.h"
 #include "game/ui/older/LevelFailed.h"
+#include "game/ui/older/GameWin.h"
+#include "game/scenes/OlderKit.h"
 
 using namespace engine;
 using game::LevelComplete;
@@ -228,6 +230,32 @@ TEST_F(OlderResults, FailedButtonsAndTheBackKey) {
   Failed();
   Click("retry");
   EXPECT_EQ(Scene(), "Loading");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OlderResults, TheClosingBoardSlidesInAndOut) {
+  Open("LevelFailed");
+  GameObject* root = GameObject::Create("GameWin");
+  root->SetActive(false);  // it wakes once its pictures are given
+  auto* win = root->AddComponent<game::GameWin>();
+  win->board = game::older::Pic(root->transform(), "winBoard", "olderWinBoard", 0, 0, 0);
+  win->moreGames = game::older::Pic(root->transform(), "winMore", "olderMoreGamesWide", 0, 0, 0);
+  win->home = game::older::Pic(root->transform(), "winHome", "olderHome", 0, 0, 0);
+  root->SetActive(true);
+  EXPECT_NEAR(At("winBoard").x, 1.5f, 1e-5f);
+  EXPECT_NEAR(At("winHome").y, -1.5f, 1e-5f);
+  EXPECT_NEAR(win->board->pixelInset.width, 768.f / 1280.f * static_cast<float>(Screen::width), 0.5f);
+  Frames(25);
+  EXPECT_NEAR(At("winBoard").x, 0.2f, 1e-4f);
+  EXPECT_NEAR(At("winMore").y, 0.25f, 1e-4f);
+  EXPECT_NEAR(At("winHome").y, 0.25f, 1e-4f);
+  win->DeTweenLevelComplete();
+  Frames(25);
+  EXPECT_NEAR(At("winBoard").x, 1.5f, 1e-4f);
+  EXPECT_NEAR(At("winHome").y, -1.5f, 1e-4f);
 }
 
 }  // namespace
