@@ -76,8 +76,9 @@ GLuint Compile(GLenum type, const std::string& src, const char* what) {
   return s;
 }
 
-GLuint Program(const char* vs, const char* fs, bool withFog, const char* what) {
-  const std::string version = "#version 330 core\n";
+GLuint Program(const char* vs, const char* fs, bool withFog, const char* what, const char* defines = "") {
+  // The same bodies on a desktop context and on an OpenGL ES 3.0 one.
+  const std::string version = std::string(epoxy_is_desktop_gl() ? "#version 330 core\n" : "#version 300 es\n") + defines;
   std::string vsrc = version + vs;
   std::string fsrc = version + "precision highp float;\n" + (withFog ? shaders::kFogFunction : "") + fs;
   GLuint v = Compile(GL_VERTEX_SHADER, vsrc, what), f = Compile(GL_FRAGMENT_SHADER, fsrc, what);
@@ -148,10 +149,17 @@ struct Renderer::Impl {
         pointPos, pointColor, camPos, fogColor, fog, hasTex;
   };
 
+  // The lit shader in two builds: with the lamp loop, and without it for the many surfaces no lamp
+  // reaches (a software rasterizer pays for the loop on every pixel even when it runs no times).
+  struct LitProgram {
+    GLuint id = 0;
+    LitUniforms u{};
+  };
+
   bool ready = false;
-  GLuint lit = 0, sky = 0, particle = 0, ui = 0, depthOnly = 0;
+  LitProgram litPlain, litLamps;
+  GLuint sky = 0, particle = 0, ui = 0, depthOnly = 0;
   GLint depthModel = -1, depthViewProj = -1;
-  LitUniforms u{};
   GLuint emptyVao = 0;
   GLuint quadVao = 0, quadVbo = 0, quadIbo = 0;
   size_t quadCapacity = 0;  // quads the index buffer covers
@@ -183,17 +191,20 @@ struct Renderer::Impl {
 };
 
 bool Renderer::Impl::Init() {
-  lit = Program(shaders::kLitVertex, shaders::kLitFragment, true, "lit");
+  litPlain.id = Program(shaders::kLitVertex, shaders::kLitFragment, true, "lit", "#define POINT_LAMPS 0\n");
+  litLamps.id = Program(shaders::kLitVertex, shaders::kLitFragment, true, "lit with lamps", "#define POINT_LAMPS 1\n");
   sky = Program(shaders::kSkyVertex, shaders::kSkyFragment, true, "sky");
   particle = Program(shaders::kParticleVertex, shaders::kParticleFragment, true, "particle");
   ui = Program(shaders::kUiVertex, shaders::kUiFragment, false, "ui");
   depthOnly = Program(shaders::kDepthVertex, shaders::kDepthFragment, false, "depth");
   depthModel = glGetUniformLocation(depthOnly, "uModel");
   depthViewProj = glGetUniformLocation(depthOnly, "uViewProj");
-  auto L = [&](const char* n) { return glGetUniformLocation(lit, n); };
-  u = {L("uModel"),    L("uNormalMat"),  L("uViewProj"), L("uColor"),    L("uTex"),        L("uUvST"),
-       L("uEmission"), L("uUnlit"),      L("uAmbient"),  L("uSunDir"),   L("uSunColor"),   L("uPointCount"),
-       L("uPointPos"), L("uPointColor"), L("uCamPos"),   L("uFogColor"), L("uFog"), L("uHasTex")};
+  for (LitProgram* lp : {&litPlain, &litLamps}) {
+    auto L = [&](const char* n) { return glGetUniformLocation(lp->id, n); };
+    lp->u = {L("uModel"),    L("uNormalMat"),  L("uViewProj"), L("uColor"),    L("uTex"),        L("uUvST"),
+             L("uEmission"), L("uUnlit"),      L("uAmbient"),  L("uSunDir"),   L("uSunColor"),   L("uPointCount"),
+             L("uPointPos"), L("uPointColor"), L("uCamPos"),   L("uFogColor"), L("uFog"),        L("uHasTex")};
+  }
   glGenVertexArrays(1, &emptyVao);
 
   glGenVertexArrays(1, &quadVao);
@@ -267,7 +278,7 @@ void Renderer::Impl::Shutdown() {
   if (fbo) glDeleteFramebuffers(1, &fbo);
   if (colorRb) glDeleteRenderbuffers(1, &colorRb);
   if (depthRb) glDeleteRenderbuffers(1, &depthRb);
-  for (GLuint p : {lit, sky, particle, ui, depthOnly}) glDeleteProgram(p);
+  for (GLuint p : {litPlain.id, litLamps.id, sky, particle, ui, depthOnly}) glDeleteProgram(p);
   ready = false;
 }
 
@@ -654,20 +665,37 @@ void Renderer::Render() {
   glCullFace(GL_BACK);
   glFrontFace(GL_CW);  // our meshes wind clockwise seen from outside (left-handed world)
 
-  // Frame-wide lighting.
-  glUseProgram(I.lit);
-  glUniformMatrix4fv(I.u.viewProj, 1, GL_FALSE, &vp[0][0]);
+  // Frame-wide lighting, in both builds of the lit shader.
   Color amb = RenderSettings::ambientLight;
-  glUniform3f(I.u.ambient, amb.r, amb.g, amb.b);
   Vector3 sunDir = sun ? Vec::Normalized(sun->transform()->forward()) : Vector3(0, -1, 0);
   Vector3 sunCol = sun ? Vector3(sun->color.r, sun->color.g, sun->color.b) * sun->intensity : Vector3(0.f);
-  glUniform3fv(I.u.sunDir, 1, &sunDir[0]);
-  glUniform3fv(I.u.sunColor, 1, &sunCol[0]);
-  glUniform3fv(I.u.camPos, 1, &camPos[0]);
-  glUniform3f(I.u.fogColor, fc.r, fc.g, fc.b);
-  glUniform4f(I.u.fog, fogMode, RenderSettings::fogDensity, RenderSettings::fogStartDistance,
-              RenderSettings::fogEndDistance);
-  glUniform1i(I.u.tex, 0);
+  for (const Impl::LitProgram* lp : {&I.litPlain, &I.litLamps}) {
+    const Impl::LitUniforms& u = lp->u;
+    glUseProgram(lp->id);
+    glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, &vp[0][0]);
+    glUniform3f(u.ambient, amb.r, amb.g, amb.b);
+    glUniform3fv(u.sunDir, 1, &sunDir[0]);
+    glUniform3fv(u.sunColor, 1, &sunCol[0]);
+    glUniform3fv(u.camPos, 1, &camPos[0]);
+    glUniform3f(u.fogColor, fc.r, fc.g, fc.b);
+    glUniform4f(u.fog, fogMode, RenderSettings::fogDensity, RenderSettings::fogStartDistance,
+                RenderSettings::fogEndDistance);
+    glUniform1i(u.tex, 0);
+  }
+  glUseProgram(I.litPlain.id);
+  // The build in use; switching forgets what the other one had bound.
+  const Impl::LitProgram* lit = &I.litPlain;
+  const Material* boundMat = nullptr;
+  const glm::mat4 identity(1.f);
+  const glm::mat3 identity3(1.f);
+  auto useLit = [&](const Impl::LitProgram& want) {
+    if (lit == &want) return;
+    lit = &want;
+    glUseProgram(lit->id);
+    boundMat = nullptr;
+    glUniformMatrix4fv(lit->u.model, 1, GL_FALSE, &identity[0][0]);
+    glUniformMatrix3fv(lit->u.normalMat, 1, GL_FALSE, &identity3[0][0]);
+  };
   // The lamps nearest the camera; each draw gets only those whose reach touches its box.
   Vector4 lampPos[kMaxPointLights], lampCol[kMaxPointLights];
   int lampCount = 0;
@@ -697,7 +725,12 @@ void Renderer::Render() {
       Vector3 d = glm::max(glm::abs(c - b.center) - b.extents, Vector3(0.f));
       if (glm::dot(d, d) < lampPos[i].w * lampPos[i].w) mask |= 1u << i;
     }
-    if (mask == boundLamps) return;
+    if (mask == 0) {
+      useLit(I.litPlain);
+      return;
+    }
+    useLit(I.litLamps);
+    if (mask == boundLamps) return;  // each build keeps its own uniforms
     boundLamps = mask;
     Vector4 pos[kMaxPointLights], col[kMaxPointLights];
     int n = 0;
@@ -707,31 +740,25 @@ void Renderer::Render() {
         col[n] = lampCol[i];
         ++n;
       }
-    glUniform1i(I.u.pointCount, n);
-    if (n) {
-      glUniform4fv(I.u.pointPos, n, &pos[0][0]);
-      glUniform4fv(I.u.pointColor, n, &col[0][0]);
-    }
+    glUniform1i(lit->u.pointCount, n);
+    glUniform4fv(lit->u.pointPos, n, &pos[0][0]);
+    glUniform4fv(lit->u.pointColor, n, &col[0][0]);
   };
 
-  const Material* boundMat = nullptr;
   auto useMaterial = [&](const std::shared_ptr<Material>& m) {
     if (m.get() == boundMat) return;
     boundMat = m.get();
-    glUniform4f(I.u.color, m->color.r, m->color.g, m->color.b, m->color.a);
-    glUniform4f(I.u.uvST, m->mainTextureScale.x, m->mainTextureScale.y, m->mainTextureOffset.x, m->mainTextureOffset.y);
-    glUniform3f(I.u.emission, m->emissionColor.r, m->emissionColor.g, m->emissionColor.b);
-    glUniform1f(I.u.unlit, m->unlit ? 1.f : 0.f);
+    glUniform4f(lit->u.color, m->color.r, m->color.g, m->color.b, m->color.a);
+    glUniform4f(lit->u.uvST, m->mainTextureScale.x, m->mainTextureScale.y, m->mainTextureOffset.x, m->mainTextureOffset.y);
+    glUniform3f(lit->u.emission, m->emissionColor.r, m->emissionColor.g, m->emissionColor.b);
+    glUniform1f(lit->u.unlit, m->unlit ? 1.f : 0.f);
     GLuint sampler = 0;
     GLuint tex = I.TextureFor(m->mainTexture, false, sampler);
-    glUniform1f(I.u.hasTex, tex == I.whiteTex ? 0.f : 1.f);
+    glUniform1f(lit->u.hasTex, tex == I.whiteTex ? 0.f : 1.f);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, tex);
     glBindSampler(0, sampler);
   };
-  const glm::mat4 identity(1.f);
-  const glm::mat3 identity3(1.f);
-
   // Static town from the merged buffers.
   uint64_t sig = I.StaticSignature();
   if (!I.batchesValid || sig != I.staticSignature) {
@@ -754,11 +781,11 @@ void Renderer::Render() {
   std::sort(opaqueBatches.begin(), opaqueBatches.end(),
             [&](const Impl::Batch* a, const Impl::Batch* b) { return distanceTo(a->bounds) < distanceTo(b->bounds); });
   auto drawBatches = [&](bool transparentPass) {
-    glUniformMatrix4fv(I.u.model, 1, GL_FALSE, &identity[0][0]);
-    glUniformMatrix3fv(I.u.normalMat, 1, GL_FALSE, &identity3[0][0]);
+    glUniformMatrix4fv(lit->u.model, 1, GL_FALSE, &identity[0][0]);
+    glUniformMatrix3fv(lit->u.normalMat, 1, GL_FALSE, &identity3[0][0]);
     for (const Impl::Batch* b : transparentPass ? clearBatches : opaqueBatches) {
-      useMaterial(b->material);
       useLampsFor(b->bounds);
+      useMaterial(b->material);
       glBindVertexArray(b->vao);
       glDrawElements(GL_TRIANGLES, b->indexCount, GL_UNSIGNED_INT, nullptr);
       ++stats_.drawCalls;
@@ -782,12 +809,12 @@ void Renderer::Render() {
     return distanceTo(a->bounds()) < distanceTo(b->bounds());
   });
   auto drawDynamic = [&](MeshRenderer* r) {
-    useMaterial(r->materials[0]);
     useLampsFor(r->bounds());
+    useMaterial(r->materials[0]);
     const glm::mat4& m = r->localToWorld();
     glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(m)));
-    glUniformMatrix4fv(I.u.model, 1, GL_FALSE, &m[0][0]);
-    glUniformMatrix3fv(I.u.normalMat, 1, GL_FALSE, &nm[0][0]);
+    glUniformMatrix4fv(lit->u.model, 1, GL_FALSE, &m[0][0]);
+    glUniformMatrix3fv(lit->u.normalMat, 1, GL_FALSE, &nm[0][0]);
     bool mirrored = glm::determinant(glm::mat3(m)) < 0.f;
     if (mirrored) glFrontFace(GL_CCW);
     Impl::GpuMesh& g = I.Upload(r->mesh);
@@ -827,7 +854,7 @@ void Renderer::Render() {
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
-    glUseProgram(I.lit);
+    glUseProgram(lit->id);
   }
   drawBatches(false);
   for (MeshRenderer* r : dynamic)
@@ -835,7 +862,7 @@ void Renderer::Render() {
   glDepthFunc(GL_LESS);
   glDepthMask(GL_TRUE);
   drawSky();
-  glUseProgram(I.lit);
+  glUseProgram(lit->id);
   glEnable(GL_CULL_FACE);
 
   // See-through surfaces after the solid ones, far to near.

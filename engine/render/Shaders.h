@@ -66,9 +66,11 @@ uniform float uHasTex;
 uniform vec4 uUvST;  // tiling xy, offset zw
 uniform vec3 uEmission;
 uniform float uUnlit;
+#if POINT_LAMPS
 uniform int uPointCount;
 uniform vec4 uPointPos[16];    // xyz position, w range
 uniform vec4 uPointColor[16];  // rgb colour × intensity
+#endif
 uniform vec3 uCamPos;
 out vec4 fragColor;
 void main() {
@@ -78,6 +80,7 @@ void main() {
     base *= texture(uTex, vec2(uv.x, 1.0 - uv.y));
   }
   vec3 light = vLight;
+#if POINT_LAMPS
   if (uPointCount > 0 && uUnlit < 0.5) {
     vec3 n = normalize(vNormal);
     for (int i = 0; i < 16; ++i) {
@@ -91,6 +94,7 @@ void main() {
       light += uPointColor[i].rgb * (att * facing);
     }
   }
+#endif
   vec3 rgb = base.rgb * light + uEmission;
   fragColor = vec4(applyFog(rgb, length(vWorldPos - uCamPos)), base.a);
 }
