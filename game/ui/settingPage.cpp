@@ -2,11 +2,11 @@
 
 #include "engine/audio/AudioSource.h"
 #include "engine/platform/AddressOpener.h"
-#include "engine/core/SceneManager.h"
 #include "engine/platform/PlayerPrefs.h"
+#include "game/services/ServiceSettings.h"
+#include "engine/core/SceneManager.h"
 #include "game/ui/older/Interface.h"
 #include "game/ui/older/Menu.h"
-#include "game/services/ServiceSettings.h"
 
 namespace game {
 using engine::PlayerPrefs;
@@ -19,6 +19,12 @@ void settingPage::Highlight(int index) {
 }
 
 void settingPage::Awake() { Highlight(0); }
+
+void settingPage::OlderMenu() {
+  ChooseOlderInterface(true);
+  Menu::menuNumber = 1;
+  engine::SceneManager::LoadScene("MenuManager");
+}
 
 void settingPage::controls(int index) {
   PlayerPrefs::SetInt("Steering", index);
@@ -35,12 +41,6 @@ void settingPage::soundBtn(engine::UiImage* soundImg) {
     engine::AudioListener::volume = 1.f;
     soundvalue = 1;
   }
-}
-
-void settingPage::OlderMenu() {
-  ChooseOlderInterface(true);
-  Menu::menuNumber = 1;
-  engine::SceneManager::LoadScene("MenuManager");
 }
 
 void settingPage::Prviacy() { engine::AddressOpener::Open(ServiceSettings::PrivacyPolicyUrl()); }
