@@ -63,11 +63,11 @@ int Run(const Options& o, std::vector<SceneDefinition> buildList, const RunHooks
     return 1;
   }
   PlayerPrefs::Use(&store);
-  // The older menu interface, as if chosen in the settings; the choice stays in the save.
-  if (o.olderMenu) PlayerPrefs::SetInt("OlderMenu", 1);
 
   if (o.seed) Random::InitState(*o.seed);
   SceneManager::deterministicLoads = o.headless;
+  // The older menu interface, as if chosen in the settings; the choice stays in the save.
+  if (o.olderMenu) PlayerPrefs::SetInt("OlderMenu", 1);
   Engine::AddSystem(&Input::System());
   Engine::AddSystem(&StoreSystem::Get());
   TraceSystem traces(o.traces);

@@ -3,12 +3,9 @@
 #include "engine/core/Log.h"
 #include "game/scenes/LevelsScene.h"
 #include "game/scenes/MenuScene.h"
-#include "game/scenes/OlderMenuScene.h"
-#include "game/scenes/OlderResultScenes.h"
 #include "game/scenes/ResultScenes.h"
 #include "game/scenes/StartScene.h"
 #include "game/scenes/UiKit.h"
-#include "game/ui/older/Interface.h"
 
 namespace game {
 
@@ -23,22 +20,16 @@ engine::SceneBuilder Announce(const std::string& what) {
     engine::Log::Write(s.name() + ": " + what);
   };
 }
-// The menu and result scenes come in the interface the player chose in the settings.
-engine::SceneBuilder ByInterface(engine::SceneBuilder live, engine::SceneBuilder older) {
-  return [live, older](engine::Scene& s, const std::shared_ptr<void>& preloaded) {
-    (OlderInterfaceChosen() ? older : live)(s, preloaded);
-  };
-}
 }  // namespace
 
 std::vector<engine::SceneDefinition> BuildList() {
   return {
       {"Start", BuildStartScene, nullptr},
-      {"MenuManager", ByInterface(BuildMenuScene, BuildOlderMenuScene), nullptr},
+      {"MenuManager", BuildMenuScene, nullptr},
       {"Loading", BuildLoadingScene, nullptr},
       {"Levels", BuildLevelsScene, PreloadLevelsScene},
-      {"LevelComplete", ByInterface(BuildLevelCompleteScene, BuildOlderLevelCompleteScene), nullptr},
-      {"LevelFailed", ByInterface(BuildLevelFailedScene, BuildOlderLevelFailedScene), nullptr},
+      {"LevelComplete", BuildLevelCompleteScene, nullptr},
+      {"LevelFailed", BuildLevelFailedScene, nullptr},
       {"PushController", Announce("notifications"), nullptr},
   };
 }

@@ -25,6 +25,8 @@
 #include "game/ui/settingPage.h"
 #include "game/vehicle/BusBody.h"
 #include "game/vehicle/BusCatalogue.h"
+#include "game/scenes/OlderMenuScene.h"
+#include "game/ui/older/Interface.h"
 
 namespace game {
 using namespace engine;
@@ -460,7 +462,9 @@ void OnBack(MenuNew* m, ExitPopUp* exit) {
 
 MenuWorld BuildMenuWorld() { return BuildWorld(); }
 
-void BuildMenuScene(Scene&, const std::shared_ptr<void>&) {
+void BuildMenuScene(Scene& scene, const std::shared_ptr<void>& preloaded) {
+  // The player may have chosen the older interface in the settings.
+  if (OlderInterfaceChosen()) return BuildOlderMenuScene(scene, preloaded);
   // The menu component wakes first: it creates "Unlock_Levels" before any grid button reads it,
   // and hides every page but the one it opens on.
   auto* menu = GameObject::Create("MenuNew")->AddComponent<MenuNew>();
