@@ -133,14 +133,17 @@ TEST_F(OlderPages, VideoPanelsLeaveWithTheBusPage) {
 }
 
 TEST_F(OlderPages, FreeRideStoresWeatherAndRoadsAndGoesToTheBusPage) {
+  PlayerPrefs::SetInt("SkyBox", 3);
   Menu* m = OpenMenu(1);
   Click("start_FreeRide");
   EXPECT_EQ(Int("FreeRide"), 1);
   Frames(50);
   EXPECT_NEAR(At("freeRide_Board").y, 0.05f, 1e-4f);
+  auto tint = [](const char* n) { return GameObject::Find(n)->GetComponent<ScreenPicture>()->color; };
+  EXPECT_GT(tint("freeRide_Evening").g, tint("freeRide_Evening").r) << "the page opens on the weather chosen last";
   Click("freeRide_Snow");
   EXPECT_EQ(Int("SkyBox"), 1);
-  auto tint = [](const char* n) { return GameObject::Find(n)->GetComponent<ScreenPicture>()->color; };
+  EXPECT_EQ(tint("freeRide_Evening").r, tint("freeRide_Evening").g);
   EXPECT_GT(tint("freeRide_Snow").g, tint("freeRide_Snow").r) << "the chosen weather is tinted green";
   EXPECT_EQ(tint("freeRide_Rain").r, tint("freeRide_Rain").g);
   const std::pair<const char*, int> roads[] = {{"freeRide_Oakland", 2}};

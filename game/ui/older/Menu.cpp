@@ -461,9 +461,7 @@ void Menu::ButtonAction() {
     for (int w = 0; w < 4; ++w) {
       if (!Tapped(weather[w])) continue;
       Click();
-      for (int o = 0; o < 4; ++o)
-        if (weather[o])
-          weather[o]->color = o == w ? OldTint(0.235f, 0.5f, 0.047f, 0.5f) : OldTint(0.5f, 0.5f, 0.5f, 0.5f);
+      TintWeather(w);
       PlayerPrefs::SetInt("SkyBox", w);
       break;
     }
@@ -682,7 +680,18 @@ void Menu::FreeRidePosition() {
   Place(freeRide_Berlin, 0.625f, -1.5f, 7);
 }
 
+// The chosen weather green, the others as drawn.
+void Menu::TintWeather(int chosen) {
+  Picture* weather[] = {freeRide_Rain, freeRide_Snow, freeRide_Sun, freeRide_Evening};
+  for (int o = 0; o < 4; ++o)
+    if (weather[o])
+      weather[o]->color = o == chosen ? OldTint(0.235f, 0.5f, 0.047f, 0.5f) : OldTint(0.5f, 0.5f, 0.5f, 0.5f);
+}
+
 void Menu::TweenFreeRideSelection() {
+  // The page opens on the weather last chosen.
+  const int sky = Key("SkyBox");
+  if (sky >= 0 && sky <= 3) TintWeather(sky);
   Slide(freeRide_Board, "y", 0.05f, kPage, 0.f, "easeOutBack");
   Slide(freeRide_Evening, "x", 0.65f, kPage, 0.05f, "easeOutBack");
   Slide(freeRide_Rain, "x", 0.28f, kPage, 0.1f, "easeOutBack");

@@ -188,6 +188,7 @@ class Menu : public engine::Behaviour {
   void Click();
   void StartCareerLevel(int tile);
   void ShowVideoPanel();
+  void TintWeather(int chosen);
   bool shownBusOwned_ = false;
 };
 
