@@ -61,6 +61,7 @@ void Menu::Awake() {
   busSelector = 0;
   GiveDailyBonus();
   busSelector = Key("SelectBus");
+  if (busSelector < 0 || busSelector > 9) busSelector = 0;  // a save from elsewhere shows the first bus
 }
 
 void Menu::Start() {
