@@ -46,13 +46,14 @@ Measured RunGame(const std::vector<std::string>& args, const std::string& output
   return m;
 }
 
-std::string Setup(const std::string& name, int level) {
+std::string Setup(const std::string& name, int level, bool shadows = true) {
   namespace fs = std::filesystem;
   fs::path dir = fs::path(BUSGAME_BINARY_DIR) / "tmp" / ("bench_" + name);
   fs::remove_all(dir);
   fs::create_directories(dir);
   std::ofstream(dir / "setup.jsonl") << "{\"frame\": 0, \"set\": {\"Started\": 1, \"Steering\": 1, \"Unlock_Levels\": "
-                                     << level << ", \"IsGotWelcomeGift\": \"true\"}}\n";
+                                     << level << ", \"IsGotWelcomeGift\": \"true\", \"Shadows\": "
+                                     << (shadows ? 1 : 0) << "}}\n";
   return dir.string();
 }
 
@@ -101,14 +102,19 @@ int main() {
     const char* what;
     std::vector<std::string> args;
     const char* scene;  // whose frames to report
+    bool shadows;
   };
   const Drawn drawn[] = {
-      {"level1", {"--level", "1", "--autopilot"}, "Levels"},
-      {"level30", {"--level", "30", "--autopilot"}, "Levels"},
-      {"menu", {"--scene", "MenuManager"}, "MenuManager"},
+      {"level1", {"--level", "1", "--autopilot"}, "Levels", true},
+      {"level1, no shadows", {"--level", "1", "--autopilot"}, "Levels", false},
+      {"level30", {"--level", "30", "--autopilot"}, "Levels", true},
+      {"level30, no shadows", {"--level", "30", "--autopilot"}, "Levels", false},
+      {"menu", {"--scene", "MenuManager"}, "MenuManager", true},
+      {"menu, no shadows", {"--scene", "MenuManager"}, "MenuManager", false},
   };
+  int run = 0;
   for (const Drawn& d : drawn) {
-    std::string dir = Setup(std::string("drawn_") + d.what, 30);
+    std::string dir = Setup("drawn_" + std::to_string(++run), 30, d.shadows);
     std::vector<std::string> args = d.args;
     for (const char* a : {"--frame-times", "--frames", "260", "--seed", "1"}) args.push_back(a);
     for (const std::string& a : {std::string("--save-dir"), dir + "/save", std::string("--script"), dir + "/setup.jsonl"})
@@ -120,7 +126,7 @@ int main() {
     const std::string want = std::string("frame times ") + d.scene + ":";
     while (std::getline(log, line))
       if (line.rfind(want, 0) == 0) report = line.substr(want.size() + 1);
-    std::printf("rendered %-7s 1280x800: %s; peak %.1f MiB (exit %d)\n", d.what, report.c_str(),
+    std::printf("rendered %-19s 1280x800: %s; peak %.1f MiB (exit %d)\n", d.what, report.c_str(),
                 static_cast<double>(m.peakKiB) / 1024.0, m.exitCode);
   }
   return 0;

@@ -146,18 +146,23 @@ struct Renderer::Impl {
   };
   struct LitUniforms {
     GLint model, normalMat, viewProj, color, tex, uvST, emission, unlit, ambient, sunDir, sunColor, pointCount,
-        pointPos, pointColor, camPos, fogColor, fog, hasTex;
+        pointPos, pointColor, camPos, fogColor, fog, hasTex, shadowMap, shadowVP, shadowFade;
   };
 
-  // The lit shader in two builds: with the lamp loop, and without it for the many surfaces no lamp
-  // reaches (a software rasterizer pays for the loop on every pixel even when it runs no times).
+  // The lit shader in builds by what a surface needs: the lamp loop only where a lamp reaches (a
+  // software rasterizer pays for the loop on every pixel even when it runs no times), the shadow
+  // look-up only while shadows are on.
   struct LitProgram {
     GLuint id = 0;
     LitUniforms u{};
   };
+  static constexpr int kLampsBit = 1, kShadowsBit = 2;
 
   bool ready = false;
-  LitProgram litPlain, litLamps;
+  LitProgram lit[4];
+  // The sun's depth picture of what stands around the camera.
+  GLuint shadowFbo = 0, shadowTex = 0;
+  int shadowSize = 0;
   GLuint sky = 0, particle = 0, ui = 0, depthOnly = 0;
   GLint depthModel = -1, depthViewProj = -1;
   GLuint emptyVao = 0;
@@ -181,6 +186,7 @@ struct Renderer::Impl {
   bool Init();
   void Shutdown();
   void EnsureTarget(int w, int h);
+  bool EnsureShadowMap(int size);
   void EnsureQuadIndices(size_t quads);
   GpuMesh& Upload(const std::shared_ptr<Mesh>& m);
   GLuint TextureFor(const std::shared_ptr<Texture>& t, bool forUi, GLuint& sampler);
@@ -191,19 +197,24 @@ struct Renderer::Impl {
 };
 
 bool Renderer::Impl::Init() {
-  litPlain.id = Program(shaders::kLitVertex, shaders::kLitFragment, true, "lit", "#define POINT_LAMPS 0\n");
-  litLamps.id = Program(shaders::kLitVertex, shaders::kLitFragment, true, "lit with lamps", "#define POINT_LAMPS 1\n");
+  static const char* kVariant[4] = {"lit", "lit with lamps", "lit with shadows", "lit with lamps and shadows"};
+  for (int v = 0; v < 4; ++v) {
+    std::string defines = std::string("#define POINT_LAMPS ") + ((v & kLampsBit) ? "1" : "0") + "\n#define SHADOWS " +
+                          ((v & kShadowsBit) ? "1" : "0") + "\n";
+    lit[v].id = Program(shaders::kLitVertex, shaders::kLitFragment, true, kVariant[v], defines.c_str());
+  }
   sky = Program(shaders::kSkyVertex, shaders::kSkyFragment, true, "sky");
   particle = Program(shaders::kParticleVertex, shaders::kParticleFragment, true, "particle");
   ui = Program(shaders::kUiVertex, shaders::kUiFragment, false, "ui");
   depthOnly = Program(shaders::kDepthVertex, shaders::kDepthFragment, false, "depth");
   depthModel = glGetUniformLocation(depthOnly, "uModel");
   depthViewProj = glGetUniformLocation(depthOnly, "uViewProj");
-  for (LitProgram* lp : {&litPlain, &litLamps}) {
-    auto L = [&](const char* n) { return glGetUniformLocation(lp->id, n); };
-    lp->u = {L("uModel"),    L("uNormalMat"),  L("uViewProj"), L("uColor"),    L("uTex"),        L("uUvST"),
-             L("uEmission"), L("uUnlit"),      L("uAmbient"),  L("uSunDir"),   L("uSunColor"),   L("uPointCount"),
-             L("uPointPos"), L("uPointColor"), L("uCamPos"),   L("uFogColor"), L("uFog"),        L("uHasTex")};
+  for (LitProgram& lp : lit) {
+    auto L = [&](const char* n) { return glGetUniformLocation(lp.id, n); };
+    lp.u = {L("uModel"),    L("uNormalMat"),  L("uViewProj"), L("uColor"),    L("uTex"),        L("uUvST"),
+            L("uEmission"), L("uUnlit"),      L("uAmbient"),  L("uSunDir"),   L("uSunColor"),   L("uPointCount"),
+            L("uPointPos"), L("uPointColor"), L("uCamPos"),   L("uFogColor"), L("uFog"),        L("uHasTex"),
+            L("uShadowMap"), L("uShadowVP"),  L("uShadowFade")};
   }
   glGenVertexArrays(1, &emptyVao);
 
@@ -278,8 +289,37 @@ void Renderer::Impl::Shutdown() {
   if (fbo) glDeleteFramebuffers(1, &fbo);
   if (colorRb) glDeleteRenderbuffers(1, &colorRb);
   if (depthRb) glDeleteRenderbuffers(1, &depthRb);
-  for (GLuint p : {litPlain.id, litLamps.id, sky, particle, ui, depthOnly}) glDeleteProgram(p);
+  if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
+  if (shadowTex) glDeleteTextures(1, &shadowTex);
+  for (const LitProgram& lp : lit) glDeleteProgram(lp.id);
+  for (GLuint p : {sky, particle, ui, depthOnly}) glDeleteProgram(p);
   ready = false;
+}
+
+bool Renderer::Impl::EnsureShadowMap(int size) {
+  if (shadowSize < 0) return false;  // this context could not make one: asked once
+  if (shadowFbo && size == shadowSize) return true;
+  if (!shadowFbo) {
+    glGenFramebuffers(1, &shadowFbo);
+    glGenTextures(1, &shadowTex);
+  }
+  glBindTexture(GL_TEXTURE_2D, shadowTex);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex, 0);
+  const GLenum none = GL_NONE;
+  glDrawBuffers(1, &none);
+  glReadBuffer(GL_NONE);
+  bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  if (!ok) Log::Error("renderer: no shadow map of " + std::to_string(size) + " pixels; drawing without shadows");
+  shadowSize = ok ? size : -1;
+  return ok;
 }
 
 void Renderer::Impl::EnsureTarget(int w, int h) {
@@ -665,13 +705,96 @@ void Renderer::Render() {
   glCullFace(GL_BACK);
   glFrontFace(GL_CW);  // our meshes wind clockwise seen from outside (left-handed world)
 
-  // Frame-wide lighting, in both builds of the lit shader.
   Color amb = RenderSettings::ambientLight;
   Vector3 sunDir = sun ? Vec::Normalized(sun->transform()->forward()) : Vector3(0, -1, 0);
   Vector3 sunCol = sun ? Vector3(sun->color.r, sun->color.g, sun->color.b) * sun->intensity : Vector3(0.f);
-  for (const Impl::LitProgram* lp : {&I.litPlain, &I.litLamps}) {
-    const Impl::LitUniforms& u = lp->u;
-    glUseProgram(lp->id);
+
+  // The static town from the merged buffers (rebuilt when it changed).
+  uint64_t sig = I.StaticSignature();
+  if (!I.batchesValid || sig != I.staticSignature) {
+    I.BuildBatches(staticGridCells);
+    I.staticSignature = sig;
+  }
+
+  // Shadows: the sun's depth picture of a square of ground around what the camera looks at,
+  // then the lit shader compares against it.
+  glm::mat4 shadowVP(1.f);
+  Vector4 shadowFade(0.f);
+  const bool sunUp = sun && glm::dot(sunCol, sunCol) > 1e-6f && sunDir.y < -0.08f;
+  const bool shadowed = shadows && sunUp && shadowMapSize >= 256 && I.EnsureShadowMap(shadowMapSize);
+  if (shadowed) {
+    const float radius = std::max(shadowDistance * 0.5f, 5.f);
+    Vector3 fwd = cam->transform()->forward();
+    fwd.y = 0.f;
+    fwd = glm::dot(fwd, fwd) > 1e-6f ? glm::normalize(fwd) : Vector3(0, 0, 1);
+    Vector3 centre = camPos + fwd * (radius * 0.8f);
+    centre.y = 0.f;
+    const Vector3 up = std::fabs(sunDir.y) > 0.99f ? Vector3(0, 0, 1) : Vector3(0, 1, 0);
+    // Left-handed world: look along the sunlight from far enough up to see every roof.
+    const float back = 250.f;
+    glm::mat4 view = glm::lookAtLH(centre - sunDir * back, centre, up);
+    // Whole texels only, so the shadows do not crawl as the camera moves.
+    const float texel = 2.f * radius / static_cast<float>(shadowMapSize);
+    glm::vec4 o = view * glm::vec4(0, 0, 0, 1);
+    view = glm::translate(glm::mat4(1.f), glm::vec3(std::round(o.x / texel) * texel - o.x,
+                                                    std::round(o.y / texel) * texel - o.y, 0.f)) * view;
+    glm::mat4 proj = glm::orthoLH_NO(-radius, radius, -radius, radius, 1.f, back * 2.f);
+    shadowVP = proj * view;
+    shadowFade = Vector4(centre.x, centre.z, std::clamp(sun->shadowStrength, 0.f, 1.f), radius);
+    const Frustum lightView(shadowVP);
+
+    glBindFramebuffer(GL_FRAMEBUFFER, I.shadowFbo);
+    glViewport(0, 0, shadowMapSize, shadowMapSize);
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDisable(GL_BLEND);
+    // Back faces into the map: the lit faces then never shade themselves.
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_FRONT);
+    glFrontFace(GL_CW);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 2.f);
+    glUseProgram(I.depthOnly);
+    glUniformMatrix4fv(I.depthViewProj, 1, GL_FALSE, &shadowVP[0][0]);
+    const glm::mat4 one(1.f);
+    glUniformMatrix4fv(I.depthModel, 1, GL_FALSE, &one[0][0]);
+    for (const Impl::Batch& b : I.batches) {
+      if (b.material->transparent || b.material->unlit || !lightView.Sees(b.bounds)) continue;
+      glBindVertexArray(b.vao);
+      glDrawElements(GL_TRIANGLES, b.indexCount, GL_UNSIGNED_INT, nullptr);
+      ++stats_.shadowCasters;
+    }
+    for (MeshRenderer* r : MeshRenderer::All()) {
+      if (r->isStatic || !r->visible() || !r->castShadows) continue;
+      const Material& m = *r->materials[0];
+      if (m.transparent || m.unlit || !lightView.Sees(r->bounds())) continue;
+      const glm::mat4& model = r->localToWorld();
+      bool mirrored = glm::determinant(glm::mat3(model)) < 0.f;
+      if (mirrored) glFrontFace(GL_CCW);
+      glUniformMatrix4fv(I.depthModel, 1, GL_FALSE, &model[0][0]);
+      Impl::GpuMesh& g = I.Upload(r->mesh);
+      glBindVertexArray(g.vao);
+      glDrawElements(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr);
+      if (mirrored) glFrontFace(GL_CW);
+      ++stats_.shadowCasters;
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glCullFace(GL_BACK);
+    glBindFramebuffer(GL_FRAMEBUFFER, I.fbo);
+    glViewport(0, 0, W, H);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, I.shadowTex);
+    glBindSampler(1, 0);
+    glActiveTexture(GL_TEXTURE0);
+  }
+  const int shadowBit = shadowed ? Impl::kShadowsBit : 0;
+
+  // Frame-wide lighting, in every build of the lit shader.
+  for (const Impl::LitProgram& lp : I.lit) {
+    const Impl::LitUniforms& u = lp.u;
+    glUseProgram(lp.id);
     glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, &vp[0][0]);
     glUniform3f(u.ambient, amb.r, amb.g, amb.b);
     glUniform3fv(u.sunDir, 1, &sunDir[0]);
@@ -681,10 +804,15 @@ void Renderer::Render() {
     glUniform4f(u.fog, fogMode, RenderSettings::fogDensity, RenderSettings::fogStartDistance,
                 RenderSettings::fogEndDistance);
     glUniform1i(u.tex, 0);
+    if (u.shadowMap >= 0) {
+      glUniform1i(u.shadowMap, 1);
+      glUniformMatrix4fv(u.shadowVP, 1, GL_FALSE, &shadowVP[0][0]);
+      glUniform4fv(u.shadowFade, 1, &shadowFade[0]);
+    }
   }
-  glUseProgram(I.litPlain.id);
+  glUseProgram(I.lit[shadowBit].id);
   // The build in use; switching forgets what the other one had bound.
-  const Impl::LitProgram* lit = &I.litPlain;
+  const Impl::LitProgram* lit = &I.lit[shadowBit];
   const Material* boundMat = nullptr;
   const glm::mat4 identity(1.f);
   const glm::mat3 identity3(1.f);
@@ -726,10 +854,10 @@ void Renderer::Render() {
       if (glm::dot(d, d) < lampPos[i].w * lampPos[i].w) mask |= 1u << i;
     }
     if (mask == 0) {
-      useLit(I.litPlain);
+      useLit(I.lit[shadowBit]);
       return;
     }
-    useLit(I.litLamps);
+    useLit(I.lit[shadowBit | Impl::kLampsBit]);
     if (mask == boundLamps) return;  // each build keeps its own uniforms
     boundLamps = mask;
     Vector4 pos[kMaxPointLights], col[kMaxPointLights];
@@ -759,12 +887,6 @@ void Renderer::Render() {
     glBindTexture(GL_TEXTURE_2D, tex);
     glBindSampler(0, sampler);
   };
-  // Static town from the merged buffers.
-  uint64_t sig = I.StaticSignature();
-  if (!I.batchesValid || sig != I.staticSignature) {
-    I.BuildBatches(staticGridCells);
-    I.staticSignature = sig;
-  }
   // Visible batches, nearest first so the depth test rejects what stands behind.
   std::vector<const Impl::Batch*> opaqueBatches, clearBatches;
   auto distanceTo = [&](const Bounds& b) {

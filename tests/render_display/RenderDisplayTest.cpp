@@ -302,3 +302,49 @@ TEST(RenderContexts, OpenGlEsDrawsWhatDesktopGlDraws) {
   EXPECT_GT(es[mid], 150);
   EXPECT_LT(es[mid + 1], 80);
 }
+
+TEST_F(RenderDisplay, TheSunCastsShadowsThatCanBeTurnedOff) {
+  // A grey floor seen from above, a blue board floating over it, the sun high and from the back:
+  // part of the floor lies in the board's shadow, darker than the rest, until shadows are off.
+  GameObject::Find("Box")->SetActive(false);
+  camera->transform()->set_position({0.f, 12.f, 0.f});
+  camera->transform()->set_rotation(Quat::Euler(90.f, 0.f, 0.f));
+  Light* sun = GameObject::Find("Sun")->GetComponent<Light>();
+  sun->transform()->set_rotation(Quat::Euler(60.f, 0.f, 0.f));
+  sun->shadowStrength = 0.6f;
+  GameObject* floor = GameObject::Create("Floor");
+  floor->transform()->set_position({0.f, -0.5f, 0.f});
+  floor->AddComponent<MeshRenderer>(Mesh::Box({40.f, 1.f, 40.f}), Material::Create(Color(0.5f, 0.5f, 0.5f)))->isStatic = true;
+  GameObject* board = GameObject::Create("Board");
+  board->transform()->set_position({0.f, 4.f, 0.f});
+  board->AddComponent<MeshRenderer>(Mesh::Box({3.f, 0.2f, 3.f}), Material::Create(Color(0.1f, 0.1f, 0.9f)));
+
+  // Floor pixels (grey, not the blue board): the brightest, and how many are clearly darker.
+  auto floorShade = [&](int& brightest, int& dark) {
+    brightest = 0;
+    dark = 0;
+    std::vector<int> grey;
+    for (int y = 0; y < 200; y += 2)
+      for (int x = 0; x < 320; x += 2) {
+        Rgb c = At(x, y);
+        if (c.b > c.r + 40) continue;  // the board
+        grey.push_back(c.r + c.g + c.b);
+        brightest = std::max(brightest, c.r + c.g + c.b);
+      }
+    for (int v : grey)
+      if (v < brightest * 0.75) ++dark;
+  };
+  Frame();
+  int brightest = 0, dark = 0;
+  floorShade(brightest, dark);
+  EXPECT_GT(renderer->stats().shadowCasters, 0);
+  EXPECT_GT(brightest, 200) << "the floor is lit";
+  EXPECT_GT(dark, 100) << "the board's shadow on the floor";
+
+  renderer->shadows = false;
+  Frame();
+  floorShade(brightest, dark);
+  EXPECT_EQ(renderer->stats().shadowCasters, 0);
+  EXPECT_EQ(dark, 0) << "no shadow once shadows are off";
+  renderer->shadows = true;
+}

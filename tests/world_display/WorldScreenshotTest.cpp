@@ -180,8 +180,9 @@ TEST_F(WorldPicture, LevelOneAtItsStartUnderEveryTheme) {
       ASSERT_TRUE(renderer->ReadPixels(pixels, w, h));
       renderer->SaveScreenshot(std::string(BUSGAME_BINARY_DIR) + "/world_level1_pickup.png");
       long yellow = 0;
+      // Strong yellow, in the sun or in a building's shadow.
       for (size_t i = 0; i + 3 < pixels.size(); i += 4)
-        if (pixels[i] > 180 && pixels[i + 1] > 130 && pixels[i + 2] < 70) ++yellow;
+        if (pixels[i] > 140 && pixels[i + 1] > 105 && pixels[i + 2] < 60) ++yellow;
       EXPECT_GT(yellow, static_cast<long>(pixels.size() / 4 / 1000)) << "no yellow bay lines in the pick-up view";
     }
     std::printf("%s: %d draw calls, %d static batches for %d static objects, %ld triangles\n", t.file,
