@@ -1,5 +1,5 @@
 // The older menu's main page and the older level-complete screen drawn in a real window at the
-// design shape and at a 20:9 phone shape: the pictures must be where the layout puts them, in
+// design shape, at 16:9 and at a 20:9 phone shape: the pictures must be where the layout puts them, in
 // their colours, with the 3D street behind the menu. Every page is also saved for people to look at.
 #include <gtest/gtest.h>
 
@@ -188,7 +188,7 @@ TEST_P(OlderPicture, TheLevelCompleteScreen) {
   Grab("failed");
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, OlderPicture, ::testing::Values(std::pair{1280, 800}, std::pair{2400, 1080}),
+INSTANTIATE_TEST_SUITE_P(Shapes, OlderPicture, ::testing::Values(std::pair{1280, 800}, std::pair{1920, 1080}, std::pair{2400, 1080}),
                          [](const auto& info) {
                            return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
                          });
