@@ -66,6 +66,8 @@ int Run(const Options& o, std::vector<SceneDefinition> buildList, const RunHooks
 
   if (o.seed) Random::InitState(*o.seed);
   SceneManager::deterministicLoads = o.headless;
+  // The older menu interface, as if chosen in the settings; the choice stays in the save.
+  if (o.olderMenu) PlayerPrefs::SetInt("OlderMenu", 1);
   Engine::AddSystem(&Input::System());
   Engine::AddSystem(&StoreSystem::Get());
   TraceSystem traces(o.traces);

@@ -28,6 +28,8 @@
 #include "game/ui/settingPage.h"
 #include "game/vehicle/BusBody.h"
 #include "game/vehicle/BusCatalogue.h"
+#include "game/scenes/OlderMenuScene.h"
+#include "game/ui/older/Interface.h"
 
 namespace game {
 using namespace engine;
@@ -100,10 +102,7 @@ void Solid(Transform* parent, const std::string& name, const std::shared_ptr<Mes
 
 // ---- the 3D backdrop: a road plate in front of a row of town houses, the bus turntable, camera, sun ----
 
-struct World {
-  Transform* turntable = nullptr;
-  std::vector<GameObject*> buses;
-};
+using World = MenuWorld;
 
 World BuildWorld() {
   World w;
@@ -115,6 +114,7 @@ World BuildWorld() {
   GameObject* root = GameObject::Create("MenuWorld");
   GameObject* cam = GameObject::Create("MenuCamera", root->transform());
   cam->tag = "MainCamera";
+  w.camera = cam->transform();
   auto* camera = cam->AddComponent<Camera>();
   camera->fieldOfView = 36.f;
   camera->farClipPlane = 400.f;
@@ -323,6 +323,8 @@ GameObject* BuildSettingsPage(Transform* canvas, MenuNew* menu) {
     GaAnalyticsManager::SetEnabled(!GaAnalyticsManager::Enabled());
     showStats();
   });
+  // Below the card: the older menu interface instead of this one.
+  NavyButton(p, "OlderMenuBtn", "CLASSIC MENU", {0.5f, 0.f}, {0, 58}, {340, 76}, [settings] { settings->OlderMenu(); });
   return page;
 }
 
@@ -477,7 +479,11 @@ void OnBack(MenuNew* m, ExitPopUp* exit) {
 
 }  // namespace
 
-void BuildMenuScene(Scene&, const std::shared_ptr<void>&) {
+MenuWorld BuildMenuWorld() { return BuildWorld(); }
+
+void BuildMenuScene(Scene& scene, const std::shared_ptr<void>& preloaded) {
+  // The player may have chosen the older interface in the settings.
+  if (OlderInterfaceChosen()) return BuildOlderMenuScene(scene, preloaded);
   // The menu component wakes first: it creates "Unlock_Levels" before any grid button reads it,
   // and hides every page but the one it opens on.
   auto* menu = GameObject::Create("MenuNew")->AddComponent<MenuNew>();

@@ -5,6 +5,8 @@
 #include "game/ui/BackKey.h"
 #include "game/ui/LevelcompleteNew.h"
 #include "game/ui/levelfailNew.h"
+#include "game/ui/older/Interface.h"
+#include "game/scenes/OlderResultScenes.h"
 
 namespace game {
 using namespace engine;
@@ -41,7 +43,8 @@ GameObject* Cover(Transform* canvas, const std::string& name) {
 
 }  // namespace
 
-void BuildLevelCompleteScene(Scene&, const std::shared_ptr<void>&) {
+void BuildLevelCompleteScene(Scene& scene, const std::shared_ptr<void>& preloaded) {
+  if (OlderInterfaceChosen()) return BuildOlderLevelCompleteScene(scene, preloaded);
   // The screen component first: it does its sums when the scene wakes, before anything is drawn.
   GameObject* root = GameObject::Create("LevelcompleteNew");
   auto* lc = root->AddComponent<LevelcompleteNew>();
@@ -100,7 +103,8 @@ void BuildLevelCompleteScene(Scene&, const std::shared_ptr<void>&) {
   };
 }
 
-void BuildLevelFailedScene(Scene&, const std::shared_ptr<void>&) {
+void BuildLevelFailedScene(Scene& scene, const std::shared_ptr<void>& preloaded) {
+  if (OlderInterfaceChosen()) return BuildOlderLevelFailedScene(scene, preloaded);
   GameObject* root = GameObject::Create("levelfailNew");
   auto* lf = root->AddComponent<levelfailNew>();
 

@@ -14,23 +14,6 @@ namespace game {
 using namespace engine;
 
 namespace {
-struct Pair {
-  const char* title;
-  const char* hint;
-};
-constexpr Pair kCrash[6] = {
-    {"Crashed", "Drive smart and avoid crashing!"},
-    {"Crashed", "Your destination is reward for safe driving!"},
-    {"Damaged", "Careful driving will help you reach on time!"},
-    {"Damaged", "Drive safe and avoid crashing!"},
-    {"Repair", "Drive carefully and drop passengers safe!"},
-    {"Repair", "Avoid crashing and be the safe driver!"},
-};
-constexpr const char* kTimeOver[3] = {
-    "Hurry Up. Drive as fast as you can!",
-    "Is it a great feeling to be a slow driver?",
-    "You need to hurry up before time up!",
-};
 void Actions() {
   if (AdManager::instance) AdManager::instance->RunActions(AdManager::PageType::LF, 1, 0);
 }

@@ -26,6 +26,24 @@ class levelfailNew : public engine::Behaviour {
   void GotoHome();
   static void RegisterOperations(engine::OperationTable<levelfailNew>& t);
 
+  // The reasons, shared with the older failure screen: six crash pairs and three time-over hints.
+  struct Pair {
+    const char* title;
+    const char* hint;
+  };
+  static constexpr Pair kCrash[6] = {
+      {"Crashed", "Drive smart and avoid crashing!"},
+      {"Crashed", "Your destination is reward for safe driving!"},
+      {"Damaged", "Careful driving will help you reach on time!"},
+      {"Damaged", "Drive safe and avoid crashing!"},
+      {"Repair", "Drive carefully and drop passengers safe!"},
+      {"Repair", "Avoid crashing and be the safe driver!"},
+  };
+  static constexpr const char* kTimeOver[3] = {
+      "Hurry Up. Drive as fast as you can!",
+      "Is it a great feeling to be a slow driver?",
+      "You need to hurry up before time up!",
+  };
   // The hints the bus hands over when a waiting child was missed.
   static constexpr const char* kMissedPickUp1 = "You missed a pick up!";
   static constexpr const char* kMissedPickUp2 = "Children are waiting, never miss your pick-up.";

@@ -4,6 +4,9 @@
 #include "engine/platform/AddressOpener.h"
 #include "engine/platform/PlayerPrefs.h"
 #include "game/services/ServiceSettings.h"
+#include "engine/core/SceneManager.h"
+#include "game/ui/older/Interface.h"
+#include "game/ui/older/Menu.h"
 
 namespace game {
 using engine::PlayerPrefs;
@@ -16,6 +19,12 @@ void settingPage::Highlight(int index) {
 }
 
 void settingPage::Awake() { Highlight(0); }
+
+void settingPage::OlderMenu() {
+  ChooseOlderInterface(true);
+  Menu::menuNumber = 1;
+  engine::SceneManager::LoadScene("MenuManager");
+}
 
 void settingPage::controls(int index) {
   PlayerPrefs::SetInt("Steering", index);

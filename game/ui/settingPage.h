@@ -18,6 +18,8 @@ class settingPage : public engine::Behaviour {
   int soundvalue = 1;                           // 1 on, 0 off; not kept between visits
 
   void Awake() override;
+  // Switches to the older tween-animated menu (kept in the save) and opens it at once.
+  void OlderMenu();
   void soundBtn(engine::UiImage* soundImg);
   void Prviacy();
   void controls(int index);
