@@ -12,12 +12,14 @@
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleEffect.h"
 #include "game/core/SmoothFollow.h"
 #include "game/core/randomselection.h"
+#include "game/scenes/LevelTraffic.h"
 #include "game/scenes/LevelWorld.h"
 #include "game/scenes/LevelsScene.h"
 #include "game/scenes/TownTextures.h"
@@ -377,6 +379,7 @@ void BuildLevel(WorldKit& kit, const LevelData& L, GameObject* root, GameObject*
   for (const Prop& p : L.obstacles) BuildProp(kit, p, ot, "Obstacle" + std::to_string(++k), false);
   k = 0;
   for (const Prop& p : L.barriers) BuildProp(kit, p, ot, "Barrier" + std::to_string(++k), true);
+  BuildLevelTraffic(L, ot, kit.mats[kMatPlain]);
 }
 
 }  // namespace
@@ -480,8 +483,11 @@ void BuildLevelWorld(LevelSceneParts& parts, const std::shared_ptr<void>& preloa
     auto* r = g->AddComponent<MeshRenderer>(p.mesh, M[static_cast<size_t>(p.material)]);
     r->isStatic = true;
   }
+  // The road and the scenery have layers of their own, which the traffic's braking rays do not see.
+  const int roadLayer = LayerMask::NameToLayer("Road"), sceneryLayer = LayerMask::NameToLayer("Scenery");
   GameObject* solids = GameObject::Create("TownColliders");
   GameObject* ground = GameObject::Create("Ground", solids->transform());
+  ground->layer = roadLayer;
   {
     Vector3 lo = data->groundMin, hi = data->groundMax;
     ground->transform()->set_position({(lo.x + hi.x) * 0.5f, -0.5f, (lo.z + hi.z) * 0.5f});
@@ -490,10 +496,12 @@ void BuildLevelWorld(LevelSceneParts& parts, const std::shared_ptr<void>& preloa
   }
   for (size_t i = 0; i < data->kerbs.size(); ++i) {
     GameObject* g = GameObject::Create("Kerbs" + std::to_string(i), solids->transform());
+    g->layer = roadLayer;
     g->AddComponent<MeshCollider>()->SetMesh(data->kerbs[i].vertices, data->kerbs[i].indices);
   }
   for (const TownSolid& s : data->solids) {
     GameObject* g = Empty(s.name, solids->transform(), s.centre, s.yaw);
+    g->layer = sceneryLayer;
     g->AddComponent<BoxCollider>()->size = s.size;
   }
 
@@ -528,6 +536,7 @@ void BuildLevelWorld(LevelSceneParts& parts, const std::shared_ptr<void>& preloa
     for (const Prop& p : F.obstacles) BuildProp(kit, p, free->transform(), "Obstacle" + std::to_string(++k), false);
     k = 0;
     for (const Prop& p : F.barriers) BuildProp(kit, p, free->transform(), "Barrier" + std::to_string(++k), true);
+    BuildLevelTraffic(F, free->transform(), kit.mats[kMatPlain]);
   }
   parts.freeRide = free;
 
