@@ -98,6 +98,7 @@ void Autopilot::OnDestroy() { SceneManager::RemoveSceneLoaded(sceneToken_); }
 void Autopilot::OnSceneLoaded(Scene& s) {
   controls_.clear();
   car_ = nullptr;
+  traffic_.Reset();
   for (bool& h : held_) h = false;  // the new scene starts with no fingers down
   inLevel_ = false;
   if (s.name() == "Levels") {
@@ -377,6 +378,10 @@ void Autopilot::Drive(CarControllerV22& car) {
   float vStop = std::sqrt(2.f * kComfortBrake * std::max(0.f, toStop - 0.6f));
   float vTarget = std::min({kCruise, vCurve, vStop});
 
+  // Traffic on the road ahead: follow it at a distance, wait for a car that stands in the way.
+  if (phase_ == Phase::ToPickUp || phase_ == Phase::ToDropOff)
+    vTarget = std::min(vTarget, traffic_.SpeedLimit(route_, progress_, stopIndex, t->position()));
+
   bool stopped = std::fabs(v) < 0.3f;
   switch (phase_) {
     case Phase::ToPickUp:
@@ -411,8 +416,10 @@ void Autopilot::Drive(CarControllerV22& car) {
       reverseUntil_ = Time::time + 2.5;
       // Something the map does not show (a wall's corner) is in the way: steer wide of it next time.
       Vector3 nose = pos + Flat(t->forward()) * 5.5f;
-      avoid_.push_back({nose, kObstacleClearance});
-      ShiftRoute();
+      if (!traffic_.CarNear(nose, 3.f)) {  // a car moves on; a wall does not
+        avoid_.push_back({nose, kObstacleClearance});
+        ShiftRoute();
+      }
     }
   } else if (std::fabs(v) > 0.5f) {
     stuckSince_ = Time::time;

@@ -9,6 +9,7 @@
 
 #include "engine/core/Behaviour.h"
 #include "engine/core/SceneManager.h"
+#include "game/autopilot/TrafficLookAhead.h"
 
 namespace game {
 
@@ -59,6 +60,7 @@ class Autopilot : public engine::Behaviour {
   std::vector<Avoid> avoid_;
   int crashesSeen_ = 0;
   CarControllerV22* car_ = nullptr;
+  TrafficLookAhead traffic_;  // the cars on the road ahead
   mutable std::map<std::string, Control> controls_;
 
   int sceneToken_ = 0;
