@@ -46,15 +46,15 @@ Color Hex(const std::string& s, Color fallback) {
 struct Shape {
   float radius, clearance;  // wheel radius, underside above the road
   float frontAxle, rearAxle, track;
-  float mass, torque, brake;
+  float mass;
 };
 
 Shape ShapeOf(const CarKind& k) {
   const std::string n = k.name;
-  if (n == "van") return {0.36f, 0.34f, k.length * 0.5f - 0.95f, -k.length * 0.5f + 1.0f, k.width - 0.3f, 1900.f, 520.f, 1500.f};
-  if (n == "pickup") return {0.39f, 0.38f, k.length * 0.5f - 1.0f, -k.length * 0.5f + 1.05f, k.width - 0.3f, 1800.f, 500.f, 1450.f};
-  if (n == "hatchback") return {0.3f, 0.28f, k.length * 0.5f - 0.75f, -k.length * 0.5f + 0.7f, k.width - 0.28f, 1100.f, 320.f, 950.f};
-  return {0.32f, 0.3f, k.length * 0.5f - 0.9f, -k.length * 0.5f + 0.85f, k.width - 0.3f, 1300.f, 380.f, 1100.f};
+  if (n == "van") return {0.36f, 0.34f, k.length * 0.5f - 0.95f, -k.length * 0.5f + 1.0f, k.width - 0.3f, 1900.f};
+  if (n == "pickup") return {0.39f, 0.38f, k.length * 0.5f - 1.0f, -k.length * 0.5f + 1.05f, k.width - 0.3f, 1800.f};
+  if (n == "hatchback") return {0.3f, 0.28f, k.length * 0.5f - 0.75f, -k.length * 0.5f + 0.7f, k.width - 0.28f, 1100.f};
+  return {0.32f, 0.3f, k.length * 0.5f - 0.9f, -k.length * 0.5f + 0.85f, k.width - 0.3f, 1300.f};
 }
 
 // The body of a kind of car from boxes, in the car's frame (origin on the road, +Z forward).
@@ -161,11 +161,14 @@ GameObject* BuildTrafficCar(const TrafficCar& car, const TrafficRoute& route, Tr
   rb->mass = s.mass;
   // Air, tyres and engine together: a car that lets off the throttle slows down noticeably, which is
   // how it comes down to a junction's limit (only the braking rays put the brakes on).
-  rb->drag = 0.25f;
+  rb->drag = 0.15f;
   rb->angularDrag = 0.2f;
+  // One box on the car itself (removal volumes and waypoints tell cars by it), kept above the wheels'
+  // rays as the bus's are.
   auto* box = root->AddComponent<BoxCollider>();
-  box->size = {k.width, k.height - s.clearance, k.length + 0.1f};
-  box->center = {0.f, s.clearance + (k.height - s.clearance) * 0.5f, 0.f};
+  const float bottom = s.radius * 2.f + 0.04f;
+  box->size = {k.width, k.height - bottom, k.length + 0.1f};
+  box->center = {0.f, bottom + (k.height - bottom) * 0.5f, 0.f};
 
   GameObject* com = GameObject::Create("COM", root->transform());
   com->transform()->localPosition = {0.f, s.clearance + 0.2f, 0.f};
@@ -193,6 +196,7 @@ GameObject* BuildTrafficCar(const TrafficCar& car, const TrafficRoute& route, Tr
     wc->suspensionSpring.targetPosition = target;
     wc->mass = 18.f;
     wc->sidewaysFriction.stiffness = 1.1f;
+    wc->forwardFriction.asymptoteValue = 0.75f;
     wheels[i] = wc;
     GameObject* model = GameObject::Create(mounts[i].model, root->transform());
     model->transform()->localPosition = {mounts[i].x, s.radius, mounts[i].z};
@@ -209,8 +213,9 @@ GameObject* BuildTrafficCar(const TrafficCar& car, const TrafficRoute& route, Tr
 
   auto* motor = root->AddComponent<AIDriverMotor>();
   motor->maxSpeed = 150.f;
-  motor->torque = s.torque * 2.2f;
-  motor->brakeTorque = s.brake;
+  // Within what the front tyres can put down, so the wheels do not spin up or lock.
+  motor->torque = s.mass * 0.36f;
+  motor->brakeTorque = s.mass * 0.75f;
   motor->maxSteerAngle = 30.f;
   motor->motorSound = SoundBank::Get("engine");
   motor->soundVolume = 0.35f;

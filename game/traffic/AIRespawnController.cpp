@@ -2,6 +2,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
+#include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
 #include "game/traffic/AIDriverController.h"
 
@@ -36,11 +37,17 @@ void AIRespawnController::Respawn() {
     lastTimeToReachNextWP = 0.f;
     return;
   }
-  StartCoroutine(Freeze(1.f));
   const int count = static_cast<int>(waypoints->size());
   int current = aiDriverControllerScript->currentWaypoint;
   int index = current <= 0 ? count - 1 : std::min(current - 1, count - 1);
   Transform* point = (*waypoints)[static_cast<size_t>(index)];
+  // Never into another vehicle: while the bus or a car stands on the point, the car waits where it
+  // is and tries again next frame.
+  if (Occupied(point->position() + Vector3(0.f, heightOffset, 0.f))) {
+    isStartingRespawn = false;
+    return;
+  }
+  StartCoroutine(Freeze(1.f));
   currentRespawnPoint = point;
   transform()->set_position(point->position() + Vector3(0.f, heightOffset, 0.f));
   transform()->set_rotation(point->rotation());
@@ -58,6 +65,16 @@ void AIRespawnController::Respawn() {
     e.tag = gameObject()->tag;
     onRespawnWaypoint.Raise(e);
   }
+}
+
+bool AIRespawnController::Occupied(Vector3 at) const {
+  Rigidbody* own = GetComponent<Rigidbody>();
+  for (Collider* c : Physics::OverlapSphere(at + Vector3(0.f, 1.f, 0.f), occupiedRadius, Physics::DefaultRaycastLayers,
+                                            QueryTriggerInteraction::Ignore)) {
+    Rigidbody* rb = c->attachedRigidbody();
+    if (rb && rb != own) return true;
+  }
+  return false;
 }
 
 Routine AIRespawnController::Freeze(float seconds) {

@@ -22,6 +22,8 @@ class AIRespawnController : public engine::Behaviour {
   std::vector<engine::Transform*>* waypoints = nullptr;
   float timeTillRespawn = 5.f;
   float lastTimeToReachNextWP = 0.f;
+  // How far round the respawn point another vehicle keeps the car from being put there.
+  float occupiedRadius = 3.5f;
 
   static TrafficEvent<AIEventArgs> onRespawnWaypoint;
 
@@ -30,6 +32,7 @@ class AIRespawnController : public engine::Behaviour {
   void StartRespawn();
   void Respawn();
   engine::Routine Freeze(float seconds);
+  bool Occupied(engine::Vector3 at) const;
   static void RegisterOperations(engine::OperationTable<AIRespawnController>& t);
 };
 

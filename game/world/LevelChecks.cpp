@@ -204,7 +204,7 @@ void TrafficChecks(const Town& town, const LevelData& level, const Drivable& dri
       Box box = CarStartBox(t, c);
       // Not in or just before the bus where it starts, nor on top of another car.
       Box busZone = bus;
-      busZone.size += glm::vec3(3.f, 0.f, 12.f);
+      busZone.size += glm::vec3(1.f, 0.f, 12.f);  // the bus's lane, and the road it drives into first
       bool inBus = false;
       for (auto corner : Corners(box)) inBus = inBus || InsideFootprint(corner, busZone.centre, busZone.size, busZone.yaw);
       if (InsideFootprint(box.centre, busZone.centre, busZone.size, busZone.yaw)) inBus = true;

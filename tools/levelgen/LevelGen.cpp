@@ -1108,7 +1108,7 @@ struct LevelBuilder {
         // Town speed on the straight, slower on the way into a junction, slowest through it (the
         // limit holds from a waypoint to the next, and a car only brakes 10 km/h over it).
         float toNode = game::DistanceToNearestNode(town, p);
-        int speed = 40;
+        int speed = 35;
         if (toNode < 34.f) speed = 25;
         if (toNode < 16.f) speed = 12;
         if (std::fabs(p.x - kRailX) < 20.f) speed = std::min(speed, 20);
