@@ -36,6 +36,7 @@ constexpr float kWheelStep = 8.f;  // degrees a frame the finger turns the wheel
 constexpr float kMaxShift = 1.2f;           // the most the bot moves over within its lane
 constexpr float kComfortBrake = 1.6f;  // m/s^2 the bot plans its stops with
 constexpr float kWheelBase = 6.5f;     // metres, a school bus's, near enough for every bus
+constexpr float kSqueeze = 4.f;        // m/s through a gap between things on both sides
 
 // Where a control is on screen, if it is showing. `cache` keeps the controls of the running scene,
 // so the bot does not search the whole scene for each of them every frame: a control that is not
@@ -158,6 +159,7 @@ bool Autopilot::LoadRoute() {
 // as little as it takes; then smooth the bends that made.
 void Autopilot::ShiftRoute() {
   std::vector<Vector3> shifted = baseRoute_;
+  tight_.assign(baseRoute_.size(), false);
   for (size_t i = 0; i < baseRoute_.size(); ++i) {
     Vector3 dir = baseRoute_[std::min(i + 1, baseRoute_.size() - 1)] - baseRoute_[i > 0 ? i - 1 : 0];
     dir.y = 0.f;
@@ -178,6 +180,7 @@ void Autopilot::ShiftRoute() {
     }
     float offset = lo > hi ? (lo + hi) * 0.5f : Mathf::Clamp(0.f, lo, hi);
     shifted[i] += side * offset;
+    if (lo > hi) tight_[i] = true;  // squeezed between things on both sides
   }
   route_ = shifted;
   for (size_t i = 2; i + 2 < shifted.size(); ++i)
@@ -377,6 +380,9 @@ void Autopilot::Drive(CarControllerV22& car) {
   float vCurve = turn > 45.f ? 3.f : (turn > 25.f ? 4.5f : (turn > 10.f ? 6.5f : kCruise));
   float vStop = std::sqrt(2.f * kComfortBrake * std::max(0.f, toStop - 0.6f));
   float vTarget = std::min({kCruise, vCurve, vStop});
+  // Through a gap between things on both sides of the road: slowly.
+  for (size_t i = progress_; i < tight_.size() && i < progress_ + 10; ++i)
+    if (tight_[i]) vTarget = std::min(vTarget, kSqueeze);
 
   // Traffic on the road ahead: follow it at a distance, wait for a car that stands in the way.
   if (phase_ == Phase::ToPickUp || phase_ == Phase::ToDropOff)

@@ -58,6 +58,7 @@ class Autopilot : public engine::Behaviour {
   };
   std::vector<engine::Vector3> baseRoute_;  // the level's route every 2 m
   std::vector<Avoid> avoid_;
+  std::vector<bool> tight_;  // route points squeezed between things on both sides
   int crashesSeen_ = 0;
   CarControllerV22* car_ = nullptr;
   TrafficLookAhead traffic_;  // the cars on the road ahead

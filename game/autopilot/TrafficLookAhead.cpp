@@ -14,7 +14,8 @@ namespace {
 constexpr float kLookAhead = 40.f;      // metres of road ahead worth watching
 constexpr float kBusHalfWidth = 1.3f;
 constexpr float kBusNose = 5.5f;        // from the bus's centre to its front
-constexpr float kRoom = 0.55f;          // side room the bot wants between the bus and a car
+constexpr float kRoom = 0.55f;          // side room the bot wants between the bus and a moving car
+constexpr float kRoomStanding = 0.2f;   // and one that stands (it waits for the bus: squeeze past)
 constexpr float kKeep = 4.5f;           // metres the bot stops short of a car
 constexpr float kBrake = 1.8f;          // m/s^2 it plans with
 constexpr float kForesight = 1.2f;      // seconds: where a moving car will be
@@ -83,9 +84,10 @@ float TrafficLookAhead::SpeedLimit(const std::vector<Vector3>& path, size_t from
     for (const Sample& s : ahead) {
       if (s.along < kBusNose - 1.5f) continue;  // beside the bus, not in front of it
       if (s.along - kBusNose > gap_) break;
-      float reach = kBusHalfWidth + kRoom;
+      const bool moving = glm::length(vel) > 0.5f;
+      float reach = kBusHalfWidth + (moving ? kRoom : kRoomStanding);
       bool now = ToFootprint(s.p, at, fwd, c.halfWidth, c.halfLength) < reach;
-      bool soon = !now && glm::length(vel) > 1.f &&
+      bool soon = !now && moving &&
                   ToFootprint(s.p, at + vel * kForesight, fwd, c.halfWidth, c.halfLength) < reach;
       if (now || soon) {
         gap_ = std::min(gap_, std::max(0.f, s.along - kBusNose));

@@ -1,5 +1,6 @@
 #include "game/traffic/AIRespawnController.h"
 
+
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/physics/Physics.h"
@@ -40,13 +41,19 @@ void AIRespawnController::Respawn() {
   const int count = static_cast<int>(waypoints->size());
   int current = aiDriverControllerScript->currentWaypoint;
   int index = current <= 0 ? count - 1 : std::min(current - 1, count - 1);
-  Transform* point = (*waypoints)[static_cast<size_t>(index)];
-  // Never into another vehicle: while the bus or a car stands on the point, the car waits where it
-  // is and tries again next frame.
-  if (Occupied(point->position() + Vector3(0.f, heightOffset, 0.f))) {
+  // Never into another vehicle: while the bus or a car stands on the point, the nearest free one
+  // before it will do; with all of them taken the car waits and tries again next frame.
+  int free = -1;
+  for (int back = 0; back < count && free < 0; ++back) {
+    int i = ((index - back) % count + count) % count;
+    if (!Occupied((*waypoints)[static_cast<size_t>(i)]->position() + Vector3(0.f, heightOffset, 0.f))) free = i;
+  }
+  if (free < 0) {
     isStartingRespawn = false;
     return;
   }
+  index = free;
+  Transform* point = (*waypoints)[static_cast<size_t>(index)];
   StartCoroutine(Freeze(1.f));
   currentRespawnPoint = point;
   transform()->set_position(point->position() + Vector3(0.f, heightOffset, 0.f));

@@ -118,22 +118,30 @@ TEST_F(Respawn, ASwitchedOffRespawnerDoesNotCount) {
 }  // namespace
 
 namespace {
-TEST_F(Respawn, WaitsWhileTheBusStandsOnTheRespawnPoint) {
-  AIDriverController* d = Blocked(3);
+TEST_F(Respawn, NeverIntoTheBus) {
+  AIDriverController* d = Blocked(4);
   Steps(1);
+  ASSERT_EQ(d->currentWaypoint, 5);
   game::BusParts parts;
   GameObject* bus = game::BuildBusBody(0, nullptr, true, parts);
   parts.body->isKinematic = true;
-  bus->transform()->set_position(d->waypoints[3]->position() + Vector3(0.f, 0.f, -3.f));
+  // The bus stands on waypoint 4 (index): the car goes back to the one before.
+  bus->transform()->set_position(d->waypoints[4]->position() + Vector3(0.f, 0.f, 3.f));
   int respawns = 0;
   AIRespawnController::onRespawnWaypoint.Add([&](const game::AIEventArgs&) { ++respawns; });
-  Seconds(7.f);
-  EXPECT_EQ(respawns, 0) << "the car was put into the bus";
-  EXPECT_GE(d->aiRespawnControllerScript->lastTimeToReachNextWP, d->aiRespawnControllerScript->timeTillRespawn);
-  // The bus drives off: the car goes back at once.
-  bus->transform()->set_position({40.f, 0.f, -80.f});
-  Steps(3);
-  EXPECT_EQ(respawns, 1);
+  Seconds(5.2f);
+  ASSERT_EQ(respawns, 1);
   EXPECT_EQ(d->aiRespawnControllerScript->currentRespawnPoint, d->waypoints[3]);
+  // Buses on every waypoint of the route: the car waits until one has gone.
+  for (size_t i = 0; i < d->waypoints.size(); ++i) {
+    game::BusParts p;
+    GameObject* more = game::BuildBusBody(0, nullptr, true, p);
+    p.body->isKinematic = true;
+    more->transform()->set_position(d->waypoints[i]->position() + Vector3(2.6f, 0.f, 0.f));
+  }
+  d->currentWaypoint = 5;
+  Seconds(7.f);
+  EXPECT_EQ(respawns, 1) << "the car was put into a bus";
+  EXPECT_GE(d->aiRespawnControllerScript->lastTimeToReachNextWP, d->aiRespawnControllerScript->timeTillRespawn);
 }
 }  // namespace
