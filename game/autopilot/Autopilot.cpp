@@ -37,6 +37,7 @@ constexpr float kMaxShift = 1.2f;           // the most the bot moves over withi
 constexpr float kComfortBrake = 1.6f;  // m/s^2 the bot plans its stops with
 constexpr float kWheelBase = 6.5f;     // metres, a school bus's, near enough for every bus
 constexpr float kSqueeze = 4.f;        // m/s through a gap between things on both sides
+constexpr double kTrafficPatience = 6.0;  // seconds the bot waits for a standing car before backing off
 
 // Where a control is on screen, if it is showing. `cache` keeps the controls of the running scene,
 // so the bot does not search the whole scene for each of them every frame: a control that is not
@@ -385,8 +386,19 @@ void Autopilot::Drive(CarControllerV22& car) {
     if (tight_[i]) vTarget = std::min(vTarget, kSqueeze);
 
   // Traffic on the road ahead: follow it at a distance, wait for a car that stands in the way.
-  if (phase_ == Phase::ToPickUp || phase_ == Phase::ToDropOff)
-    vTarget = std::min(vTarget, traffic_.SpeedLimit(route_, progress_, stopIndex, t->position()));
+  bool heldByTraffic = false;
+  if (phase_ == Phase::ToPickUp || phase_ == Phase::ToDropOff) {
+    float vTraffic = traffic_.SpeedLimit(route_, progress_, stopIndex, t->position());
+    heldByTraffic = vTraffic < 0.5f && vTarget > 0.5f;
+    vTarget = std::min(vTarget, vTraffic);
+  }
+  // A car that will not move off (it waits for the bus, the bus for it): back off a little and let it go.
+  if (!heldByTraffic || std::fabs(v) > 0.3f) trafficHeldSince_ = Time::time;
+  if (heldByTraffic && !reversing_ && Time::time - trafficHeldSince_ > kTrafficPatience) {
+    reversing_ = true;
+    reverseUntil_ = Time::time + 2.0;
+    trafficHeldSince_ = Time::time;
+  }
 
   bool stopped = std::fabs(v) < 0.3f;
   switch (phase_) {

@@ -80,6 +80,7 @@ class Autopilot : public engine::Behaviour {
   float lowest_ = 1e9f;
   bool reversing_ = false;
   double stuckSince_ = 0, reverseUntil_ = 0;
+  double trafficHeldSince_ = 0;
   float mostTilt_ = 0.f;
   float driven_ = 0.f;
   engine::Vector3 previous_{0.f};
