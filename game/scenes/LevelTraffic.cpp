@@ -278,7 +278,7 @@ std::vector<GameObject*> BuildLevelTraffic(const LevelData& level, Transform* pa
       g->AddComponent<MeshRenderer>(marker, plain);
       auto* wp = g->AddComponent<AIWaypoint>();
       wp->speed = w.speed;
-      wp->useTrigger = route.triggers;
+      wp->useTrigger = w.trigger;
       g->SetActive(true);
     }
     for (const TrafficCar& car : route.cars) {

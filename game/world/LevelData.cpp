@@ -561,9 +561,8 @@ Loaded<LevelData> ParseLevel(std::string_view text, const std::string& source) {
     t.folder = r.Str(o, p, "folder");
     t.prefix = r.Str(o, p, "prefix");
     t.closed = r.Bool(o, p, "closed");
-    t.triggers = r.Bool(o, p, "triggers", true, false);
     r.Each(o, p, "waypoints", [&](const Json& w, const std::string& wp) {
-      t.waypoints.push_back(Waypoint{r.Vec3(w, wp, "position"), r.Int(w, wp, "speed")});
+      t.waypoints.push_back(Waypoint{r.Vec3(w, wp, "position"), r.Int(w, wp, "speed"), r.Bool(w, wp, "trigger", false, false)});
     });
     r.Each(o, p, "cars", [&](const Json& c, const std::string& cp) {
       TrafficCar car;
@@ -664,11 +663,15 @@ Json LevelToJson(const LevelData& l) {
   Json traffic = Json::array();
   for (const auto& t : l.traffic) {
     Json wps = Json::array();
-    for (const auto& w : t.waypoints) wps.push_back(Json{{"position", J3(w.position)}, {"speed", w.speed}});
+    for (const auto& w : t.waypoints) {
+      Json wj{{"position", J3(w.position)}, {"speed", w.speed}};
+      if (w.trigger) wj["trigger"] = true;
+      wps.push_back(wj);
+    }
     Json cars = Json::array();
     for (const auto& c : t.cars)
       cars.push_back(Json{{"name", c.name}, {"tag", c.tag}, {"startWaypoint", c.startWaypoint}, {"colour", c.colour}});
-    traffic.push_back(Json{{"folder", t.folder}, {"prefix", t.prefix}, {"closed", t.closed}, {"triggers", t.triggers},
+    traffic.push_back(Json{{"folder", t.folder}, {"prefix", t.prefix}, {"closed", t.closed},
                            {"cars", cars}, {"waypoints", wps}});
   }
   j["traffic"] = traffic;

@@ -229,6 +229,7 @@ struct Crossing {
 struct Waypoint {
   glm::vec3 position{0.f};
   int speed = 40;             // km/h from this waypoint on
+  bool trigger = false;       // also moves its cars on when they drive through it (round corners)
 };
 
 // A traffic car on a route. Its tag names its kind: "AI_1" saloon, "AI_2" hatchback, "AI_3" van,
@@ -244,7 +245,6 @@ struct TrafficRoute {
   std::string folder;         // waypoint root object name
   std::string prefix;         // waypoints are prefix_1, prefix_2, ...
   bool closed = true;         // laps; an open route ends braked at its last waypoint
-  bool triggers = true;       // each waypoint also moves its cars on when they drive through it
   std::vector<Waypoint> waypoints;
   std::vector<TrafficCar> cars;
 };

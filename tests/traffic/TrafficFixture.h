@@ -75,7 +75,7 @@ class TrafficFixture : public ::testing::Test {
     r.folder = "Waypoints_AI_1";
     r.prefix = "Waypoint";
     r.closed = closed;
-    for (int i = 0; i < count; ++i) r.waypoints.push_back({{0.f, 0.f, step * static_cast<float>(i)}, speed});
+    for (int i = 0; i < count; ++i) r.waypoints.push_back({{0.f, 0.f, step * static_cast<float>(i)}, speed, true});
     return r;
   }
   // Builds the route's waypoints and its cars as the level scene does; returns the cars' drivers.

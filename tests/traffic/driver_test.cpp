@@ -124,7 +124,7 @@ TEST_F(Driver, HsSteerAngleAboveTheMotorsLockIsReported) {
 
 TEST_F(Driver, ReachesAWaypointByDistance) {
   auto route = Straight(8);
-  route.triggers = false;
+  for (auto& w : route.waypoints) w.trigger = false;
   AIDriverController* d = OneCar(route, 2);
   Steps(1);
   ASSERT_EQ(d->currentWaypoint, 3);
@@ -169,7 +169,7 @@ TEST_F(Driver, TriggersOnlyMoveOnTheirOwnRoutesCarsHeadingForThem) {
 TEST_F(Driver, SpeedLimitIsTheLastWaypointPassed) {
   auto route = Straight(12, 20.f);
   route.waypoints[3].speed = 12;
-  route.triggers = false;
+  for (auto& w : route.waypoints) w.trigger = false;
   AIDriverController* d = OneCar(route, 1);
   Steps(1);
   ASSERT_TRUE(RunUntil([&] { return d->currentWaypoint == 4; }, 30.f));

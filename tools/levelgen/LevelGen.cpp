@@ -1103,7 +1103,6 @@ struct LevelBuilder {
       tr.folder = "Waypoints_AI_" + std::to_string(idx);
       tr.prefix = "Waypoint";
       tr.closed = true;
-      tr.triggers = true;
       for (auto p : pts) {
         // Town speed on the straight, slower on the way into a junction, slowest through it (the
         // limit holds from a waypoint to the next, and a car only brakes 10 km/h over it).
@@ -1112,9 +1111,16 @@ struct LevelBuilder {
         if (toNode < 34.f) speed = 25;
         if (toNode < 16.f) speed = 12;
         if (std::fabs(p.x - kRailX) < 20.f) speed = std::min(speed, 20);
-        tr.waypoints.push_back({R(p), speed});
+        tr.waypoints.push_back({R(p), speed, false});
       }
       const int n = static_cast<int>(tr.waypoints.size());
+      // Round the corners the waypoints stand close and a car may pass one wide: there each also
+      // moves the car on when it drives through it.
+      for (int i = 0; i < n; ++i) {
+        vec3 a = pts[static_cast<size_t>((i + n - 1) % n)], b = pts[static_cast<size_t>(i)], c = pts[static_cast<size_t>((i + 1) % n)];
+        float turn = std::fabs(YawDelta(game::YawOf(b - a), game::YawOf(c - b)));
+        if (turn > 10.f) tr.waypoints[static_cast<size_t>(i)].trigger = true;
+      }
       int first = rng.Int(1, n - 1);
       // Start points spread evenly round the loop from the first, each moved on until it is clear of
       // the bus's start (and what it drives into first) and of the cars already placed.
