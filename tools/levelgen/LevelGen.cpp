@@ -1163,6 +1163,48 @@ struct LevelBuilder {
     }
   }
 
+  // Harder levels: oncoming traffic on the longest straight street between the bays, a car that
+  // drives down the other lane toward the bus and leaves the level at the street's end, where an
+  // `AIDisableandEnable` volume switches it off.
+  void OncomingTraffic(game::LevelData& L, const Candidate& c) {
+    if (L.number < 12) return;
+    int best = -1;
+    float bestLen = 90.f;
+    for (int de : c.chain2) {
+      int opp = g.Reverse(de);
+      if (town.roads[static_cast<size_t>(g.Road(de))].curved()) continue;
+      bool used = false;
+      for (const auto& t : L.traffic)
+        for (const auto& w : t.waypoints) used |= game::NearestRoad(town, w.position).road == g.Road(de);
+      if (used || g.laneLen[static_cast<size_t>(opp)] <= bestLen) continue;
+      bestLen = g.laneLen[static_cast<size_t>(opp)];
+      best = opp;
+    }
+    if (best < 0) return;
+    const auto& lane = g.lanes[static_cast<size_t>(best)];
+    auto pts = Densify(SubPolyline(lane, 14.f, bestLen - 22.f), 15.f);
+    if (pts.size() < 4) return;
+    Rng cars(rng.s ^ 0x0C0FFEE5ull);
+    game::TrafficRoute tr;
+    const int idx = static_cast<int>(L.traffic.size()) + 1;
+    tr.folder = "Waypoints_AI_" + std::to_string(idx);
+    tr.prefix = "Waypoint";
+    tr.closed = false;
+    for (auto p : pts) tr.waypoints.push_back({R(p), game::DistanceToNearestNode(town, p) < 34.f ? 25 : 35, false});
+    int carNo = 0;
+    for (const auto& t : L.traffic) carNo += static_cast<int>(t.cars.size());
+    game::TrafficCar car;
+    car.name = "TrafficCar" + std::to_string(carNo + 1);
+    car.tag = "AI_" + std::to_string(cars.Int(1, 5));
+    car.startWaypoint = 0;
+    car.colour = car.tag == "AI_5" ? "#f2c200" : "#5a6e2c";
+    tr.cars.push_back(car);
+    vec3 end = pts.back();
+    float h = HeadingAt(pts, game::PolylineLength(pts) - 0.5f);
+    L.trafficRemovals.push_back({"TrafficRemoval1", R(end + vec3{0, 1.5f, 0}), {3.5f, 3.f, 3.f}, Round2(h)});
+    L.traffic.push_back(tr);
+  }
+
   // Loops the bus only meets after the pick-up: their cars wait out of the way until the bus drives
   // out of the pick-up bay, where an `AIEnable` volume lets them go.
   void TrafficReleases(game::LevelData& L, const Candidate& c) {
@@ -1300,6 +1342,7 @@ struct LevelBuilder {
     for (int de : c.chain1) routeRoads.insert(g.Road(de));
     for (int de : c.chain2) routeRoads.insert(g.Road(de));
     Traffic(L, routeRoads, tg.traffic, false, tg.carsPerRoute);
+    OncomingTraffic(L, c);
     TrafficReleases(L, c);
     std::set<int> trafficRoads;
     for (const auto& t : L.traffic)
