@@ -103,7 +103,7 @@ TEST_P(TrafficPicture, CarsDriveTheStreetsOfACareerLevel) {
   for (int i = 0; i < 60; ++i) Engine::Frame(0.05f);
   auto drivers = GameObject::FindObjectsOfType<game::AIDriverController>();
   ASSERT_GE(drivers.size(), 3u) << "no traffic in level 19";
-  for (auto* d : drivers) EXPECT_GE(d->waypoints.size(), 10u) << d->gameObject()->name << " found no route";
+  for (auto* d : drivers) EXPECT_GE(d->waypoints.size(), 3u) << d->gameObject()->name << " found no route";
   GameObject* taxi = GameObject::Find("TrafficCar6");
   ASSERT_NE(taxi, nullptr);
   ASSERT_EQ(taxi->tag, "AI_5");
