@@ -16,6 +16,7 @@ std::array<std::string, 32>& Names() {
     n[9] = "Traffic";
     n[10] = "Road";
     n[11] = "Character";
+    n[12] = "Scenery";
     return n;
   }();
   return names;

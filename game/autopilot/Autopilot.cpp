@@ -37,6 +37,8 @@ constexpr float kWheelStep = 8.f;  // degrees a frame the finger turns the wheel
 constexpr float kMaxShift = 1.2f;           // the most the bot moves over within its lane
 constexpr float kComfortBrake = 1.6f;  // m/s^2 the bot plans its stops with
 constexpr float kWheelBase = 6.5f;     // metres, a school bus's, near enough for every bus
+constexpr float kSqueeze = 4.f;        // m/s through a gap between things on both sides
+constexpr double kTrafficPatience = 6.0;  // seconds the bot waits for a standing car before backing off
 
 // Where a control is on screen, if it is showing. `cache` keeps the controls of the running scene,
 // so the bot does not search the whole scene for each of them every frame: a control that is not
@@ -99,6 +101,7 @@ void Autopilot::OnDestroy() { SceneManager::RemoveSceneLoaded(sceneToken_); }
 void Autopilot::OnSceneLoaded(Scene& s) {
   controls_.clear();
   car_ = nullptr;
+  traffic_.Reset();
   for (bool& h : held_) h = false;  // the new scene starts with no fingers down
   inLevel_ = false;
   if (s.name() == "Levels") {
@@ -160,6 +163,7 @@ bool Autopilot::LoadRoute() {
 // as little as it takes; then smooth the bends that made.
 void Autopilot::ShiftRoute() {
   std::vector<Vector3> shifted = baseRoute_;
+  tight_.assign(baseRoute_.size(), false);
   for (size_t i = 0; i < baseRoute_.size(); ++i) {
     Vector3 dir = baseRoute_[std::min(i + 1, baseRoute_.size() - 1)] - baseRoute_[i > 0 ? i - 1 : 0];
     dir.y = 0.f;
@@ -180,6 +184,7 @@ void Autopilot::ShiftRoute() {
     }
     float offset = lo > hi ? (lo + hi) * 0.5f : Mathf::Clamp(0.f, lo, hi);
     shifted[i] += side * offset;
+    if (lo > hi) tight_[i] = true;  // squeezed between things on both sides
   }
   route_ = shifted;
   for (size_t i = 2; i + 2 < shifted.size(); ++i)
@@ -381,6 +386,24 @@ void Autopilot::Drive(CarControllerV22& car) {
   float vCurve = turn > 45.f ? 3.f : (turn > 25.f ? 4.5f : (turn > 10.f ? 6.5f : kCruise));
   float vStop = std::sqrt(2.f * kComfortBrake * std::max(0.f, toStop - 0.6f));
   float vTarget = std::min({kCruise, vCurve, vStop, StopLineSpeed(pos)});
+  // Through a gap between things on both sides of the road: slowly.
+  for (size_t i = progress_; i < tight_.size() && i < progress_ + 10; ++i)
+    if (tight_[i]) vTarget = std::min(vTarget, kSqueeze);
+
+  // Traffic on the road ahead: follow it at a distance, wait for a car that stands in the way.
+  bool heldByTraffic = false;
+  if (phase_ == Phase::ToPickUp || phase_ == Phase::ToDropOff) {
+    float vTraffic = traffic_.SpeedLimit(route_, progress_, stopIndex, t->position());
+    heldByTraffic = vTraffic < 0.5f && vTarget > 0.5f;
+    vTarget = std::min(vTarget, vTraffic);
+  }
+  // A car that will not move off (it waits for the bus, the bus for it): back off a little and let it go.
+  if (!heldByTraffic || std::fabs(v) > 0.3f) trafficHeldSince_ = Time::time;
+  if (heldByTraffic && !reversing_ && Time::time - trafficHeldSince_ > kTrafficPatience) {
+    reversing_ = true;
+    reverseUntil_ = Time::time + 2.0;
+    trafficHeldSince_ = Time::time;
+  }
 
   bool stopped = std::fabs(v) < 0.3f;
   switch (phase_) {
@@ -416,8 +439,10 @@ void Autopilot::Drive(CarControllerV22& car) {
       reverseUntil_ = Time::time + 2.5;
       // Something the map does not show (a wall's corner) is in the way: steer wide of it next time.
       Vector3 nose = pos + Flat(t->forward()) * 5.5f;
-      avoid_.push_back({nose, kObstacleClearance});
-      ShiftRoute();
+      if (!traffic_.CarNear(nose, 3.f)) {  // a car moves on; a wall does not
+        avoid_.push_back({nose, kObstacleClearance});
+        ShiftRoute();
+      }
     }
   } else if (std::fabs(v) > 0.5f || !wantsToMove) {
     // Moving, or standing on purpose (a red light, a train): not stuck.

@@ -9,6 +9,7 @@
 
 #include "engine/core/Behaviour.h"
 #include "engine/core/SceneManager.h"
+#include "game/autopilot/TrafficLookAhead.h"
 
 namespace game {
 
@@ -77,8 +78,10 @@ class Autopilot : public engine::Behaviour {
   };
   std::vector<engine::Vector3> baseRoute_;  // the level's route every 2 m
   std::vector<Avoid> avoid_;
+  std::vector<bool> tight_;  // route points squeezed between things on both sides
   int crashesSeen_ = 0;
   CarControllerV22* car_ = nullptr;
+  TrafficLookAhead traffic_;  // the cars on the road ahead
   mutable std::map<std::string, Control> controls_;
 
   int sceneToken_ = 0;
@@ -97,6 +100,7 @@ class Autopilot : public engine::Behaviour {
   float lowest_ = 1e9f;
   bool reversing_ = false;
   double stuckSince_ = 0, reverseUntil_ = 0;
+  double trafficHeldSince_ = 0;
   float mostTilt_ = 0.f;
   float driven_ = 0.f;
   engine::Vector3 previous_{0.f};

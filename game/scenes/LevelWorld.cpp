@@ -12,6 +12,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
@@ -19,6 +20,7 @@
 #include "game/core/GraphicsSettings.h"
 #include "game/core/SmoothFollow.h"
 #include "game/core/randomselection.h"
+#include "game/scenes/LevelTraffic.h"
 #include "game/scenes/LevelWorld.h"
 #include "game/scenes/LevelsScene.h"
 #include "game/scenes/TownTextures.h"
@@ -395,6 +397,7 @@ void BuildLevel(WorldKit& kit, const LevelData& L, GameObject* root, GameObject*
   k = 0;
   for (const Prop& p : L.barriers) BuildProp(kit, p, ot, "Barrier" + std::to_string(++k), true);
   BuildSignalsAndCrossings(kit.signals, L, *kit.town, ot, kit.signalWarning);
+  BuildLevelTraffic(L, ot, kit.mats[kMatPlain]);
 }
 
 }  // namespace
@@ -502,8 +505,11 @@ void BuildLevelWorld(LevelSceneParts& parts, const std::shared_ptr<void>& preloa
     auto* r = g->AddComponent<MeshRenderer>(p.mesh, M[static_cast<size_t>(p.material)]);
     r->isStatic = true;
   }
+  // The road and the scenery have layers of their own, which the traffic's braking rays do not see.
+  const int roadLayer = LayerMask::NameToLayer("Road"), sceneryLayer = LayerMask::NameToLayer("Scenery");
   GameObject* solids = GameObject::Create("TownColliders");
   GameObject* ground = GameObject::Create("Ground", solids->transform());
+  ground->layer = roadLayer;
   {
     Vector3 lo = data->groundMin, hi = data->groundMax;
     ground->transform()->set_position({(lo.x + hi.x) * 0.5f, -0.5f, (lo.z + hi.z) * 0.5f});
@@ -512,10 +518,12 @@ void BuildLevelWorld(LevelSceneParts& parts, const std::shared_ptr<void>& preloa
   }
   for (size_t i = 0; i < data->kerbs.size(); ++i) {
     GameObject* g = GameObject::Create("Kerbs" + std::to_string(i), solids->transform());
+    g->layer = roadLayer;
     g->AddComponent<MeshCollider>()->SetMesh(data->kerbs[i].vertices, data->kerbs[i].indices);
   }
   for (const TownSolid& s : data->solids) {
     GameObject* g = Empty(s.name, solids->transform(), s.centre, s.yaw);
+    g->layer = sceneryLayer;
     g->AddComponent<BoxCollider>()->size = s.size;
   }
 
@@ -554,6 +562,7 @@ void BuildLevelWorld(LevelSceneParts& parts, const std::shared_ptr<void>& preloa
     k = 0;
     for (const Prop& p : F.barriers) BuildProp(kit, p, free->transform(), "Barrier" + std::to_string(++k), true);
     BuildSignalsAndCrossings(kit.signals, F, data->town, free->transform(), kit.signalWarning);
+    BuildLevelTraffic(F, free->transform(), kit.mats[kMatPlain]);
   }
   parts.freeRide = free;
 

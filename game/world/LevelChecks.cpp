@@ -122,6 +122,122 @@ std::vector<std::string> ValidateTown(const Town& town) {
   return problems;
 }
 
+namespace {
+
+// A car's footprint where it starts: on its start waypoint, facing the next one.
+Box CarStartBox(const TrafficRoute& t, const TrafficCar& c) {
+  const size_t n = t.waypoints.size();
+  const size_t i = static_cast<size_t>(std::clamp(c.startWaypoint, 0, static_cast<int>(n) - 1));
+  glm::vec3 a = t.waypoints[i].position, b = t.waypoints[(i + 1) % n].position;
+  const CarKind& k = CarKindForTag(c.tag);
+  return Box{c.name, a, {k.width, k.height, k.length}, YawOf(b - a)};
+}
+
+template <class Drivable, class Add>
+void TrafficChecks(const Town& town, const LevelData& level, const Drivable& drivable, const Add& add) {
+  const float half = town.road.laneWidth * 0.5f;
+  std::map<std::string, int> names;
+  std::vector<Box> starts;
+  const Box bus{"bus", level.busPos.position, {kBusWidth, 3.f, kBusLength}, level.busPos.yaw};
+  for (const auto& t : level.traffic) {
+    if (t.waypoints.size() < 3) {
+      add("traffic route " + t.folder + " has fewer than three waypoints");
+      continue;
+    }
+    std::vector<glm::vec3> loop;
+    for (const auto& w : t.waypoints) loop.push_back(w.position);
+    if (t.closed) {
+      // A lap closes where it began: the last waypoint is no further from the first than the others are apart.
+      float longest = 0.f;
+      for (size_t i = 0; i + 1 < loop.size(); ++i) longest = std::max(longest, Flat(loop[i], loop[i + 1]));
+      if (Flat(loop.back(), loop.front()) > std::max(longest, 1.f) * 1.5f)
+        add("traffic route " + t.folder + " is a lap that does not close");
+      loop.push_back(loop.front());
+    }
+    for (auto p : Resample(loop, 1.f))
+      if (!drivable(p)) {
+        add("traffic route " + t.folder + " leaves the road at " + At(p));
+        break;
+      }
+    // Keeping right: along each straight stretch the route runs in the lane to the right of its heading.
+    for (size_t i = 0; i + 1 < loop.size(); ++i) {
+      glm::vec3 a = loop[i], b = loop[i + 1], m = (a + b) * 0.5f;
+      if (Flat(a, b) < 0.5f) continue;
+      RoadHit hit = NearestRoad(town, m);
+      if (hit.road < 0 || hit.toNode < 14.f) continue;
+      glm::vec3 dir = (b - a) / Flat(a, b);
+      float along = dir.x * hit.tangent.x + dir.z * hit.tangent.z;
+      if (std::fabs(along) < 0.9f) continue;
+      float right = along > 0.f ? hit.offset : -hit.offset;
+      if (right < half - 1.f || right > half + 1.f) {
+        add("traffic route " + t.folder + " is not in the right-hand lane at " + At(m));
+        break;
+      }
+    }
+    for (const auto& bar : level.barriers) {
+      Box b{bar.kind, bar.position, bar.size, bar.yaw};
+      if (BoxToPolyline(loop, b) < 1.0f) {
+        add("traffic route " + t.folder + " runs into the roadblock at " + At(bar.position));
+        break;
+      }
+    }
+    for (const auto& o : level.obstacles) {
+      Box b{o.kind, o.position, o.size, o.yaw};
+      if (BoxToPolyline(loop, b) < 1.3f) {
+        add("traffic route " + t.folder + " passes too close to the " + o.kind + " at " + At(o.position));
+        break;
+      }
+    }
+    if (t.cars.empty()) add("traffic route " + t.folder + " has no car");
+    // Cars of one route start well apart along it.
+    std::vector<int> at;
+    for (const auto& c : t.cars) {
+      if (++names[c.name] == 2) add("traffic car name " + c.name + " is used twice");
+      bool kind = false;
+      for (const CarKind& k : CarKinds()) kind = kind || c.tag == k.tag;
+      if (!kind) add("traffic car " + c.name + " has the tag \"" + c.tag + "\", not one of AI_1..AI_5");
+      if (c.startWaypoint < 0 || c.startWaypoint >= static_cast<int>(t.waypoints.size())) {
+        add("traffic car " + c.name + " starts at a missing waypoint");
+        continue;
+      }
+      at.push_back(c.startWaypoint);
+      Box box = CarStartBox(t, c);
+      // Not in or just before the bus where it starts, nor on top of another car.
+      Box busZone = bus;
+      busZone.size += glm::vec3(1.f, 0.f, 12.f);  // the bus's lane, and the road it drives into first
+      bool inBus = false;
+      for (auto corner : Corners(box)) inBus = inBus || InsideFootprint(corner, busZone.centre, busZone.size, busZone.yaw);
+      if (InsideFootprint(box.centre, busZone.centre, busZone.size, busZone.yaw)) inBus = true;
+      if (inBus) add("traffic car " + c.name + " starts inside or right by the bus at " + At(box.centre));
+      for (const Box& other : starts)
+        if (Flat(other.centre, box.centre) < (other.size.z + box.size.z) * 0.5f + 2.f)
+          add("traffic car " + c.name + " starts on top of " + other.name);
+      starts.push_back(box);
+    }
+    std::sort(at.begin(), at.end());
+    std::vector<float> along(t.waypoints.size(), 0.f);
+    for (size_t i = 1; i < t.waypoints.size(); ++i)
+      along[i] = along[i - 1] + Flat(t.waypoints[i - 1].position, t.waypoints[i].position);
+    const float lap = along.back() + (t.closed ? Flat(t.waypoints.back().position, t.waypoints.front().position) : 0.f);
+    for (size_t i = 0; i < at.size(); ++i) {
+      float gap = i + 1 < at.size() ? along[static_cast<size_t>(at[i + 1])] - along[static_cast<size_t>(at[i])]
+                                    : (t.closed && at.size() > 1 ? lap - along[static_cast<size_t>(at[i])] +
+                                                                        along[static_cast<size_t>(at[0])]
+                                                                  : 1e9f);
+      if (gap < 25.f) add("traffic route " + t.folder + " starts two cars less than 25 m apart");
+    }
+  }
+  for (const auto& r : level.trafficReleases) {
+    if (!drivable(r.trigger.centre)) add("traffic release " + r.trigger.name + " has its trigger off the road");
+    for (const auto& n : r.cars)
+      if (!names.count(n)) add("traffic release " + r.trigger.name + " holds back the unknown car " + n);
+  }
+  for (const auto& b : level.trafficRemovals)
+    if (!drivable(b.centre)) add("traffic removal " + b.name + " is off the road");
+}
+
+}  // namespace
+
 std::vector<std::string> ValidateLevel(const Town& town, const LevelData& level) {
   std::vector<std::string> problems;
   auto add = [&](const std::string& s) { problems.push_back(s); };
@@ -404,29 +520,7 @@ std::vector<std::string> ValidateLevel(const Town& town, const LevelData& level)
     }
     if (!drivable(c.trigger.centre)) add("crossing " + c.name + " has its trigger off the road");
   }
-  for (const auto& t : level.traffic) {
-    if (t.waypoints.size() < 3) {
-      add("traffic route " + t.folder + " has fewer than three waypoints");
-      continue;
-    }
-    if (t.startWaypoint < 0 || t.startWaypoint >= static_cast<int>(t.waypoints.size()))
-      add("traffic route " + t.folder + " starts at a missing waypoint");
-    std::vector<glm::vec3> loop;
-    for (const auto& w : t.waypoints) loop.push_back(w.position);
-    if (t.closed) loop.push_back(loop.front());
-    for (auto p : Resample(loop, 1.f))
-      if (!drivable(p)) {
-        add("traffic route " + t.folder + " leaves the road at " + At(p));
-        break;
-      }
-    for (const auto& bar : level.barriers) {
-      Box b{bar.kind, bar.position, bar.size, bar.yaw};
-      if (BoxToPolyline(loop, b) < 1.0f) {
-        add("traffic route " + t.folder + " runs into the roadblock at " + At(bar.position));
-        break;
-      }
-    }
-  }
+  TrafficChecks(town, level, drivable, add);
   return problems;
 }
 

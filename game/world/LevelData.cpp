@@ -558,16 +558,36 @@ Loaded<LevelData> ParseLevel(std::string_view text, const std::string& source) {
   });
   r.Each(j, "", "traffic", [&](const Json& o, const std::string& p) {
     TrafficRoute t;
-    t.car = r.Str(o, p, "car");
     t.folder = r.Str(o, p, "folder");
     t.prefix = r.Str(o, p, "prefix");
-    t.startWaypoint = r.Int(o, p, "startWaypoint");
     t.closed = r.Bool(o, p, "closed");
     r.Each(o, p, "waypoints", [&](const Json& w, const std::string& wp) {
-      t.waypoints.push_back(Waypoint{r.Vec3(w, wp, "position"), r.Int(w, wp, "speed")});
+      t.waypoints.push_back(Waypoint{r.Vec3(w, wp, "position"), r.Int(w, wp, "speed"), r.Bool(w, wp, "trigger", false, false)});
+    });
+    r.Each(o, p, "cars", [&](const Json& c, const std::string& cp) {
+      TrafficCar car;
+      car.name = r.Str(c, cp, "name");
+      car.tag = r.Str(c, cp, "tag");
+      car.startWaypoint = r.Int(c, cp, "startWaypoint");
+      car.colour = r.Str(c, cp, "colour");
+      t.cars.push_back(std::move(car));
     });
     l.traffic.push_back(std::move(t));
   });
+  r.Each(j, "", "trafficReleases", [&](const Json& o, const std::string& p) {
+    TrafficRelease t;
+    if (const Json* b = r.Field(o, p, "trigger")) t.trigger = ReadBox(r, *b, p + "/trigger");
+    r.Each(o, p, "cars", [&](const Json& c, const std::string& cp) {
+      if (c.is_string() && c.get<std::string>().size() <= 256)
+        t.cars.push_back(c.get<std::string>());
+      else
+        r.Fail(cp, "expected a car name");
+    });
+    l.trafficReleases.push_back(std::move(t));
+  }, false);
+  r.Each(j, "", "trafficRemovals", [&](const Json& o, const std::string& p) {
+    l.trafficRemovals.push_back(ReadBox(r, o, p));
+  }, false);
   if (const Json* rt = r.Field(j, "", "route")) {
     l.route.pickupIndex = r.Int(*rt, "/route", "pickupIndex");
     r.Each(*rt, "/route", "points", [&](const Json& pt, const std::string& pp) {
@@ -643,11 +663,24 @@ Json LevelToJson(const LevelData& l) {
   Json traffic = Json::array();
   for (const auto& t : l.traffic) {
     Json wps = Json::array();
-    for (const auto& w : t.waypoints) wps.push_back(Json{{"position", J3(w.position)}, {"speed", w.speed}});
-    traffic.push_back(Json{{"car", t.car}, {"folder", t.folder}, {"prefix", t.prefix},
-                           {"startWaypoint", t.startWaypoint}, {"closed", t.closed}, {"waypoints", wps}});
+    for (const auto& w : t.waypoints) {
+      Json wj{{"position", J3(w.position)}, {"speed", w.speed}};
+      if (w.trigger) wj["trigger"] = true;
+      wps.push_back(wj);
+    }
+    Json cars = Json::array();
+    for (const auto& c : t.cars)
+      cars.push_back(Json{{"name", c.name}, {"tag", c.tag}, {"startWaypoint", c.startWaypoint}, {"colour", c.colour}});
+    traffic.push_back(Json{{"folder", t.folder}, {"prefix", t.prefix}, {"closed", t.closed},
+                           {"cars", cars}, {"waypoints", wps}});
   }
   j["traffic"] = traffic;
+  Json releases = Json::array();
+  for (const auto& t : l.trafficReleases) releases.push_back(Json{{"trigger", BoxJson(t.trigger)}, {"cars", t.cars}});
+  j["trafficReleases"] = releases;
+  Json removals = Json::array();
+  for (const auto& b : l.trafficRemovals) removals.push_back(BoxJson(b));
+  j["trafficRemovals"] = removals;
   Json pts = Json::array();
   for (auto p : l.route.points) pts.push_back(J3(p));
   j["route"] = Json{{"pickupIndex", l.route.pickupIndex}, {"points", pts}};

@@ -229,16 +229,41 @@ struct Crossing {
 struct Waypoint {
   glm::vec3 position{0.f};
   int speed = 40;             // km/h from this waypoint on
+  bool trigger = false;       // also moves its cars on when they drive through it (round corners)
+};
+
+// A traffic car on a route. Its tag names its kind: "AI_1" saloon, "AI_2" hatchback, "AI_3" van,
+// "AI_4" pick-up, "AI_5" taxi.
+struct TrafficCar {
+  std::string name;           // object name, unique in the level
+  std::string tag;            // "AI_1".."AI_5"
+  int startWaypoint = 0;      // index into the route's waypoints (0-based)
+  std::string colour;         // body colour "#rrggbb"
 };
 
 struct TrafficRoute {
-  std::string car;            // "AI_1".."AI_5" (the car's tag)
   std::string folder;         // waypoint root object name
   std::string prefix;         // waypoints are prefix_1, prefix_2, ...
-  int startWaypoint = 0;
-  bool closed = true;
+  bool closed = true;         // laps; an open route ends braked at its last waypoint
   std::vector<Waypoint> waypoints;
+  std::vector<TrafficCar> cars;
 };
+
+// Traffic held back until the bus drives into the trigger (`AIEnable`).
+struct TrafficRelease {
+  Box trigger;
+  std::vector<std::string> cars;  // TrafficCar names
+};
+
+// The size of each kind of traffic car, for the checks and the scene.
+struct CarKind {
+  const char* tag;
+  const char* name;
+  float length, width, height;
+};
+const std::vector<CarKind>& CarKinds();
+// The kind a tag names; the saloon for an unknown tag.
+const CarKind& CarKindForTag(const std::string& tag);
 
 struct Route {
   std::vector<glm::vec3> points;  // bus centre path: start, pick-up bay, drop-off bay
@@ -279,6 +304,8 @@ struct LevelData {
   std::vector<Signal> signals;
   std::vector<Crossing> crossings;
   std::vector<TrafficRoute> traffic;
+  std::vector<TrafficRelease> trafficReleases;  // `AIEnable` volumes
+  std::vector<Box> trafficRemovals;             // `AIDisableandEnable` volumes
   Route route;
   TimeBudget budget;
 };

@@ -219,4 +219,19 @@ TimeBudget EstimateTime(const LevelData& level) {
   return b;
 }
 
+const std::vector<CarKind>& CarKinds() {
+  static const std::vector<CarKind> kinds = {{"AI_1", "saloon", 4.6f, 1.8f, 1.45f},
+                                             {"AI_2", "hatchback", 3.9f, 1.75f, 1.5f},
+                                             {"AI_3", "van", 5.1f, 2.0f, 2.2f},
+                                             {"AI_4", "pickup", 5.2f, 1.9f, 1.85f},
+                                             {"AI_5", "taxi", 4.7f, 1.8f, 1.6f}};
+  return kinds;
+}
+
+const CarKind& CarKindForTag(const std::string& tag) {
+  for (const CarKind& k : CarKinds())
+    if (tag == k.tag) return k;
+  return CarKinds().front();
+}
+
 }  // namespace game

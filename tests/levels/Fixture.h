@@ -60,6 +60,14 @@ inline game::LevelData SmallLevel() {
   cone.position = {4.2f, 0.35f, 0};
   cone.size = {0.4f, 0.7f, 0.4f};
   l.obstacles.push_back(cone);
+  // Oncoming traffic in the southbound lane: one road, so a route that ends at the road's end.
+  game::TrafficRoute t;
+  t.folder = "Waypoints_AI_1";
+  t.prefix = "Waypoint";
+  t.closed = false;
+  for (float z = 300.f; z >= -300.f; z -= 15.f) t.waypoints.push_back({{-1.75f, 0, z}, 40});
+  t.cars = {{"TrafficCar1", "AI_1", 1, "#b3262e"}, {"TrafficCar2", "AI_5", 9, "#f2c200"}};
+  l.traffic.push_back(t);
   l.route.points = {{1.75f, 0, zs}, {1.75f, 0, zc - 20}, {2.0f, 0, zc}, {1.75f, 0, zc + 20}, {1.75f, 0, zd - 20}, {2.0f, 0, zd}};
   l.route.pickupIndex = 2;
   l.budget = game::EstimateTime(l);

@@ -54,6 +54,27 @@ TEST_P(LevelFaults, AreReported) {
 }
 
 const Fault kFaults[] = {
+    {"TrafficInTheWrongLane", [](Town&, LevelData& l) { for (auto& w : l.traffic[0].waypoints) w.position.x = 1.75f; },
+     "not in the right-hand lane"},
+    {"TrafficLapThatDoesNotClose", [](Town&, LevelData& l) { l.traffic[0].closed = true; }, "lap that does not close"},
+    {"TrafficCarsStartTooClose", [](Town&, LevelData& l) { l.traffic[0].cars[1].startWaypoint = 2; },
+     "less than 25 m apart"},
+    {"TrafficCarsStartOnTopOfEachOther", [](Town&, LevelData& l) { l.traffic[0].cars[1].startWaypoint = 1; },
+     "starts on top of TrafficCar1"},
+    {"TrafficCarStartsOnTheBus",
+     [](Town&, LevelData& l) { l.traffic[0].waypoints[9].position = {1.75f, 0, -146.f}; },
+     "TrafficCar2 starts inside or right by the bus"},
+    {"TrafficCarOfNoKind", [](Town&, LevelData& l) { l.traffic[0].cars[0].tag = "AI_9"; }, "not one of AI_1..AI_5"},
+    {"TrafficCarNameTwice", [](Town&, LevelData& l) { l.traffic[0].cars[1].name = "TrafficCar1"; }, "used twice"},
+    {"TrafficReleaseOfAnUnknownCar",
+     [](Town&, LevelData& l) {
+       game::TrafficRelease r;
+       r.trigger = game::Box{"TrafficRelease1", {1.75f, 1.5f, -20.f}, {3.5f, 3.f, 4.f}, 0.f};
+       r.cars.push_back("Nobody");
+       l.trafficReleases.push_back(r);
+     },
+     "holds back the unknown car Nobody"},
+    {"TrafficThroughACone", [](Town&, LevelData& l) { l.obstacles[0].position.x = -1.9f; }, "too close to the cone"},
     {"BayVolumeOffTheRoad", [](Town&, LevelData& l) { Vol(l, "Trigger2")->centre.x = 9.f; },
      "Trigger2 corner"},
     {"BayVolumeInTheOncomingLane", [](Town&, LevelData& l) { Vol(l, "Trigger1")->centre.x = -2.f; },

@@ -705,6 +705,7 @@ struct Targets {
   int crossings = 0;
   int obstacles = 0;
   int traffic = 0;
+  int carsPerRoute = 1;
   int vias = 0;
 };
 
@@ -720,6 +721,7 @@ Targets TargetsFor(int n) {
   tg.length = std::min(260.f + 22.f * static_cast<float>(n - 1), spare * game::kCarefulSpeed);
   tg.obstacles = 2 + (n * 4) / 5;
   tg.traffic = std::min(4, 1 + n / 8);
+  tg.carsPerRoute = n < 5 ? 1 : (n < 10 ? 2 : 3);
   tg.vias = n >= 20 ? 2 : (n >= 10 ? 1 : 0);
   return tg;
 }
@@ -1070,7 +1072,8 @@ struct LevelBuilder {
     }
   }
 
-  void Traffic(game::LevelData& L, const std::set<int>& routeRoads, int want, bool spreadOut) {
+  // Closed loops round blocks, in the right-hand lane, `perRoute` cars on each, spread along it.
+  void Traffic(game::LevelData& L, const std::set<int>& routeRoads, int want, bool spreadOut, int perRoute) {
     std::vector<size_t> order;
     for (size_t k = 0; k < loops.size(); ++k) {
       bool touches = false;
@@ -1079,7 +1082,13 @@ struct LevelBuilder {
     }
     // A seeded shuffle.
     for (size_t k = order.size(); k > 1; --k) std::swap(order[k - 1], order[static_cast<size_t>(rng.Int(0, static_cast<int>(k) - 1))]);
+    // The cars' own draws come from a stream of their own, so the rest of the level stays as it was.
+    Rng cars(rng.s ^ 0x7AF1C0DEull);
+    static const char* kColours[] = {"#b3262e", "#1f4e9c", "#e8e8e8", "#2b2b2b", "#2f7d3a", "#9aa3ad",
+                                     "#7a1f5c", "#d96a1c", "#3d8fb8", "#6b4a2b", "#c9b27c", "#44546a"};
+    const game::Box bus{"bus", L.busPos.position, {game::kBusWidth, 3.f, game::kBusLength}, L.busPos.yaw};
     std::set<int> usedRoads;
+    int carNo = 0;
     for (size_t k : order) {
       if (static_cast<int>(L.traffic.size()) >= want) break;
       const auto& cycle = loops[k];
@@ -1091,20 +1100,135 @@ struct LevelBuilder {
       if (pts.size() > 1 && Flat(pts.front(), pts.back()) < 5.f) pts.pop_back();
       game::TrafficRoute tr;
       int idx = static_cast<int>(L.traffic.size()) + 1;
-      tr.car = "AI_" + std::to_string(idx);
       tr.folder = "Waypoints_AI_" + std::to_string(idx);
       tr.prefix = "Waypoint";
       tr.closed = true;
       for (auto p : pts) {
-        int speed = 40;
-        if (game::DistanceToNearestNode(town, p) < 16.f) speed = 25;
-        if (std::fabs(p.x - kRailX) < 20.f) speed = 20;
-        tr.waypoints.push_back({R(p), speed});
+        // Town speed on the straight, slower on the way into a junction, slowest through it (the
+        // limit holds from a waypoint to the next, and a car only brakes 10 km/h over it).
+        float toNode = game::DistanceToNearestNode(town, p);
+        int speed = 35;
+        if (toNode < 34.f) speed = 25;
+        if (toNode < 16.f) speed = 12;
+        if (std::fabs(p.x - kRailX) < 20.f) speed = std::min(speed, 20);
+        tr.waypoints.push_back({R(p), speed, false});
       }
-      tr.startWaypoint = rng.Int(1, static_cast<int>(tr.waypoints.size()) - 1);
+      const int n = static_cast<int>(tr.waypoints.size());
+      // Round the corners the waypoints stand close and a car may pass one wide: there each also
+      // moves the car on when it drives through it.
+      for (int i = 0; i < n; ++i) {
+        vec3 a = pts[static_cast<size_t>((i + n - 1) % n)], b = pts[static_cast<size_t>(i)], c = pts[static_cast<size_t>((i + 1) % n)];
+        float turn = std::fabs(YawDelta(game::YawOf(b - a), game::YawOf(c - b)));
+        if (turn > 10.f) tr.waypoints[static_cast<size_t>(i)].trigger = true;
+      }
+      int first = rng.Int(1, n - 1);
+      // Start points spread evenly round the loop from the first, each moved on until it is clear of
+      // the bus's start (and what it drives into first) and of the cars already placed.
+      std::vector<float> along(static_cast<size_t>(n), 0.f);
+      for (int i = 1; i < n; ++i)
+        along[static_cast<size_t>(i)] = along[static_cast<size_t>(i - 1)] + Flat(pts[static_cast<size_t>(i - 1)], pts[static_cast<size_t>(i)]);
+      const float lap = along.back() + Flat(pts.back(), pts.front());
+      const int count = std::min(perRoute, std::max(1, static_cast<int>(lap / 45.f)));
+      std::vector<int> taken;
+      for (int c = 0; c < count; ++c) {
+        float wantAlong = std::fmod(along[static_cast<size_t>(first)] + lap * static_cast<float>(c) / static_cast<float>(count), lap);
+        int at = 0;
+        for (int i = 0; i < n; ++i)
+          if (along[static_cast<size_t>(i)] <= wantAlong + 0.01f) at = i;
+        int placed = -1;
+        for (int step = 0; step < n && placed < 0; ++step) {
+          int i = (at + step) % n;
+          vec3 p = pts[static_cast<size_t>(i)];
+          game::Box zone = bus;
+          zone.size += vec3{6.f, 0.f, 24.f};
+          if (game::InsideFootprint(p, zone.centre, zone.size, zone.yaw, 3.f)) continue;
+          bool close = false;
+          for (int t : taken) {
+            float d = std::fabs(along[static_cast<size_t>(t)] - along[static_cast<size_t>(i)]);
+            if (std::min(d, lap - d) < 30.f) close = true;
+          }
+          if (!close) placed = i;
+        }
+        if (placed < 0) continue;
+        taken.push_back(placed);
+        game::TrafficCar car;
+        car.name = "TrafficCar" + std::to_string(++carNo);
+        car.tag = "AI_" + std::to_string(cars.Int(1, 5));
+        car.startWaypoint = placed;
+        car.colour = car.tag == "AI_5" ? "#f2c200" : kColours[cars.Int(0, 11)];
+        tr.cars.push_back(car);
+      }
       L.traffic.push_back(tr);
       for (int de : cycle) usedRoads.insert(g.Road(de));
     }
+  }
+
+  // Harder levels: oncoming traffic on the longest straight street between the bays, a car that
+  // drives down the other lane toward the bus and leaves the level at the street's end, where an
+  // `AIDisableandEnable` volume switches it off.
+  void OncomingTraffic(game::LevelData& L, const Candidate& c) {
+    if (L.number < 12) return;
+    int best = -1;
+    float bestLen = 90.f;
+    for (int de : c.chain2) {
+      int opp = g.Reverse(de);
+      if (town.roads[static_cast<size_t>(g.Road(de))].curved()) continue;
+      bool used = false;
+      for (const auto& t : L.traffic)
+        for (const auto& w : t.waypoints) used |= game::NearestRoad(town, w.position).road == g.Road(de);
+      if (used || g.laneLen[static_cast<size_t>(opp)] <= bestLen) continue;
+      bestLen = g.laneLen[static_cast<size_t>(opp)];
+      best = opp;
+    }
+    if (best < 0) return;
+    const auto& lane = g.lanes[static_cast<size_t>(best)];
+    auto pts = Densify(SubPolyline(lane, 14.f, bestLen - 22.f), 15.f);
+    if (pts.size() < 4) return;
+    Rng cars(rng.s ^ 0x0C0FFEE5ull);
+    game::TrafficRoute tr;
+    const int idx = static_cast<int>(L.traffic.size()) + 1;
+    tr.folder = "Waypoints_AI_" + std::to_string(idx);
+    tr.prefix = "Waypoint";
+    tr.closed = false;
+    for (auto p : pts) tr.waypoints.push_back({R(p), game::DistanceToNearestNode(town, p) < 34.f ? 25 : 35, false});
+    int carNo = 0;
+    for (const auto& t : L.traffic) carNo += static_cast<int>(t.cars.size());
+    game::TrafficCar car;
+    car.name = "TrafficCar" + std::to_string(carNo + 1);
+    car.tag = "AI_" + std::to_string(cars.Int(1, 5));
+    car.startWaypoint = 0;
+    car.colour = car.tag == "AI_5" ? "#f2c200" : "#5a6e2c";
+    tr.cars.push_back(car);
+    vec3 end = pts.back();
+    float h = HeadingAt(pts, game::PolylineLength(pts) - 0.5f);
+    L.trafficRemovals.push_back({"TrafficRemoval1", R(end + vec3{0, 1.5f, 0}), {3.5f, 3.f, 3.f}, Round2(h)});
+    L.traffic.push_back(tr);
+  }
+
+  // Loops the bus only meets after the pick-up: their cars wait out of the way until the bus drives
+  // out of the pick-up bay, where an `AIEnable` volume lets them go.
+  void TrafficReleases(game::LevelData& L, const Candidate& c) {
+    if (L.number < 8 || L.route.points.size() < 3) return;
+    std::set<int> leg1;
+    for (int de : c.chain1) leg1.insert(g.Road(de));
+    size_t pick = static_cast<size_t>(L.route.pickupIndex);
+    std::vector<vec3> after(L.route.points.begin() + static_cast<long>(pick), L.route.points.end());
+    if (game::PolylineLength(after) < 40.f) return;
+    vec3 at = PointAt(after, 16.f);
+    float h = HeadingAt(after, 16.f);
+    game::TrafficRelease rel;
+    rel.trigger = {"TrafficRelease1", R(at + vec3{0, 1.5f, 0}), {3.5f, 3.f, 4.f}, Round2(h)};
+    for (const auto& t : L.traffic) {
+      bool early = false;
+      for (const auto& w : t.waypoints) early |= leg1.count(game::NearestRoad(town, w.position).road) > 0;
+      if (early) continue;
+      bool clear = true;
+      for (const auto& car : t.cars)
+        if (Flat(t.waypoints[static_cast<size_t>(car.startWaypoint)].position, at) < 40.f) clear = false;
+      if (!clear) continue;
+      for (const auto& car : t.cars) rel.cars.push_back(car.name);
+    }
+    if (!rel.cars.empty()) L.trafficReleases.push_back(rel);
   }
 
   void Roadblocks(game::LevelData& L, const Candidate& c, const std::set<int>& trafficRoads) {
@@ -1166,6 +1290,15 @@ struct LevelBuilder {
       vec3 q = p + RightDir(h) * (centreSide ? -off : off);
       if (std::fabs(hit.offset) > half()) continue;
       if (game::FootprintClearance(route, {k.name, q, k.size, h}) < game::kBusWidth * 0.5f + 0.45f) continue;
+      // Out of the traffic's way too: a car passes with room to spare.
+      bool inTraffic = false;
+      for (const auto& t : L.traffic) {
+        std::vector<vec3> loop;
+        for (const auto& w : t.waypoints) loop.push_back(w.position);
+        if (t.closed && !loop.empty()) loop.push_back(loop.front());
+        if (game::FootprintClearance(loop, {k.name, q, k.size, h}) < 1.5f) inTraffic = true;
+      }
+      if (inTraffic) continue;
       game::Prop o;
       o.kind = k.name;
       o.tag = "obstacle";
@@ -1208,7 +1341,9 @@ struct LevelBuilder {
     std::set<int> routeRoads;
     for (int de : c.chain1) routeRoads.insert(g.Road(de));
     for (int de : c.chain2) routeRoads.insert(g.Road(de));
-    Traffic(L, routeRoads, tg.traffic, false);
+    Traffic(L, routeRoads, tg.traffic, false, tg.carsPerRoute);
+    OncomingTraffic(L, c);
+    TrafficReleases(L, c);
     std::set<int> trafficRoads;
     for (const auto& t : L.traffic)
       for (const auto& w : t.waypoints) trafficRoads.insert(game::NearestRoad(town, w.position).road);
@@ -1260,7 +1395,7 @@ struct LevelBuilder {
     L.cameras.push_back({"CamLocation1", "world", R(c + HeadingDir(h) * 20.f + vec3{0, 8, 0}), {20.f, Round2(NormalizeYaw(h + 180.f)), 0.f}, "unused in the free ride"});
     L.cameras.push_back({"CamLocation2", "world", R(c - HeadingDir(h) * 20.f + vec3{0, 8, 0}), {20.f, Round2(h), 0.f}, "unused in the free ride"});
     BusCameras(L);
-    Traffic(L, {}, 5, true);
+    Traffic(L, {}, 6, true, 4);
     // Signals on one approach of each central crossroads, and every level crossing armed once.
     int k = 0;
     for (const auto& node : town.nodes) {
