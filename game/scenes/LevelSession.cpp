@@ -9,6 +9,7 @@
 #include "game/core/PausePage.h"
 #include "game/scenes/LevelsScene.h"
 #include "game/scenes/UiKit.h"
+#include "game/vehicle/CarControllerV22.h"
 
 namespace game {
 using namespace engine;
@@ -72,6 +73,11 @@ void BuildHud(InGameManager& m, LevelSceneParts& parts) {
   m.timer->bold = true;
   m.timer->color = ui::kWhite;
   m.timer->fontSize = Screen::width / 46;
+  // The clock lives in the dashboard's TIME window (design pixels of the dashboard art).
+  m.timer->box = m.speedoMeter;
+  m.timer->boxArea = {348, 16, 96, 44};
+  m.timer->anchor = TextAnchor::MiddleCenter;
+  m.timer->alignment = TextAlignment::Center;
 
   m.wiper_Tex_1 = Texture::Art("hudWiperOff");
   m.wiper_Tex_2 = Texture::Art("hudWiperOn");
@@ -104,7 +110,7 @@ PausePage* BuildPauseScreen() {
   // The cover shown while retry or home waits for the scene change; on its own, so it stays up
   // when the session controller hides the pause screen.
   ScreenPicture* cover = Art(nullptr, "LoadingPanelNew", "pauseLoading", 1280, 800, {0.f, 0.f, 50});
-  cover->pixelInset = {0, 0, static_cast<float>(Screen::width), static_cast<float>(Screen::height)};
+  DesignLayout::Apply(*cover, DesignLayout::kWidth, DesignLayout::kHeight);
   cover->gameObject()->SetActive(false);
   page->LoadingPanelNew = cover->gameObject();
   return page;
@@ -119,6 +125,12 @@ void BuildLevelSession(LevelSceneParts& parts) {
   // Made after the controller, so the controller hides it before it ever wakes.
   manager->pauseScreen = BuildPauseScreen()->gameObject();
   parts.session = manager;
+  // Each bus draws its needles on the dashboard and holds its controls while the free-ride panel is up.
+  for (GameObject* bus : parts.buses)
+    if (auto* car = bus ? bus->GetComponent<CarControllerV22>() : nullptr) {
+      car->dashDial = manager->speedoMeter;
+      car->freeRidePop = manager->freeRidePop->gameObject();
+    }
 }
 
 }  // namespace game
