@@ -98,7 +98,7 @@ void PausePage::Update() {
 
   if (onSchemes && (Pressed(controlsBack) || backKey)) ShowMainButtons(true);
 
-  // The current scheme is the faint one.
+  // The current scheme stands out at full strength; the other two are greyed and half faded.
   Picture* current = nullptr;
   switch (PlayerPrefs::GetInt("Steering")) {
     case 0: current = steer; break;
@@ -107,7 +107,7 @@ void PausePage::Update() {
     default: return;
   }
   for (Picture* p : {steer, buttons, tilt})
-    if (p) p->color = Color{0.5f, 0.5f, 0.5f, p == current ? 0.2f : 0.5f};
+    if (p) p->color = p == current ? Color::white() : Color{0.5f, 0.5f, 0.5f, 0.5f};
 }
 
 void PausePage::GotoRetry() { SceneManager::LoadScene("Loading"); }

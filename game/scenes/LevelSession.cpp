@@ -90,7 +90,8 @@ void BuildHud(InGameManager& m, LevelSceneParts& parts) {
 
   m.drive_popUp = Art(hud, "drive_popUp", "drivePopUp", 512, 240, {0.3f, 0.4f, 10});
   m.drive_close = Art(hud, "drive_close", "driveClose", 64, 64, {0.66f, 0.65f, 11});
-  m.drive_arrow = Art(hud, "drive_arrow", "driveArrow", 120, 120, {0.8f, 0.1f, 10});
+  // Straight above the drive pedal (0.915, 0.03; 80 x 204), its tip just over the pedal's top.
+  m.drive_arrow = Art(hud, "drive_arrow", "driveArrow", 120, 120, {0.8994f, 0.2825f, 10});
 }
 
 PausePage* BuildPauseScreen() {

@@ -1,0 +1,355 @@
+// The level's screens drawn for real at the shape of the X screen this runs in (BUSGAME_SCREEN):
+// the window opens at 1280 x 800 and the level switches it to full screen, so every picture was
+// laid out before the screen took its shape. The parts of each composite element must still be
+// together: the timer in its window, the needles on their dials, the bars in their frame, the
+// buttons on their panels, the labels on their buttons. Each picture is saved in the build folder.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/anim/Tween.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/SceneManager.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/platform/Input.h"
+#include "engine/platform/PersistentStore.h"
+#include "engine/platform/PlayerPrefs.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/UiDrawList.h"
+#include "engine/render/Window.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Font.h"
+#include "engine/ui/GUI.h"
+#include "engine/ui/ScreenElements.h"
+#include "engine/ui/UiSystem.h"
+#include "game/core/InGameManager.h"
+#include "game/core/PausePage.h"
+#include "game/core/QuickStart.h"
+#include "game/scenes/BuildList.h"
+#include "game/vehicle/CarControllerV22.h"
+
+using namespace engine;
+
+namespace {
+
+struct Px {
+  int r, g, b;
+};
+
+bool Inside(const Rect& inner, const Rect& outer, float slack = 1.f) {
+  return inner.x >= outer.x - slack && inner.y >= outer.y - slack &&
+         inner.x + inner.width <= outer.x + outer.width + slack &&
+         inner.y + inner.height <= outer.y + outer.height + slack;
+}
+
+std::string Describe(const Rect& r) {
+  return "(" + std::to_string(static_cast<int>(r.x)) + ", " + std::to_string(static_cast<int>(r.y)) + ", " +
+         std::to_string(static_cast<int>(r.width)) + " x " + std::to_string(static_cast<int>(r.height)) + ")";
+}
+
+class LayoutPicture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Engine::Reset();
+    Input::Reset();
+    Log::SetEcho(false);
+    Screen::fullScreen = false;
+    ASSERT_TRUE(window.Open("layout", 1280, 800, true)) << "no display";
+    renderer = &Renderer::Install(&window);
+    store.OpenInMemory();
+    PlayerPrefs::Use(&store);
+    Engine::AddSystem(&Input::System());
+    PhysicsWorld::Install();
+    UiSystem::Install();
+    Tween::Install();
+    AudioSystem::Install(false);
+    SceneManager::deterministicLoads = true;
+    SceneManager::SetBuildList(game::BuildList());
+    const char* want = std::getenv("BUSGAME_SCREEN");
+    shape = want ? want : "";
+    PlayerPrefs::SetString("IsGotWelcomeGift", "true");
+  }
+  void TearDown() override {
+    AudioSystem::Shutdown();
+    Renderer::Uninstall();
+    Engine::Reset();
+    PlayerPrefs::Use(nullptr);
+    window.Close();
+    Log::SetEcho(true);
+  }
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) {
+      window.PollEvents(nullptr);
+      Engine::Frame(0.05f);
+    }
+  }
+  bool RunUntilScene(const std::string& name, int frames) {
+    for (int i = 0; i < frames; ++i) {
+      if (SceneManager::GetActiveScene().name() == name) return true;
+      Frames(1);
+    }
+    return SceneManager::GetActiveScene().name() == name;
+  }
+  // Boots the start scene and drives straight into a level, as the runner's --level does.
+  void EnterLevel(bool freeRide, int level) {
+    SceneManager::LoadScene(0);
+    SceneManager::ProcessPendingLoad();
+    Frames(2);
+    if (freeRide)
+      game::StartFreeRide();
+    else
+      game::StartCareerLevel(level);
+    ASSERT_TRUE(RunUntilScene("Levels", 400));
+    Frames(12);
+    ExpectShape();
+  }
+  void ExpectShape() {
+    if (shape.empty()) return;
+    std::string got = std::to_string(Screen::width) + "x" + std::to_string(Screen::height);
+    ASSERT_EQ(got, shape) << "the level did not take the screen's shape";
+  }
+  void Shoot(const std::string& name) {
+    int w = 0, h = 0;
+    ASSERT_TRUE(renderer->ReadPixels(pixels, w, h));
+    width = w;
+    height = h;
+    renderer->SaveScreenshot(std::string(BUSGAME_BINARY_DIR) + "/layout_" + name + "_" +
+                             std::to_string(Screen::width) + "x" + std::to_string(Screen::height) + ".png");
+  }
+  // Pixel at a bottom-left screen point (the picture's rows run from the top).
+  Px At(float x, float y) const {
+    int ix = std::clamp(static_cast<int>(x), 0, width - 1);
+    int iy = std::clamp(height - 1 - static_cast<int>(y), 0, height - 1);
+    size_t i = (static_cast<size_t>(iy) * static_cast<size_t>(width) + static_cast<size_t>(ix)) * 4;
+    return {pixels[i], pixels[i + 1], pixels[i + 2]};
+  }
+  // Share of pixels in a bottom-left rectangle that pass a test.
+  template <class F> double Share(const Rect& r, F&& test) const {
+    long hit = 0, n = 0;
+    for (int y = static_cast<int>(r.y); y < static_cast<int>(r.y + r.height); ++y)
+      for (int x = static_cast<int>(r.x); x < static_cast<int>(r.x + r.width); ++x) {
+        ++n;
+        if (test(At(static_cast<float>(x), static_cast<float>(y)))) ++hit;
+      }
+    return n ? static_cast<double>(hit) / static_cast<double>(n) : 0.0;
+  }
+  static Rect Of(const ScreenPicture* p) { return p->ScreenRect(); }
+  static bool Shown(const Component* c) { return c && c->gameObject()->activeInHierarchy(); }
+  game::InGameManager* Manager() const { return GameObject::FindObjectOfType<game::InGameManager>(); }
+  game::CarControllerV22* Bus() const {
+    GameObject* g = GameObject::FindWithTag("Player");
+    return g ? g->GetComponent<game::CarControllerV22>() : nullptr;
+  }
+  // What the bus draws in its interface pass now (the renderer empties the frame's list once drawn),
+  // the quads with this texture.
+  std::vector<DrawQuad> BusQuadsWith(game::CarControllerV22* bus, const std::shared_ptr<Texture>& tex) const {
+    UiDrawList::Current().Clear();
+    GUI::BeginPass();
+    bus->OnGUI();
+    GUI::EndPass();
+    std::vector<DrawQuad> out;
+    for (const DrawQuad& q : UiDrawList::Current().quads())
+      if (tex && q.texture == tex) out.push_back(q);
+    UiDrawList::Current().Clear();
+    return out;
+  }
+  // Every text on a page button fits the button: the label is on its button at this shape.
+  void ExpectLabelsOnTheirButtons(const std::string& screen) {
+    int checked = 0;
+    for (GameObject* o : SceneManager::GetActiveScene().GetRootGameObjects()) {
+      for (UiText* t : o->GetComponentsInChildren<UiText>(false)) {
+        if (t->text.empty()) continue;
+        Transform* p = t->transform()->parent();
+        if (!p || !p->gameObject()->GetComponent<UiSelectable>()) continue;
+        UiRect* button = p->gameObject()->GetComponent<UiRect>();
+        if (!button) continue;
+        Rect br = button->ComputeScreenRect();
+        Vector2 size = Font::Measure(t->text, t->pixelFontSize(), t->bold, t->wrap ? static_cast<int>(br.width) : 0);
+        EXPECT_LE(size.x, br.width + 1.f) << screen << ": \"" << t->text << "\" wider than its button";
+        EXPECT_LE(size.y, br.height + 1.f) << screen << ": \"" << t->text << "\" taller than its button";
+        ++checked;
+      }
+    }
+    EXPECT_GT(checked, 0) << screen << " has no labelled buttons";
+  }
+  // Every button of the page lies on the screen.
+  void ExpectOnScreen(const std::string& screen) {
+    Rect all{0, 0, static_cast<float>(Screen::width), static_cast<float>(Screen::height)};
+    for (const auto& target : UiSystem::Instance().HitTargets())
+      if (target.object->GetComponent<UiSelectable>())
+        EXPECT_TRUE(Inside(target.rect, all, 2.f)) << screen << ": " << target.object->name << " at "
+                                                  << Describe(target.rect) << " leaves the screen";
+  }
+
+  Window window;
+  Renderer* renderer = nullptr;
+  PersistentStore store;
+  std::string shape;
+  std::vector<uint8_t> pixels;
+  int width = 0, height = 0;
+};
+
+TEST_F(LayoutPicture, HeadUpDisplayHoldsTogether) {
+  PlayerPrefs::SetInt("Started", 1);
+  EnterLevel(false, 2);
+  game::InGameManager* m = Manager();
+  game::CarControllerV22* bus = Bus();
+  ASSERT_TRUE(m && bus);
+  Shoot("hud");
+
+  // The timer in the dashboard's TIME window, readable: light glyphs on the window's dark ground.
+  Rect dash = Of(m->speedoMeter);
+  Vector2 a = m->speedoMeter->DesignPointOnScreen({348, 16});
+  Vector2 b = m->speedoMeter->DesignPointOnScreen({444, 60});
+  Rect timeWindow{a.x, a.y, b.x - a.x, b.y - a.y};
+  Rect timer = m->timer->ScreenRect();
+  EXPECT_TRUE(Inside(timer, timeWindow)) << "timer " << Describe(timer) << " window " << Describe(timeWindow);
+  EXPECT_GT(Share(timer, [](Px p) { return p.r > 200 && p.g > 200 && p.b > 200; }), 0.08) << "no digits drawn";
+
+  // The three bars in their frame, each drawn green where it should be.
+  Rect frame = Of(m->healthBG);
+  for (ScreenPicture* bar : {m->bar_1, m->bar_2, m->bar_3}) {
+    Rect r = Of(bar);
+    EXPECT_TRUE(Inside(r, frame)) << bar->gameObject()->name << " " << Describe(r) << " frame " << Describe(frame);
+    Px c = At(r.x + r.width / 2, r.y + r.height / 2);
+    EXPECT_TRUE(c.g > c.r + 30 && c.g > c.b + 30) << bar->gameObject()->name << " is not drawn at its place";
+  }
+
+  // Each needle turns about its dial's centre, and the red needle shows on the dial face.
+  auto needles = BusQuadsWith(bus, bus->kiloMeterNeedle);
+  ASSERT_EQ(needles.size(), 2u) << "both needles are drawn while driving";
+  for (Vector2 centre : {Vector2{108, 40}, Vector2{260, 30}}) {
+    Vector2 c = m->speedoMeter->DesignPointOnScreen(centre);
+    bool found = false;
+    for (const DrawQuad& q : needles)
+      if (std::fabs(q.pivot.x - c.x) < 1.5f && std::fabs(q.pivot.y - c.y) < 1.5f &&
+          std::fabs(q.rect.x + q.rect.width / 2 - c.x) < 1.5f && std::fabs(q.rect.y + q.rect.height / 2 - c.y) < 1.5f)
+        found = true;
+    EXPECT_TRUE(found) << "no needle on the dial at " << c.x << ", " << c.y;
+    float k = DesignLayout::UniformScale() * 12.f;
+    EXPECT_GT(Share({c.x - k, c.y - k, 2 * k, 2 * k}, [](Px p) { return p.r > 180 && p.g < 110 && p.b < 110; }), 0.05)
+        << "no red needle hub at the dial centre";
+  }
+  EXPECT_TRUE(Inside(dash, {0, 0, static_cast<float>(Screen::width), static_cast<float>(Screen::height)}));
+
+  // The wheel sits in the bottom-left corner and stays below the indicator buttons.
+  auto wheel = BusQuadsWith(bus, bus->steeringWheelTexture);
+  ASSERT_EQ(wheel.size(), 1u);
+  EXPECT_LT(wheel[0].rect.y + wheel[0].rect.height, Of(m->leftIndicator).y) << "the wheel covers the indicators";
+}
+
+TEST_F(LayoutPicture, DriveHintPointsAtTheDrivePedal) {
+  PlayerPrefs::SetInt("Started", 1);
+  EnterLevel(false, 2);
+  game::InGameManager* m = Manager();
+  game::CarControllerV22* bus = Bus();
+  ASSERT_TRUE(m && bus);
+  Rect gas = Of(bus->gasPedal), brake = Of(bus->brakePedal);
+  PlayerPrefs::SetInt("DrivePop", 1);
+  Frames(2);
+  ASSERT_TRUE(Shown(m->drive_arrow));
+  Shoot("drivehint");
+  // The arrow's tip (the bottom middle of its art) over the drive pedal's top, clear of the brake.
+  Vector2 tip = m->drive_arrow->DesignPointOnScreen({60, 8});
+  EXPECT_GT(tip.x, gas.x + gas.width * 0.25f);
+  EXPECT_LT(tip.x, gas.x + gas.width * 0.75f);
+  EXPECT_GE(tip.y, gas.y + gas.height - 2.f);
+  EXPECT_LT(tip.y, gas.y + gas.height + 30.f * DesignLayout::Scale().y);
+  EXPECT_FALSE(tip.x >= brake.x && tip.x <= brake.x + brake.width) << "the hint points at the brake";
+  Px yellow = At(tip.x, tip.y + 20.f * DesignLayout::Scale().y);
+  EXPECT_TRUE(yellow.r > 200 && yellow.g > 150 && yellow.b < 90) << "no arrow drawn above the pedal";
+}
+
+TEST_F(LayoutPicture, TutorialCardsStayOnTheirBoard) {
+  // Tutorial: the card and its next button on the board.
+  PlayerPrefs::SetInt("Started", 0);
+  EnterLevel(true, 1);
+  game::InGameManager* m = Manager();
+  game::CarControllerV22* bus = Bus();
+  ASSERT_TRUE(m && bus);
+  Shoot("tutorial");
+  Rect board = Of(m->tutBoard);
+  for (ScreenPicture* p : {m->tut_1, m->tut_next})
+    EXPECT_TRUE(Inside(Of(p), board)) << p->gameObject()->name << " off the board: " << Describe(Of(p));
+
+}
+
+TEST_F(LayoutPicture, PauseScreenAndTimeUpPanelHoldTogether) {
+  // Pause: every button of the main page on the frame.
+  PlayerPrefs::SetInt("Started", 1);
+  EnterLevel(true, 1);
+  game::InGameManager* m = Manager();
+  game::CarControllerV22* bus = Bus();
+  ASSERT_TRUE(m && bus);
+  PlayerPrefs::SetInt("Pause", 1);
+  Frames(3);
+  game::PausePage* page = m->pauseScreen->GetComponent<game::PausePage>();
+  ASSERT_TRUE(page && Shown(page->pauseFrame));
+  Shoot("pause");
+  for (ScreenPicture* p : {page->home, page->resume, page->controls, page->retry})
+    EXPECT_TRUE(Inside(Of(p), Of(page->pauseFrame))) << p->gameObject()->name << " off the frame";
+  // Its gear button is a round button: the yellow disc through the picture's middle is as wide as it
+  // is tall on the design screen (the layout rule then stretches both axes by the screen's ratios).
+  Rect gear = Of(page->controls);
+  auto yellow = [](Px p) { return p.r > 200 && p.g > 150 && p.b < 90; };
+  float cx = gear.x + gear.width / 2, cy = gear.y + gear.height / 2;
+  int across = 0, down = 0;
+  // Yellow along the middle row and the middle column (both cross the round gear mark alike).
+  for (float x = gear.x; x < gear.x + gear.width; x += 1.f) across += yellow(At(x, cy)) ? 1 : 0;
+  for (float y = gear.y; y < gear.y + gear.height; y += 1.f) down += yellow(At(cx, y)) ? 1 : 0;
+  Vector2 sc = DesignLayout::Scale();
+  ASSERT_GT(across, 0);
+  ASSERT_GT(down, 0);
+  EXPECT_NEAR((static_cast<float>(across) / sc.x) / (static_cast<float>(down) / sc.y), 1.f, 0.2f)
+      << "the gear button is not round: " << across << " across, " << down << " down";
+
+  // Time up: the panel with its two buttons, nothing of the drive over it.
+  PlayerPrefs::SetInt("Pause", 0);
+  Frames(2);
+  m->time = 0.5f;
+  Frames(3);
+  ASSERT_TRUE(Shown(m->freeRidePop));
+  Shoot("timeup");
+  for (ScreenPicture* p : {m->yes, m->no}) {
+    EXPECT_TRUE(Inside(Of(p), Of(m->freeRidePop))) << p->gameObject()->name << " off the panel";
+  }
+  // Each button's caption ("drive again", "to the menu") is printed on the panel right above it:
+  // yellow lettering over the button's middle, not beside it.
+  Vector2 s = DesignLayout::Scale();
+  for (ScreenPicture* p : {m->yes, m->no}) {
+    Rect r = Of(p);
+    Rect caption{r.x + r.width * 0.2f, r.y + r.height + 4 * s.y, r.width * 0.6f, 24 * s.y};
+    EXPECT_GT(Share(caption, [](Px q) { return q.r > 200 && q.g > 150 && q.b < 90; }), 0.06)
+        << p->gameObject()->name << ": no caption over the button";
+  }
+  EXPECT_TRUE(BusQuadsWith(bus, bus->kiloMeterNeedle).empty()) << "needles drawn over the time-up panel";
+  EXPECT_TRUE(BusQuadsWith(bus, bus->steeringWheelTexture).empty()) << "wheel drawn over the time-up panel";
+}
+
+TEST_F(LayoutPicture, ResultScreensFitAndLabelTheirButtons) {
+  // Straight to the result screens, which keep the level's full-screen shape (the start scene's
+  // services would lay their loading cover over them).
+  Screen::fullScreen = true;
+  Frames(3);
+  ExpectShape();
+  PlayerPrefs::SetInt("CurrentLevel", 1);
+  PlayerPrefs::SetInt("Unlock_Levels", 1);
+  PlayerPrefs::SetFloat("Time", 20.f);
+  for (const char* scene : {"LevelComplete", "LevelFailed"}) {
+    SCOPED_TRACE(scene);
+    SceneManager::LoadScene(scene);
+    ASSERT_TRUE(RunUntilScene(scene, 20));
+    Frames(30);
+    Shoot(scene);
+    ExpectOnScreen(scene);
+    ExpectLabelsOnTheirButtons(scene);
+  }
+}
+
+}  // namespace
