@@ -8,6 +8,7 @@
 #include "game/ui/WatchToUnlockWeapon.h"
 #include "game/ui/busselection.h"
 #include "game/ui/freeMode.h"
+#include "engine/core/Operations.h"
 #include "game/ui/settingPage.h"
 
 using namespace engine;
@@ -464,3 +465,23 @@ TEST_F(MenuTest, ExitAsksTheAdapterForItsVideoAdvertAndServicesButtonsReachTheSe
 }
 
 }  // namespace
+
+TEST_F(MenuTest, SettingsPageOperationsAreReachableByName) {
+  Open("MenuManager");
+  Menu()->settings();
+  auto* settings = GameObject::FindObjectOfType<game::settingPage>();
+  ASSERT_NE(settings, nullptr);
+  for (const char* op : {"settingPage.controls", "settingPage.soundBtn", "settingPage.Prviacy"})
+    EXPECT_TRUE(engine::Operations::Exists(op)) << op;
+  ASSERT_TRUE(engine::Operations::Call(*settings, "controls", {2}));
+  EXPECT_EQ(PlayerPrefs::GetInt("Steering"), 2);
+  EXPECT_TRUE(settings->selectRect[2]->activeSelf());
+  EXPECT_FALSE(settings->selectRect[0]->activeSelf());
+  // The sound button's picture travels by its object's name.
+  UiImage* img = GameObject::Find("SoundBtn")->GetComponent<UiImage>();
+  ASSERT_TRUE(engine::Operations::Call(*settings, "soundBtn", {std::string("SoundBtn")}));
+  EXPECT_EQ(AudioListener::volume, 0.f);
+  EXPECT_EQ(img->sprite, Texture::Art("soundOff"));
+  ASSERT_TRUE(engine::Operations::Call(*settings, "Prviacy"));
+  EXPECT_EQ(opened.size(), 1u);
+}
