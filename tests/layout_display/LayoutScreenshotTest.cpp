@@ -32,6 +32,8 @@
 #include "game/core/PausePage.h"
 #include "game/core/QuickStart.h"
 #include "game/scenes/BuildList.h"
+#include "game/ui/MenuNew.h"
+#include "game/ui/busselection.h"
 #include "game/vehicle/CarControllerV22.h"
 
 using namespace engine;
@@ -330,6 +332,32 @@ TEST_F(LayoutPicture, PauseScreenAndTimeUpPanelHoldTogether) {
   }
   EXPECT_TRUE(BusQuadsWith(bus, bus->kiloMeterNeedle).empty()) << "needles drawn over the time-up panel";
   EXPECT_TRUE(BusQuadsWith(bus, bus->steeringWheelTexture).empty()) << "wheel drawn over the time-up panel";
+}
+
+TEST_F(LayoutPicture, BusShopVideoBadgeShowsItsCounter) {
+  Screen::fullScreen = true;
+  SceneManager::LoadScene("MenuManager");
+  ASSERT_TRUE(RunUntilScene("MenuManager", 20));
+  Frames(3);
+  ExpectShape();
+  auto* menu = GameObject::FindObjectOfType<game::MenuNew>();
+  ASSERT_NE(menu, nullptr);
+  menu->Busselection();
+  Frames(40);  // the loading cover goes after 1.5 s
+  GameObject::FindObjectOfType<game::busselection>()->NextBtn();
+  Frames(2);
+  GameObject* badge = GameObject::Find("WatchToUnlock2");
+  ASSERT_NE(badge, nullptr);
+  Shoot("busshop");
+  auto* pic = badge->GetComponent<ScreenPicture>();
+  ScreenText* counter = GameObject::Find("WatchText2")->GetComponent<ScreenText>();
+  Rect r = Of(pic);
+  ASSERT_GT(r.width, 0.f) << "the badge has no picture";
+  EXPECT_TRUE(Inside(counter->ScreenRect(), r)) << "the counter is off its badge";
+  EXPECT_GT(Share(r, [](Px p) { return p.g > 140 && p.r < 90 && p.b < 120; }), 0.2) << "no green badge drawn";
+  EXPECT_GT(Share(counter->ScreenRect(), [](Px p) { return p.r > 200 && p.g > 200 && p.b > 200; }), 0.05)
+      << "no counter text drawn";
+  ExpectOnScreen("bus shop");
 }
 
 TEST_F(LayoutPicture, ResultScreensFitAndLabelTheirButtons) {

@@ -1,5 +1,6 @@
 // The live menu: first run, the level grid, pages and their keys, the bus page, back key and exit.
 #include "MenuFixture.h"
+#include "engine/ui/Font.h"
 #include "engine/audio/AudioSource.h"
 #include "game/core/Loading.h"
 #include "game/ui/ExitPopUp.h"
@@ -333,6 +334,76 @@ TEST_F(MenuTest, DriveTakesTheShownBusIfOwnedAndTheFurthestCareerLevel) {
   EXPECT_EQ(PlayerPrefs::GetInt("SelectBus"), 2);
   EXPECT_EQ(PlayerPrefs::GetInt("SelectLevel"), 6);
   EXPECT_EQ(Scene(), "Loading");
+}
+
+TEST_F(MenuTest, DriveOnALockedBusSaysSoAndStartsNothing) {
+  PlayerPrefs::SetInt("Unlock_Levels", 3);
+  PlayerPrefs::SetInt("FreeRide", 0);
+  Open("MenuManager");
+  Menu()->Busselection();
+  SettleCover();
+  EXPECT_FALSE(Shown("LockedNotice"));
+  Click("NextBtn");  // bus 2, not owned
+  Click("DriveBtn");
+  EXPECT_EQ(Scene(), "MenuManager");
+  EXPECT_TRUE(Shown("LockedNotice"));
+  EXPECT_EQ(PlayerPrefs::GetInt("SelectBus"), 0);
+  ASSERT_NE(GameObject::Find("LockedTitle"), nullptr);
+  EXPECT_EQ(GameObject::Find("LockedTitle")->GetComponent<UiText>()->text, "THIS BUS IS LOCKED");
+  // Browsing on takes the notice away; DRIVE on an owned bus drives.
+  Click("PrevBtn");
+  EXPECT_FALSE(Shown("LockedNotice"));
+  Click("DriveBtn");
+  EXPECT_EQ(Scene(), "Loading");
+  EXPECT_EQ(PlayerPrefs::GetInt("SelectBus"), 0);
+}
+
+TEST_F(MenuTest, LockedNoticeGoesAfterAFewSeconds) {
+  Open("MenuManager");
+  Menu()->Busselection();
+  SettleCover();
+  Click("NextBtn");
+  Click("DriveBtn");
+  ASSERT_TRUE(Shown("LockedNotice"));
+  Frames(80);  // four seconds
+  EXPECT_FALSE(Shown("LockedNotice"));
+}
+
+TEST_F(MenuTest, EveryBusNameFitsOnItsOwnLine) {
+  for (int w : {1280, 1920, 2400, 1024}) {
+    SCOPED_TRACE(w);
+    Screen::width = w;
+    Screen::height = w == 1024 ? 768 : w == 1280 ? 800 : 1080;
+    Open("MenuManager");
+    Menu()->Busselection();
+    SettleCover();
+    auto* page = GameObject::FindObjectOfType<game::busselection>();
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->Specs.size(), 10u);
+    for (GameObject* card : page->Specs) {
+      card->SetActive(true);
+      UiText* name = nullptr;
+      UiText* number = nullptr;
+      for (UiText* t : card->GetComponentsInChildren<UiText>(true)) {
+        if (t->gameObject()->name == "BusName") name = t;
+        if (t->gameObject()->name == "BusNumber") number = t;
+      }
+      ASSERT_TRUE(name && number);
+      Rect box, numberBox;
+      ASSERT_TRUE(name->GetScreenRect(box));
+      ASSERT_TRUE(number->GetScreenRect(numberBox));
+      Vector2 size = Font::Measure(name->text, name->pixelFontSize(), name->bold, name->wrap ? static_cast<int>(box.width) : 0);
+      EXPECT_LE(size.x, box.width + 1.f) << name->text;
+      // One line, so its letters end above the letters of the "BUS N OF 10" line.
+      Vector2 numberSize = Font::Measure(number->text, number->pixelFontSize(), number->bold);
+      float nameBottom = box.y + box.height / 2.f - size.y / 2.f;
+      float numberTop = numberBox.y + numberBox.height / 2.f + numberSize.y / 2.f;
+      EXPECT_GE(nameBottom, numberTop - 1.f) << name->text << " runs into the line below";
+      card->SetActive(false);
+    }
+  }
+  Screen::width = 1280;
+  Screen::height = 800;
 }
 
 TEST_F(MenuTest, VideoUnlockCountsWatchedVideosOnly) {
