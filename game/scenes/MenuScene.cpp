@@ -22,6 +22,7 @@
 #include "game/ui/VideoCoins.h"
 #include "game/ui/WatchToUnlockWeapon.h"
 #include "game/ui/busselection.h"
+#include "game/ui/InterfaceSounds.h"
 #include "game/ui/freeMode.h"
 #include "game/ui/settingPage.h"
 #include "game/vehicle/BusBody.h"
@@ -412,7 +413,7 @@ BusPage BuildBusPage(Transform* canvas, MenuNew* menu, const World& world) {
   // Three of the cheaper buses can also be had for rewarded videos, counted within one visit.
   const int byVideo[][2] = {{1, 2}, {2, 3}, {3, 4}};  // bus index, videos needed
   for (auto [index, views] : byVideo) {
-    ScreenPicture* pic = ui::Picture("WatchToUnlock" + std::to_string(index + 1), "videoBadge",
+    ScreenPicture* pic = ui::Picture("WatchToUnlock" + std::to_string(index + 1), "videoUnlockBadge",
                                      {0.5f - 110.f / 1280.f, 150.f / 800.f, 1.f}, p);
     GameObject* label = GameObject::Create("WatchText" + std::to_string(index + 1), pic->transform());
     label->transform()->localPosition = {0.f, 0.f, 2.f};
@@ -421,7 +422,7 @@ BusPage BuildBusPage(Transform* canvas, MenuNew* menu, const World& world) {
     text->color = ui::kWhite;
     // The counter lives in the badge's text window, beside its play sign.
     text->box = pic;
-    text->boxArea = {92, 10, 142, 80};
+    text->boxArea = {82, 14, 128, 68};
     text->anchor = TextAnchor::MiddleCenter;
     text->alignment = TextAlignment::Center;
     auto* unlock = pic->gameObject()->AddComponent<WatchToUnlockWeapon>();
@@ -513,6 +514,7 @@ void BuildMenuScene(Scene&, const std::shared_ptr<void>&) {
   show->lockedNotice = busPage.lockedNotice;
 
   GameObject::Create("BackKey")->AddComponent<BackKey>()->onBack = [menu, exitPopUp] { OnBack(menu, exitPopUp); };
+  GameObject::Create("MenuSounds")->AddComponent<InterfaceSounds>()->music = "music_menu";
 }
 
 }  // namespace game

@@ -3,6 +3,7 @@
 #include "engine/ui/ScreenElements.h"
 #include "game/scenes/UiKit.h"
 #include "game/ui/BackKey.h"
+#include "game/ui/InterfaceSounds.h"
 #include "game/ui/LevelcompleteNew.h"
 #include "game/ui/levelfailNew.h"
 
@@ -98,6 +99,7 @@ void BuildLevelCompleteScene(Scene&, const std::shared_ptr<void>&) {
   GameObject::Create("BackKey")->AddComponent<BackKey>()->onBack = [lc] {
     if (!lc->LoadingPanelNew->activeSelf()) lc->Home();
   };
+  GameObject::Create("ScreenSounds")->AddComponent<InterfaceSounds>()->jingle = "complete";
 }
 
 void BuildLevelFailedScene(Scene&, const std::shared_ptr<void>&) {
@@ -126,6 +128,7 @@ void BuildLevelFailedScene(Scene&, const std::shared_ptr<void>&) {
   GameObject::Create("BackKey")->AddComponent<BackKey>()->onBack = [lf] {
     if (!lf->LoadingPanelNew->activeSelf()) lf->home();
   };
+  GameObject::Create("ScreenSounds")->AddComponent<InterfaceSounds>()->jingle = "fail";
 }
 
 }  // namespace game

@@ -3,6 +3,7 @@
 // laid out before the screen took its shape. The parts of each composite element must still be
 // together: the timer in its window, the needles on their dials, the bars in their frame, the
 // buttons on their panels, the labels on their buttons. Each picture is saved in the build folder.
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -113,7 +114,13 @@ class LayoutPicture : public ::testing::Test {
   }
   void ExpectShape() {
     if (shape.empty()) return;
-    std::string got = std::to_string(Screen::width) + "x" + std::to_string(Screen::height);
+    auto now = [] { return std::to_string(Screen::width) + "x" + std::to_string(Screen::height); };
+    // The X server answers the switch in its own time: let its size events arrive.
+    for (int i = 0; i < 60 && now() != shape; ++i) {
+      SDL_Delay(20);
+      Frames(1);
+    }
+    std::string got = now();
     ASSERT_EQ(got, shape) << "the level did not take the screen's shape";
   }
   void Shoot(const std::string& name) {

@@ -3,7 +3,9 @@
 #include "engine/ui/Font.h"
 #include "engine/audio/AudioSource.h"
 #include "game/core/Loading.h"
+#include "engine/audio/SoundBank.h"
 #include "game/ui/ExitPopUp.h"
+#include "game/ui/InterfaceSounds.h"
 #include "game/ui/LevelButton.h"
 #include "game/ui/MenuNew.h"
 #include "game/ui/WatchToUnlockWeapon.h"
@@ -555,4 +557,54 @@ TEST_F(MenuTest, SettingsPageOperationsAreReachableByName) {
   EXPECT_EQ(img->sprite, Texture::Art("soundOff"));
   ASSERT_TRUE(engine::Operations::Call(*settings, "Prviacy"));
   EXPECT_EQ(opened.size(), 1u);
+}
+
+TEST_F(MenuTest, MenuPlaysItsMusicAndClicksUnderThePlayersSettings) {
+  Open("MenuManager");
+  Frames(1);
+  auto* sounds = GameObject::FindObjectOfType<game::InterfaceSounds>();
+  ASSERT_NE(sounds, nullptr);
+  ASSERT_TRUE(sounds->musicSource->clip);
+  EXPECT_EQ(sounds->musicSource->clip, engine::SoundBank::Get("music_menu"));
+  EXPECT_TRUE(sounds->musicSource->isPlaying());
+  EXPECT_TRUE(sounds->musicSource->loop);
+  EXPECT_GT(sounds->musicSource->volume, 0.f);
+  // A click on any page's button, shown after the screen woke, sounds.
+  Menu()->settings();
+  Click("ControlTILT");
+  EXPECT_EQ(sounds->clickSource->oneShotCount(), 1u);
+
+  // "Music" 1: the music falls silent, the clicks go on.
+  PlayerPrefs::SetInt("Music", 1);
+  Frames(1);
+  EXPECT_EQ(sounds->musicSource->volume, 0.f);
+  EXPECT_GT(sounds->clickSource->volume, 0.f);
+  // "Sound" 1: nothing at all, not even a click.
+  PlayerPrefs::SetInt("Music", 0);
+  PlayerPrefs::SetInt("Sound", 1);
+  Frames(20);
+  EXPECT_EQ(sounds->musicSource->volume, 0.f);
+  size_t before = sounds->clickSource->oneShotCount();
+  Click("ControlWHEEL");
+  EXPECT_EQ(sounds->clickSource->oneShotCount(), before);
+  PlayerPrefs::SetInt("Sound", 0);
+  Frames(1);
+  EXPECT_GT(sounds->musicSource->volume, 0.f);
+}
+
+TEST_F(MenuTest, ResultScreensSoundTheirJingle) {
+  for (auto [scene, jingle] : {std::pair{"LevelComplete", "complete"}, std::pair{"LevelFailed", "fail"}}) {
+    SCOPED_TRACE(scene);
+    PlayerPrefs::SetInt("Music", 0);
+    Open(scene);
+    Frames(1);
+    auto* sounds = GameObject::FindObjectOfType<game::InterfaceSounds>();
+    ASSERT_NE(sounds, nullptr);
+    EXPECT_EQ(sounds->musicSource->clip, engine::SoundBank::Get(jingle));
+    EXPECT_TRUE(sounds->musicSource->isPlaying());
+    EXPECT_FALSE(sounds->musicSource->loop);
+    PlayerPrefs::SetInt("Music", 1);
+    Frames(1);
+    EXPECT_EQ(sounds->musicSource->volume, 0.f);
+  }
 }
