@@ -7,6 +7,7 @@
 #include "engine/ui/ScreenElements.h"
 #include "game/core/InGameManager.h"
 #include "game/core/PausePage.h"
+#include "game/core/RouteMap.h"
 #include "game/scenes/LevelsScene.h"
 #include "game/scenes/UiKit.h"
 #include "game/vehicle/CarControllerV22.h"
@@ -126,6 +127,10 @@ void BuildLevelSession(LevelSceneParts& parts) {
   // Made after the controller, so the controller hides it before it ever wakes.
   manager->pauseScreen = BuildPauseScreen()->gameObject();
   parts.session = manager;
+  // The minimap and the distance to the bay, drawn over the HUD while it plays.
+  auto* map = GameObject::Create("RouteMap", root->transform())->AddComponent<RouteMap>();
+  map->roads = parts.roadLines;
+  map->hudAnchor = manager->pauseButton;
   // Each bus draws its needles on the dashboard and holds its controls while the free-ride panel is up.
   for (GameObject* bus : parts.buses)
     if (auto* car = bus ? bus->GetComponent<CarControllerV22>() : nullptr) {

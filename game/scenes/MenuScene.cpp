@@ -285,6 +285,28 @@ GameObject* BuildThemePage(Transform* canvas, MenuNew* menu, freeMode* free) {
   return page;
 }
 
+// On the settings card, between the steering tiles and the sound row: the minimap and the distance to the next bay, each on or off
+// ("MiniMap", "BayDistance": 1 = off, like "Music"). The labels say the state they are in.
+void HudOptions(Transform* card) {
+  struct Option {
+    const char* object;
+    const char* key;
+    const char* caption;
+    float x;
+  };
+  const Option options[] = {{"MiniMapBtn", "MiniMap", "MAP", -180.f}, {"BayDistanceBtn", "BayDistance", "DISTANCE", 180.f}};
+  for (const Option& o : options) {
+    std::string key = o.key, caption = o.caption;
+    auto label = [key, caption] { return caption + (PlayerPrefs::GetInt(key) == 1 ? ": OFF" : ": ON"); };
+    UiButton* b = NavyButton(card, o.object, label(), {0.5f, 0.5f}, {o.x, -74}, {300, 58}, [] {});
+    UiText* text = b->GetComponentInChildren<UiText>(true);
+    b->AddListener([key, label, text] {
+      PlayerPrefs::SetInt(key, PlayerPrefs::GetInt(key) == 1 ? 0 : 1);
+      if (text) text->text = label();
+    });
+  }
+}
+
 GameObject* BuildSettingsPage(Transform* canvas, MenuNew* menu) {
   GameObject* page = Page(canvas, "SettingPage");
   Transform* p = page->transform();
@@ -310,6 +332,7 @@ GameObject* BuildSettingsPage(Transform* canvas, MenuNew* menu) {
   UiImage* soundImg = ui::Image(sound, "soundOn");
   sound->AddComponent<UiButton>()->AddListener([settings, soundImg] { settings->soundBtn(soundImg); });
   NavyButton(c, "PrivacyBtn", "PRIVACY POLICY", {0.5f, 0.f}, {180, 90}, {340, 84}, [settings] { settings->Prviacy(); });
+  HudOptions(c);
   return page;
 }
 

@@ -32,6 +32,7 @@
 #include "game/core/InGameManager.h"
 #include "game/core/PausePage.h"
 #include "game/core/QuickStart.h"
+#include "game/core/RouteMap.h"
 #include "game/scenes/BuildList.h"
 #include "game/ui/MenuNew.h"
 #include "game/ui/busselection.h"
@@ -253,6 +254,68 @@ TEST_F(LayoutPicture, HeadUpDisplayHoldsTogether) {
   EXPECT_LT(wheel[0].rect.y + wheel[0].rect.height, Of(m->leftIndicator).y) << "the wheel covers the indicators";
 }
 
+TEST_F(LayoutPicture, MinimapAndBayDistanceShowTheWay) {
+  PlayerPrefs::SetInt("Started", 1);
+  EnterLevel(false, 3);
+  game::InGameManager* m = Manager();
+  game::RouteMap* map = GameObject::FindObjectOfType<game::RouteMap>();
+  GameObject* bus = GameObject::FindWithTag("Player");
+  ASSERT_TRUE(m && map && bus);
+  // A traffic car 30 m ahead of the bus.
+  GameObject* car = GameObject::Create("TestCar");
+  car->tag = "AI_2";
+  Vector3 f = bus->transform()->forward();
+  car->transform()->set_position(bus->transform()->position() + Vector3(f.x, 0.f, f.z) * 30.f);
+  Frames(2);
+  Shoot("minimap");
+  ASSERT_TRUE(map->mapShown());
+  const float H = static_cast<float>(Screen::height);
+  Rect g = map->mapRect();
+  Rect r{g.x, H - g.y - g.height, g.width, g.height};  // bottom-left pixels
+  Rect all{0, 0, static_cast<float>(Screen::width), H};
+  EXPECT_TRUE(Inside(r, all));
+  EXPECT_NEAR(r.width, r.height, 1.f) << "the map is square";
+  // Clear of the buttons around it.
+  for (ScreenPicture* p : {m->pauseButton, m->hazard, m->leftIndicator, m->rightIndicator, m->healthBG}) {
+    Rect o = Of(p);
+    bool apart = o.x >= r.x + r.width || o.x + o.width <= r.x || o.y >= r.y + r.height || o.y + o.height <= r.y;
+    EXPECT_TRUE(apart) << "the map covers " << p->gameObject()->name;
+  }
+  EXPECT_GT(map->roadSegmentsDrawn(), 0u);
+  EXPECT_GT(map->routeSegmentsDrawn(), 0u);
+  ASSERT_EQ(map->trafficDots().size(), 1u);
+  // The car ahead is drawn straight above the bus, in red.
+  game::RouteMap::Dot dot = map->trafficDots()[0];
+  EXPECT_NEAR(dot.at.x, 0.f, 2.f);
+  EXPECT_LT(dot.at.y, -5.f);
+  Px red = At(r.x + r.width / 2 + dot.at.x, r.y + r.height / 2 - dot.at.y);
+  EXPECT_TRUE(red.r > 180 && red.g < 120) << "no red dot where the car is";
+  EXPECT_GT(Share(r, [](Px q) { return q.r > 200 && q.g > 150 && q.b < 90; }), 0.004) << "no route drawn";
+  EXPECT_GT(Share(r, [](Px q) { return q.g > 170 && q.r < 140 && q.b < 140; }), 0.0005) << "no bay drawn";
+
+  // The distance under the arrow, readable, on the screen.
+  ASSERT_TRUE(map->distanceShown());
+  EXPECT_NE(map->distanceText().find(" m"), std::string::npos);
+  Rect d = map->distanceRect();
+  EXPECT_TRUE(Inside({d.x, H - d.y - d.height, d.width, d.height}, all));
+
+  // Switched off in the settings, each goes on its own.
+  PlayerPrefs::SetInt("MiniMap", 1);
+  Frames(1);
+  EXPECT_FALSE(map->mapShown());
+  EXPECT_TRUE(map->distanceShown());
+  PlayerPrefs::SetInt("BayDistance", 1);
+  Frames(1);
+  EXPECT_FALSE(map->distanceShown());
+  PlayerPrefs::SetInt("MiniMap", 0);
+  PlayerPrefs::SetInt("BayDistance", 0);
+  // Paused, neither is drawn.
+  PlayerPrefs::SetInt("Pause", 1);
+  Frames(2);
+  EXPECT_FALSE(map->mapShown());
+  EXPECT_FALSE(map->distanceShown());
+}
+
 TEST_F(LayoutPicture, DriveHintPointsAtTheDrivePedal) {
   PlayerPrefs::SetInt("Started", 1);
   EnterLevel(false, 2);
@@ -365,6 +428,13 @@ TEST_F(LayoutPicture, BusShopVideoBadgeShowsItsCounter) {
   EXPECT_GT(Share(counter->ScreenRect(), [](Px p) { return p.r > 200 && p.g > 200 && p.b > 200; }), 0.05)
       << "no counter text drawn";
   ExpectOnScreen("bus shop");
+
+  // The settings page with its steering, sound, privacy, map and distance controls.
+  menu->settings();
+  Frames(2);
+  Shoot("settings");
+  ExpectOnScreen("settings");
+  ExpectLabelsOnTheirButtons("settings");
 }
 
 TEST_F(LayoutPicture, ResultScreensFitAndLabelTheirButtons) {

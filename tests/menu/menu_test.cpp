@@ -608,3 +608,31 @@ TEST_F(MenuTest, ResultScreensSoundTheirJingle) {
     EXPECT_EQ(sounds->musicSource->volume, 0.f);
   }
 }
+
+TEST_F(MenuTest, SettingsSwitchTheMinimapAndTheBayDistance) {
+  Open("MenuManager");
+  Menu()->settings();
+  struct Case {
+    const char* button;
+    const char* key;
+    const char* on;
+    const char* off;
+  } cases[] = {{"MiniMapBtn", "MiniMap", "MAP: ON", "MAP: OFF"},
+               {"BayDistanceBtn", "BayDistance", "DISTANCE: ON", "DISTANCE: OFF"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    UiText* label = GameObject::Find(c.button)->GetComponentInChildren<UiText>(true);
+    EXPECT_EQ(label->text, c.on);
+    Click(c.button);
+    EXPECT_EQ(PlayerPrefs::GetInt(c.key), 1);
+    EXPECT_EQ(label->text, c.off);
+    Click(c.button);
+    EXPECT_EQ(PlayerPrefs::GetInt(c.key), 0);
+    EXPECT_EQ(label->text, c.on);
+  }
+  // A stored choice shows when the page is built.
+  PlayerPrefs::SetInt("MiniMap", 1);
+  Open("MenuManager");
+  Menu()->settings();
+  EXPECT_EQ(GameObject::Find("MiniMapBtn")->GetComponentInChildren<UiText>(true)->text, "MAP: OFF");
+}
