@@ -248,6 +248,25 @@ TEST_F(LayoutPicture, HeadUpDisplayHoldsTogether) {
   }
   EXPECT_TRUE(Inside(dash, {0, 0, static_cast<float>(Screen::width), static_cast<float>(Screen::height)}));
 
+  // The speed dial's marks run 0 to dialTopSpeed: at half of it the needle stands straight up, and
+  // the number readout is written in its window under the hub.
+  bus->Speed = bus->dialTopSpeed / 2.f;
+  UiDrawList::Current().Clear();
+  GUI::BeginPass();
+  bus->OnGUI();
+  GUI::EndPass();
+  EXPECT_NEAR(bus->kMHneedleRotation, 96.f, 0.5f);
+  Vector2 ra = m->speedoMeter->DesignPointOnScreen({80, 12});
+  Vector2 rb = m->speedoMeter->DesignPointOnScreen({136, 32});
+  Rect readout{ra.x, ra.y, rb.x - ra.x, rb.y - ra.y};
+  int digits = 0;
+  for (const DrawQuad& q : UiDrawList::Current().quads())
+    if (q.texture && q.texture != bus->kiloMeterNeedle && q.texture != bus->steeringWheelTexture &&
+        Inside(q.rect, readout, 1.f))
+      ++digits;
+  UiDrawList::Current().Clear();
+  EXPECT_EQ(digits, 1) << "no speed readout in its window";
+
   // The wheel sits in the bottom-left corner and stays below the indicator buttons.
   auto wheel = BusQuadsWith(bus, bus->steeringWheelTexture);
   ASSERT_EQ(wheel.size(), 1u);
@@ -454,6 +473,24 @@ TEST_F(LayoutPicture, ResultScreensFitAndLabelTheirButtons) {
     Shoot(scene);
     ExpectOnScreen(scene);
     ExpectLabelsOnTheirButtons(scene);
+    // The buttons beside the card stay beside it, and the road spans the screen.
+    GameObject* board = GameObject::Find("Board");
+    ASSERT_NE(board, nullptr);
+    Rect card = board->GetComponent<UiRect>()->ComputeScreenRect();
+    for (const auto& target : UiSystem::Instance().HitTargets()) {
+      if (!target.object->GetComponent<UiSelectable>()) continue;
+      bool onCard = false;
+      for (Transform* t = target.object->transform(); t; t = t->parent())
+        if (t->gameObject() == board) onCard = true;
+      if (onCard) continue;
+      Rect b = target.rect;
+      bool apart = b.x >= card.x + card.width || b.x + b.width <= card.x || b.y >= card.y + card.height ||
+                   b.y + b.height <= card.y;
+      EXPECT_TRUE(apart) << target.object->name << " covers the card";
+    }
+    Rect road = GameObject::Find("Road")->GetComponent<UiRect>()->ComputeScreenRect();
+    EXPECT_LE(road.x, 0.5f);
+    EXPECT_GE(road.x + road.width, static_cast<float>(Screen::width) - 0.5f);
   }
 }
 
