@@ -174,7 +174,7 @@ void RouteMap::DrawDistance(RouteGuide* guide) {
   Camera* cam = Camera::main();
   if (!cam || !guide->arrow) return;
   // Just under the arrow that floats over the bus.
-  Vector3 sp = cam->WorldToScreenPoint(guide->arrow->position() - Vector3(0.f, 0.9f, 0.f));
+  Vector3 sp = cam->WorldToScreenPoint(guide->arrow->position() - Vector3(0.f, 0.35f, 0.f));
   if (sp.z <= 0.f) return;
   const float H = static_cast<float>(Screen::height);
   const float u = DesignLayout::UniformScale();

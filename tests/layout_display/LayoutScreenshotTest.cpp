@@ -400,6 +400,40 @@ TEST_F(LayoutPicture, PauseScreenAndTimeUpPanelHoldTogether) {
   EXPECT_NEAR((static_cast<float>(across) / sc.x) / (static_cast<float>(down) / sc.y), 1.f, 0.2f)
       << "the gear button is not round: " << across << " across, " << down << " down";
 
+  // The controls page: the three schemes on the frame, the chosen one drawn strongest.
+  PlayerPrefs::SetInt("Steering", 1);
+  auto tap = [&](ScreenPicture* p) {
+    Rect r = Of(p);
+    Vector2 c{r.x + r.width / 2, r.y + r.height / 2};
+    Input::FeedPointer(true, c);
+    Frames(1);
+    Input::FeedPointer(false, c);
+    Frames(1);
+  };
+  tap(page->controls);
+  Frames(1);
+  ASSERT_TRUE(Shown(page->steer));
+  EXPECT_FALSE(Shown(page->resume));
+  Shoot("pausecontrols");
+  for (ScreenPicture* p : {page->steer, page->tilt, page->buttons, page->controlsBack})
+    EXPECT_TRUE(Inside(Of(p), Of(page->pauseFrame))) << p->gameObject()->name << " off the frame";
+  auto brightness = [&](ScreenPicture* p) {
+    Rect r = Of(p);
+    double sum = 0;
+    int n = 0;
+    for (float y = r.y + 2; y < r.y + r.height - 2; y += 3)
+      for (float x = r.x + 2; x < r.x + r.width - 2; x += 3, ++n) {
+        Px q = At(x, y);
+        sum += q.r + q.g + q.b;
+      }
+    return n ? sum / n : 0.0;
+  };
+  EXPECT_GT(brightness(page->buttons), brightness(page->steer) + 20);
+  EXPECT_GT(brightness(page->buttons), brightness(page->tilt) + 20);
+  tap(page->controlsBack);
+  Frames(1);
+  EXPECT_TRUE(Shown(page->resume));
+
   // Time up: the panel with its two buttons, nothing of the drive over it.
   PlayerPrefs::SetInt("Pause", 0);
   Frames(2);
