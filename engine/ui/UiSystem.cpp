@@ -212,7 +212,7 @@ void UiSystem::EmitRetained(UiDrawList& list) {
       list.Add(q);
     } else if (auto* t = dynamic_cast<ScreenText*>(item.c)) {
       Rect box = t->ScreenRect();
-      EmitText(list, t->text, t->fontSize, t->bold, 0, t->anchor, t->alignment, box, t->color);
+      EmitText(list, t->text, t->drawnFontSize(), t->bold, 0, t->anchor, t->alignment, box, t->color);
     }
   }
 

@@ -170,9 +170,11 @@ void InGameManager::Start() {
   if (freeRide && freeRide->activeInHierarchy()) time = kFreeRideTime;
 
   allTextures = gameObject()->GetComponentsInChildren<Picture>(true);
+  // The authored rectangle scaled by width ÷ 1280 and height ÷ 800; the picture keeps its design
+  // size, so it keeps the rule when the screen changes shape later (the switch to full screen).
   for (Picture* p : allTextures)
-    p->pixelInset = {0, 0, p->pixelInset.width / buildTexPageWidth * static_cast<float>(Screen::width),
-                     p->pixelInset.height / buildTexPageHeight * static_cast<float>(Screen::height)};
+    DesignLayout::Apply(*p, p->pixelInset.width * DesignLayout::kWidth / buildTexPageWidth,
+                        p->pixelInset.height * DesignLayout::kHeight / buildTexPageHeight);
 
   Show(drive_close, false);
   Show(drive_popUp, false);

@@ -45,9 +45,11 @@ void PausePage::OnEnable() { openedFrame_ = Time::frameCount; }
 
 void PausePage::Start() {
   allTextures = gameObject()->GetComponentsInChildren<Picture>(true);
+  // The authored rectangle scaled by width ÷ 1280 and height ÷ 800; the picture keeps its design
+  // size, so it keeps the rule when the screen changes shape later (the switch to full screen).
   for (Picture* p : allTextures)
-    p->pixelInset = {0, 0, p->pixelInset.width / buildTexPageWidth * static_cast<float>(Screen::width),
-                     p->pixelInset.height / buildTexPageHeight * static_cast<float>(Screen::height)};
+    DesignLayout::Apply(*p, p->pixelInset.width * DesignLayout::kWidth / buildTexPageWidth,
+                        p->pixelInset.height * DesignLayout::kHeight / buildTexPageHeight);
   Show(steer, false);
   Show(tilt, false);
   Show(buttons, false);
@@ -96,7 +98,7 @@ void PausePage::Update() {
 
   if (onSchemes && (Pressed(controlsBack) || backKey)) ShowMainButtons(true);
 
-  // The current scheme is the faint one.
+  // The current scheme stands out at full strength; the other two are greyed and half faded.
   Picture* current = nullptr;
   switch (PlayerPrefs::GetInt("Steering")) {
     case 0: current = steer; break;
@@ -105,7 +107,7 @@ void PausePage::Update() {
     default: return;
   }
   for (Picture* p : {steer, buttons, tilt})
-    if (p) p->color = Color{0.5f, 0.5f, 0.5f, p == current ? 0.2f : 0.5f};
+    if (p) p->color = p == current ? Color::white() : Color{0.5f, 0.5f, 0.5f, 0.5f};
 }
 
 void PausePage::GotoRetry() { SceneManager::LoadScene("Loading"); }

@@ -7,9 +7,11 @@
 #include "engine/ui/ScreenElements.h"
 #include "game/core/InGameManager.h"
 #include "game/core/PausePage.h"
+#include "game/core/RouteMap.h"
 #include "game/scenes/LevelsScene.h"
 #include "game/scenes/UiKit.h"
 #include "game/vehicle/VehicleHelpers.h"
+#include "game/vehicle/CarControllerV22.h"
 
 namespace game {
 using namespace engine;
@@ -80,6 +82,11 @@ void BuildHud(InGameManager& m, LevelSceneParts& parts) {
   m.timer->bold = true;
   m.timer->color = ui::kWhite;
   m.timer->fontSize = Screen::width / 46;
+  // The clock lives in the dashboard's TIME window (design pixels of the dashboard art).
+  m.timer->box = m.speedoMeter;
+  m.timer->boxArea = {348, 16, 96, 44};
+  m.timer->anchor = TextAnchor::MiddleCenter;
+  m.timer->alignment = TextAlignment::Center;
 
   m.wiper_Tex_1 = Texture::Art("hudWiperOff");
   m.wiper_Tex_2 = Texture::Art("hudWiperOn");
@@ -92,7 +99,8 @@ void BuildHud(InGameManager& m, LevelSceneParts& parts) {
 
   m.drive_popUp = Art(hud, "drive_popUp", "drivePopUp", 512, 240, {0.3f, 0.4f, 10});
   m.drive_close = Art(hud, "drive_close", "driveClose", 64, 64, {0.66f, 0.65f, 11});
-  m.drive_arrow = Art(hud, "drive_arrow", "driveArrow", 120, 120, {0.8f, 0.1f, 10});
+  // Straight above the drive pedal (0.915, 0.03; 80 x 204), its tip just over the pedal's top.
+  m.drive_arrow = Art(hud, "drive_arrow", "driveArrow", 120, 120, {0.8994f, 0.2825f, 10});
 }
 
 PausePage* BuildPauseScreen() {
@@ -112,7 +120,7 @@ PausePage* BuildPauseScreen() {
   // The cover shown while retry or home waits for the scene change; on its own, so it stays up
   // when the session controller hides the pause screen.
   ScreenPicture* cover = Art(nullptr, "LoadingPanelNew", "pauseLoading", 1280, 800, {0.f, 0.f, 50});
-  cover->pixelInset = {0, 0, static_cast<float>(Screen::width), static_cast<float>(Screen::height)};
+  DesignLayout::Apply(*cover, DesignLayout::kWidth, DesignLayout::kHeight);
   cover->gameObject()->SetActive(false);
   page->LoadingPanelNew = cover->gameObject();
   return page;
@@ -127,6 +135,16 @@ void BuildLevelSession(LevelSceneParts& parts) {
   // Made after the controller, so the controller hides it before it ever wakes.
   manager->pauseScreen = BuildPauseScreen()->gameObject();
   parts.session = manager;
+  // The minimap and the distance to the bay, drawn over the HUD while it plays.
+  auto* map = GameObject::Create("RouteMap", root->transform())->AddComponent<RouteMap>();
+  map->roads = parts.roadLines;
+  map->hudAnchor = manager->pauseButton;
+  // Each bus draws its needles on the dashboard and holds its controls while the free-ride panel is up.
+  for (GameObject* bus : parts.buses)
+    if (auto* car = bus ? bus->GetComponent<CarControllerV22>() : nullptr) {
+      car->dashDial = manager->speedoMeter;
+      car->freeRidePop = manager->freeRidePop->gameObject();
+    }
 }
 
 }  // namespace game

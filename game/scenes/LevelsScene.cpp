@@ -25,6 +25,12 @@ std::shared_ptr<void> PreloadLevelsScene(const std::function<void(float)>& progr
 void BuildLevelsScene(engine::Scene&, const std::shared_ptr<void>& preloaded) {
   LevelSceneParts parts;
   BuildLevelWorld(parts, preloaded);
+  if (auto data = std::static_pointer_cast<PreloadedLevels>(preloaded); data && data->ok)
+    for (const Road& road : data->town.roads) {
+      std::vector<engine::Vector2> line;
+      for (const auto& q : road.points) line.push_back({q.x, q.z});
+      parts.roadLines.push_back(std::move(line));
+    }
   BuildPlayerBuses(parts);
   // The rig shows the chosen bus body; the bodies exist only now.
   if (parts.follow) parts.follow->buses = parts.buses;

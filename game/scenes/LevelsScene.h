@@ -33,6 +33,8 @@ struct LevelSceneParts {
   // Buses.
   std::vector<engine::GameObject*> buses;        // bus bodies by "SelectBus" 0 to 9
   engine::GameObject* mobileController = nullptr;  // on-screen driving controls
+  // The town's road centrelines (world x, z), for the minimap.
+  std::vector<std::vector<engine::Vector2>> roadLines;
   // Session.
   InGameManager* session = nullptr;
 };

@@ -11,6 +11,7 @@
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/ui/Font.h"
 #include "engine/ui/ScreenElements.h"
 #include "game/core/GraphicsSettings.h"
 #include "game/scenes/UiKit.h"
@@ -23,6 +24,7 @@
 #include "game/ui/VideoCoins.h"
 #include "game/ui/WatchToUnlockWeapon.h"
 #include "game/ui/busselection.h"
+#include "game/ui/InterfaceSounds.h"
 #include "game/ui/freeMode.h"
 #include "game/services/GaAnalyticsManager.h"
 #include "game/ui/settingPage.h"
@@ -287,6 +289,28 @@ GameObject* BuildThemePage(Transform* canvas, MenuNew* menu, freeMode* free) {
   return page;
 }
 
+// On the settings card, between the steering tiles and the sound row: the minimap and the distance to the next bay, each on or off
+// ("MiniMap", "BayDistance": 1 = off, like "Music"). The labels say the state they are in.
+void HudOptions(Transform* card) {
+  struct Option {
+    const char* object;
+    const char* key;
+    const char* caption;
+    float x;
+  };
+  const Option options[] = {{"MiniMapBtn", "MiniMap", "MAP", -180.f}, {"BayDistanceBtn", "BayDistance", "DISTANCE", 180.f}};
+  for (const Option& o : options) {
+    std::string key = o.key, caption = o.caption;
+    auto label = [key, caption] { return caption + (PlayerPrefs::GetInt(key) == 1 ? ": OFF" : ": ON"); };
+    UiButton* b = NavyButton(card, o.object, label(), {0.5f, 0.5f}, {o.x, -74}, {300, 58}, [] {});
+    UiText* text = b->GetComponentInChildren<UiText>(true);
+    b->AddListener([key, label, text] {
+      PlayerPrefs::SetInt(key, PlayerPrefs::GetInt(key) == 1 ? 0 : 1);
+      if (text) text->text = label();
+    });
+  }
+}
+
 GameObject* BuildSettingsPage(Transform* canvas, MenuNew* menu) {
   GameObject* page = Page(canvas, "SettingPage");
   Transform* p = page->transform();
@@ -325,6 +349,7 @@ GameObject* BuildSettingsPage(Transform* canvas, MenuNew* menu) {
   });
   // Below the card: the older menu interface instead of this one.
   NavyButton(p, "OlderMenuBtn", "CLASSIC MENU", {0.5f, 0.f}, {0, 58}, {340, 76}, [settings] { settings->OlderMenu(); });
+  HudOptions(c);
   return page;
 }
 
@@ -333,13 +358,19 @@ struct BusPage {
   busselection* bus = nullptr;
   GameObject* selected = nullptr;
   std::vector<std::pair<GameObject*, int>> videoUnlocks;
+  GameObject* lockedNotice = nullptr;
 };
 
 GameObject* RatingPanel(Transform* page, int i, const BusSpec& bus) {
   GameObject* panel = ui::Panel(page, "BusCard" + std::to_string(i + 1), {0.f, 0.f}, {250, 170}, {440, 250});
   ui::Fill(panel, kPanel);
   Transform* s = panel->transform();
-  ui::Text(s, "BusName", bus.name, 32, {0.5f, 1.f}, {0, -32}, {420, 46}, ui::kYellow, true);
+  // One line whatever the name's length: a long name takes a smaller size rather than wrapping
+  // onto the line below.
+  UiText* name = ui::Text(s, "BusName", bus.name, 32, {0.5f, 1.f}, {0, -32}, {420, 46}, ui::kYellow, true);
+  name->wrap = false;
+  const float nameWidth = Font::Measure(bus.name, 32, true).x;
+  if (nameWidth > 400.f) name->fontSize = std::max(12, static_cast<int>(32.f * 400.f / nameWidth));
   ui::Text(s, "BusNumber", "BUS " + std::to_string(i + 1) + " OF " + std::to_string(kBuses), 20, {0.5f, 1.f},
            {0, -64}, {420, 28}, ui::kWhite);
   const std::pair<const char*, float> rows[] = {
@@ -401,10 +432,20 @@ BusPage BuildBusPage(Transform* canvas, MenuNew* menu, const World& world) {
   bs->Buscost = ui::Text(buy->transform(), "Buscost", "", 36, {1.f, 0.5f}, {-95, 0}, {170, 60}, ui::kNavy, true);
 
   NavyButton(p, "SelectBtn", "SELECT", {1.f, 0.f}, {-150, 210}, {240, 90}, [bs] { bs->SelectBus(); });
+  // DRIVE drives the bus on show; a locked one says so instead of starting the last chosen bus.
   ui::Button(p, "DriveBtn", "DRIVE", {1.f, 0.f}, {-150, 80}, {240, 110}, [bs, menu] {
+    auto* show = GameObject::FindObjectOfType<BusShowcase>();
+    if (show && !show->BrowsedBusOwned()) return;
     bs->SelectBus();
     menu->LevelButton(DriveLevel());
   });
+  out.lockedNotice = ui::Panel(p, "LockedNotice", {0.5f, 0.5f}, {0, -40}, {620, 120});
+  ui::Fill(out.lockedNotice, ui::kNavy)->raycastTarget = false;
+  ui::Text(out.lockedNotice->transform(), "LockedTitle", "THIS BUS IS LOCKED", 34, {0.5f, 1.f}, {0, -32},
+           {600, 44}, ui::kYellow, true);
+  ui::Text(out.lockedNotice->transform(), "LockedHint", "Buy it, or choose a bus you own", 24, {0.5f, 0.f},
+           {0, 32}, {600, 36}, ui::kWhite);
+  out.lockedNotice->SetActive(false);
   out.selected = ui::Panel(p, "SelectedBadge", {1.f, 0.f}, {-150, 282}, {240, 44});
   ui::Fill(out.selected, ui::kYellow)->raycastTarget = false;
   ui::Text(out.selected->transform(), "SelectedText", "SELECTED", 28, {0.5f, 0.5f}, {0, 0}, {220, 40}, ui::kNavy, true);
@@ -412,14 +453,18 @@ BusPage BuildBusPage(Transform* canvas, MenuNew* menu, const World& world) {
   // Three of the cheaper buses can also be had for rewarded videos, counted within one visit.
   const int byVideo[][2] = {{1, 2}, {2, 3}, {3, 4}};  // bus index, videos needed
   for (auto [index, views] : byVideo) {
-    ScreenPicture* pic = ui::Picture("WatchToUnlock" + std::to_string(index + 1), "videoBadge",
+    ScreenPicture* pic = ui::Picture("WatchToUnlock" + std::to_string(index + 1), "videoUnlockBadge",
                                      {0.5f - 110.f / 1280.f, 150.f / 800.f, 1.f}, p);
     GameObject* label = GameObject::Create("WatchText" + std::to_string(index + 1), pic->transform());
-    label->transform()->localPosition =
-        Vector3{0.5f + 120.f / 1280.f, 222.f / 800.f, 2.f} - pic->transform()->localPosition;
+    label->transform()->localPosition = {0.f, 0.f, 2.f};
     auto* text = label->AddComponent<ScreenText>();
     text->bold = true;
     text->color = ui::kWhite;
+    // The counter lives in the badge's text window, beside its play sign.
+    text->box = pic;
+    text->boxArea = {82, 14, 128, 68};
+    text->anchor = TextAnchor::MiddleCenter;
+    text->alignment = TextAlignment::Center;
     auto* unlock = pic->gameObject()->AddComponent<WatchToUnlockWeapon>();
     unlock->TotalViews = views;
     unlock->GunNum = index + 1;
@@ -514,8 +559,10 @@ void BuildMenuScene(Scene& scene, const std::shared_ptr<void>& preloaded) {
   show->page = busPage.bus;
   show->selectedBadge = busPage.selected;
   show->videoUnlocks = busPage.videoUnlocks;
+  show->lockedNotice = busPage.lockedNotice;
 
   GameObject::Create("BackKey")->AddComponent<BackKey>()->onBack = [menu, exitPopUp] { OnBack(menu, exitPopUp); };
+  GameObject::Create("MenuSounds")->AddComponent<InterfaceSounds>()->music = "music_menu";
 }
 
 }  // namespace game

@@ -3,6 +3,7 @@
 #include "engine/ui/ScreenElements.h"
 #include "game/scenes/UiKit.h"
 #include "game/ui/BackKey.h"
+#include "game/ui/InterfaceSounds.h"
 #include "game/ui/LevelcompleteNew.h"
 #include "game/ui/levelfailNew.h"
 #include "game/ui/older/Interface.h"
@@ -18,16 +19,23 @@ Transform* Backdrop(const std::string& name) {
   GameObject* canvas = ui::Canvas(name);
   GameObject* bg = ui::FullPanel(canvas->transform(), "Backdrop");
   ui::Fill(bg, ui::kNavy);
+  // The road runs from edge to edge at any screen width, its dashes along it.
   GameObject* road = ui::Panel(canvas->transform(), "Road", {0.5f, 0.f}, {0, 60}, {1400, 120});
+  if (auto* r = road->GetComponent<UiRect>()) {
+    r->anchorMin = {0.f, 0.f};
+    r->anchorMax = {1.f, 0.f};
+    r->sizeDelta = {0.f, 120.f};
+  }
   ui::Fill(road, Color{0.2f, 0.22f, 0.26f, 1.f});
-  for (int i = 0; i < 8; ++i)
+  for (int i = 0; i < 16; ++i)
     ui::Fill(ui::Panel(road->transform(), "Dash" + std::to_string(i), {0.f, 0.5f}, {80.f + i * 180.f, 0}, {90, 10}),
              ui::kWhite);
   return canvas->transform();
 }
 
 GameObject* Card(Transform* canvas, const std::string& title, Color titleColor) {
-  GameObject* card = ui::Panel(canvas, "Board", {0.5f, 0.5f}, {0, 40}, {820, 600});
+  // Narrow enough to leave the side buttons their column on a 4:3 screen.
+  GameObject* card = ui::Panel(canvas, "Board", {0.5f, 0.5f}, {0, 40}, {780, 600});
   ui::Image(card, "panelBg");
   ui::Text(card->transform(), "Title", title, 52, {0.5f, 1.f}, {0, -52}, {760, 70}, titleColor, true);
   return card;
@@ -86,11 +94,11 @@ void BuildLevelCompleteScene(Scene& scene, const std::shared_ptr<void>& preloade
   ui::Button(c, "NextBtn", "NEXT", {0.5f, 0.f}, {260, 70}, {220, 90}, [lc] { lc->Next(); });
 
   // Beside the card: a video for 500 coins and the share button.
-  GameObject* video = ui::Panel(canvas, "WatchVideoBtn", {1.f, 0.5f}, {-125, 80}, {220, 90});
+  GameObject* video = ui::Panel(canvas, "WatchVideoBtn", {1.f, 0.5f}, {-100, 80}, {180, 74});
   ui::Image(video, "videoBadge");
   video->AddComponent<UiButton>()->AddListener([lc] { lc->WatchVideo(); });
-  ui::Text(video->transform(), "WatchVideoLabel", "+500", 34, {0.5f, 0.5f}, {36, 0}, {130, 60}, ui::kWhite, true);
-  ui::Button(canvas, "ShareBtn", "SHARE", {1.f, 0.5f}, {-125, -30}, {220, 80}, [lc] { lc->FBShare(); }, "buttonNavy")
+  ui::Text(video->transform(), "WatchVideoLabel", "+500", 30, {0.5f, 0.5f}, {30, 0}, {106, 50}, ui::kWhite, true);
+  ui::Button(canvas, "ShareBtn", "SHARE", {1.f, 0.5f}, {-100, -30}, {180, 70}, [lc] { lc->FBShare(); }, "buttonNavy")
       ->GetComponentInChildren<UiText>()
       ->color = ui::kYellow;
 
@@ -101,6 +109,7 @@ void BuildLevelCompleteScene(Scene& scene, const std::shared_ptr<void>& preloade
   GameObject::Create("BackKey")->AddComponent<BackKey>()->onBack = [lc] {
     if (!lc->LoadingPanelNew->activeSelf()) lc->Home();
   };
+  GameObject::Create("ScreenSounds")->AddComponent<InterfaceSounds>()->jingle = "complete";
 }
 
 void BuildLevelFailedScene(Scene& scene, const std::shared_ptr<void>& preloaded) {
@@ -118,11 +127,11 @@ void BuildLevelFailedScene(Scene& scene, const std::shared_ptr<void>& preloaded)
       ->GetComponentInChildren<UiText>()
       ->color = ui::kYellow;
   ui::Button(c, "RetryBtn", "RETRY", {0.5f, 0.f}, {170, 70}, {260, 90}, [lf] { lf->retry(); });
-  UiButton* more = ui::Button(canvas, "MoreGamesBtn", "MORE GAMES", {1.f, 0.5f}, {-125, 0}, {230, 80},
+  UiButton* more = ui::Button(canvas, "MoreGamesBtn", "MORE GAMES", {1.f, 0.5f}, {-100, 0}, {180, 70},
                               [lf] { lf->moregames(); }, "buttonNavy");
   UiText* moreLabel = more->GetComponentInChildren<UiText>(true);
   moreLabel->color = ui::kYellow;
-  moreLabel->fontSize = 28;
+  moreLabel->fontSize = 22;
 
   GameObject* coverCanvas = ui::Canvas("LevelFailedCover", 10);
   lf->LoadingPanelNew = Cover(coverCanvas->transform(), "LoadingPanelNew");
@@ -130,6 +139,7 @@ void BuildLevelFailedScene(Scene& scene, const std::shared_ptr<void>& preloaded)
   GameObject::Create("BackKey")->AddComponent<BackKey>()->onBack = [lf] {
     if (!lf->LoadingPanelNew->activeSelf()) lf->home();
   };
+  GameObject::Create("ScreenSounds")->AddComponent<InterfaceSounds>()->jingle = "fail";
 }
 
 }  // namespace game

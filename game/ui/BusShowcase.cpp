@@ -9,7 +9,22 @@
 namespace game {
 using namespace engine;
 
+bool BusShowcase::BrowsedBusOwned() {
+  if (!page) return true;
+  if (PlayerPrefs::GetInt("BusStatus" + std::to_string(page->index + 1)) == 1) return true;
+  if (lockedNotice) lockedNotice->SetActive(true);
+  noticeLeft_ = lockedNoticeSeconds;
+  noticeIndex_ = page->index;
+  return false;
+}
+
 void BusShowcase::Update() {
+  if (lockedNotice && lockedNotice->activeSelf()) {
+    noticeLeft_ -= Time::unscaledDeltaTime;
+    bool busChanged = page && page->index != noticeIndex_;
+    bool nowOwned = page && PlayerPrefs::GetInt("BusStatus" + std::to_string(page->index + 1)) == 1;
+    if (noticeLeft_ <= 0.f || busChanged || nowOwned) lockedNotice->SetActive(false);
+  }
   if (turntable) turntable->Rotate(Vector3(0.f, degreesPerSecond * Time::deltaTime, 0.f));
   const int selected = PlayerPrefs::GetInt("SelectBus");
   const bool onBusPage = busPage && busPage->activeInHierarchy();

@@ -22,8 +22,18 @@ class BusShowcase : public engine::Behaviour {
   // Video-unlock elements of the page and the bus index each unlocks: shown while that bus is
   // browsed and still locked.
   std::vector<std::pair<engine::GameObject*, int>> videoUnlocks;
+  // Said when DRIVE is pressed on a bus the player does not own; it goes with the next bus shown
+  // or after a few seconds.
+  engine::GameObject* lockedNotice = nullptr;
+  float lockedNoticeSeconds = 2.5f;
 
+  // DRIVE on the bus page: false, and the locked notice shown, when the browsed bus is locked.
+  bool BrowsedBusOwned();
   void Update() override;
+
+ private:
+  float noticeLeft_ = 0.f;
+  int noticeIndex_ = -1;
 };
 
 }  // namespace game

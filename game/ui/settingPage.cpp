@@ -1,6 +1,7 @@
 #include "game/ui/settingPage.h"
 
 #include "engine/audio/AudioSource.h"
+#include "engine/core/GameObject.h"
 #include "engine/platform/AddressOpener.h"
 #include "engine/platform/PlayerPrefs.h"
 #include "game/services/ServiceSettings.h"
@@ -43,6 +44,17 @@ void settingPage::soundBtn(engine::UiImage* soundImg) {
   }
 }
 
+void settingPage::soundBtnNamed(std::string imageObject) {
+  engine::GameObject* g = engine::GameObject::Find(imageObject);
+  soundBtn(g ? g->GetComponent<engine::UiImage>() : nullptr);
+}
+
 void settingPage::Prviacy() { engine::AddressOpener::Open(ServiceSettings::PrivacyPolicyUrl()); }
+
+void settingPage::RegisterOperations(engine::OperationTable<settingPage>& t) {
+  t.Add("soundBtn", &settingPage::soundBtnNamed);
+  t.Add("Prviacy", &settingPage::Prviacy);
+  t.Add("controls", &settingPage::controls);
+}
 
 }  // namespace game

@@ -1,9 +1,11 @@
 #pragma once
 // Settings: control scheme, sound on or off, privacy policy.
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/core/Behaviour.h"
+#include "engine/core/Operations.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/Canvas.h"
 
@@ -23,8 +25,12 @@ class settingPage : public engine::Behaviour {
   void soundBtn(engine::UiImage* soundImg);
   void Prviacy();
   void controls(int index);
+  // Scripts and bindings reach the page by name: soundBtn takes the sound button's picture by its
+  // object's name, since an image cannot travel as an argument.
+  static void RegisterOperations(engine::OperationTable<settingPage>& t);
 
  private:
+  void soundBtnNamed(std::string imageObject);
   void Highlight(int index);
 };
 

@@ -1,5 +1,6 @@
 #include "game/vehicle/CarControllerV22.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/anim/Animator.h"
@@ -223,8 +224,9 @@ void CarControllerV22::GearInit() {
 
 void CarControllerV22::TextureResizer(engine::ScreenPicture* element, float width, float height) {
   if (!element) return;
-  element->pixelInset = {0, 0, width / buildTextureWidth * static_cast<float>(engine::Screen::width),
-                         height / buildTextureHeight * static_cast<float>(engine::Screen::height)};
+  // Kept as a design size, so the control keeps the rule when the screen changes shape.
+  engine::DesignLayout::Apply(*element, width * engine::DesignLayout::kWidth / buildTextureWidth,
+                              height * engine::DesignLayout::kHeight / buildTextureHeight);
 }
 
 // ============================================================================ per frame
@@ -391,8 +393,13 @@ void CarControllerV22::Chassis() {
 // ============================================================================ driver input
 
 void CarControllerV22::SteeringWheelInit() {
+  steeringWheelScreenW = engine::Screen::width;
+  steeringWheelScreenH = engine::Screen::height;
   const float W = static_cast<float>(engine::Screen::width), H = static_cast<float>(engine::Screen::height);
-  float s = steeringWheelGuiScale * 0.00390625f * (W * 0.6f / 2.7f);
+  // Sized by the screen's width, but never by more width than the design screen's shape gives the
+  // height: on a wide screen the wheel would otherwise climb over the indicator buttons.
+  const float fitW = std::min(W, H * engine::DesignLayout::kWidth / engine::DesignLayout::kHeight);
+  float s = steeringWheelGuiScale * 0.00390625f * (fitW * 0.6f / 2.7f);
   _steeringWheelGuiScale = s;
   steeringWheelIsTouching = false;
   steeringWheelTextureRect = {steeringWheelXOffset + s / W, H - s - steeringWheelYOffset, s, s};
@@ -633,6 +640,10 @@ void CarControllerV22::OnGUI() {
   show(brakePedal, true);
   show(handBrakeGui, true);
 
+  // The wheel sits in the bottom-left corner of whatever shape the screen has now.
+  if (!steeringWheelIsTouching &&
+      (engine::Screen::width != steeringWheelScreenW || engine::Screen::height != steeringWheelScreenH))
+    SteeringWheelInit();
   if (steeringWheelControl) {
     show(leftArrow, false);
     show(rightArrow, false);
@@ -681,8 +692,13 @@ void CarControllerV22::OnGUI() {
   if (dashBoard) {
     needleRotation =
         Mathf::Lerp(0.f, 180.f, (EngineRPM - MinEngineRPM / 1.5f) / (MinEngineRPM + MaxEngineRPM));
-    kMHneedleRotation = Mathf::Lerp(-18.f, 210.f, Speed / 240.f);
+    // The speed dial's marks run to dialTopSpeed, a range the buses actually drive in.
+    kMHneedleRotation = Mathf::Lerp(-18.f, 210.f, Speed / std::max(1.f, dialTopSpeed));
     smoothedNeedleRotation = Mathf::Lerp(smoothedNeedleRotation, needleRotation, 2.f * Time::deltaTime);
+    if (dashDial) {
+      DrawDashboardOnDial();
+      return;
+    }
     {
       engine::GUIMatrixScope turn;
       engine::GUIUtility::RotateAroundPivot(smoothedNeedleRotation, {W / 2.09f + 0.05f * W, H / 1.135f + 0.05f * W});
@@ -694,6 +710,44 @@ void CarControllerV22::OnGUI() {
       if (kiloMeterNeedle) GUI::DrawTexture({W / 2.95f, H / 1.195f, 0.14f * W, 0.14f * W}, kiloMeterNeedle);
     }
   }
+}
+
+// The dashboard art's dials, in its design pixels from the picture's bottom-left corner: the speed
+// dial and the rev dial, each with the side of its needle's square on the 1280 x 800 design screen
+// (0.14 and 0.1 of the design width), and the speed readout's window under the speed needle's hub.
+namespace {
+constexpr engine::Vector2 kSpeedDialCentre{108.f, 40.f};
+constexpr engine::Vector2 kRevDialCentre{260.f, 30.f};
+constexpr float kSpeedNeedleSide = 179.2f;
+constexpr float kRevNeedleSide = 128.f;
+constexpr engine::Rect kSpeedReadout{80.f, 12.f, 56.f, 20.f};
+}  // namespace
+
+void CarControllerV22::DrawDashboardOnDial() {
+  using engine::GUI;
+  if (!dashDial->gameObject()->activeInHierarchy()) return;
+  const float H = static_cast<float>(engine::Screen::height);
+  const float k = engine::DesignLayout::UniformScale();
+  // A needle keeps its shape: a square of its side at the uniform scale, centred on its dial.
+  auto needle = [&](engine::Vector2 centre, float side, float angle, const std::shared_ptr<engine::Texture>& tex) {
+    if (!tex) return;
+    engine::Vector2 c = dashDial->DesignPointOnScreen(centre);
+    engine::Vector2 pivot{c.x, H - c.y};
+    float s = side * k;
+    engine::GUIMatrixScope turn;
+    engine::GUIUtility::RotateAroundPivot(angle, pivot);
+    GUI::DrawTexture({pivot.x - s / 2.f, pivot.y - s / 2.f, s, s}, tex);
+  };
+  needle(kRevDialCentre, kRevNeedleSide, smoothedNeedleRotation, speedOMeterNeedle);
+  needle(kSpeedDialCentre, kSpeedNeedleSide, kMHneedleRotation, kiloMeterNeedle);
+
+  engine::Vector2 a = dashDial->DesignPointOnScreen({kSpeedReadout.x, kSpeedReadout.y + kSpeedReadout.height});
+  engine::Vector2 b = dashDial->DesignPointOnScreen({kSpeedReadout.x + kSpeedReadout.width, kSpeedReadout.y});
+  engine::GUIStyle digits = engine::GUIStyle::LabelStyle();
+  digits.fontSize = std::max(6, static_cast<int>(16.f * k));
+  digits.bold = true;
+  digits.alignment = engine::TextAnchor::MiddleCenter;
+  GUI::Label({a.x, H - a.y, b.x - a.x, a.y - b.y}, std::to_string(static_cast<int>(std::fabs(Speed) + 0.5f)), digits);
 }
 
 // ============================================================================ brakes, tyres, wheels

@@ -110,6 +110,11 @@ class CarControllerV22 : public engine::Behaviour {
   float needleRotation = 0.f;
   float kMHneedleRotation = 0.f;
   float smoothedNeedleRotation = 0.f;
+  // The dashboard picture the needles belong to: with it, the needles turn on its dials, follow it
+  // at any screen shape and are drawn only while it is shown; without it, at fixed screen spots.
+  engine::ScreenPicture* dashDial = nullptr;
+  // The speed the speed dial's last mark stands for; the readout under the needle shows any speed.
+  float dialTopSpeed = 100.f;
   std::string dashBoardFont = "DejaVu Sans";  // the interface pass has the one font
   float guiWidth = 0.f;
   float guiHeight = 0.f;
@@ -123,6 +128,8 @@ class CarControllerV22 : public engine::Behaviour {
   std::shared_ptr<engine::Texture> steeringWheelTexture;
   float steeringWheelsteerAngle = 0.f;
   bool steeringWheelIsTouching = false;
+  // The screen the wheel's rectangle was worked out for; a new shape works it out again.
+  int steeringWheelScreenW = 0, steeringWheelScreenH = 0;
   engine::Rect steeringWheelTextureRect;
   engine::Vector2 steeringWheelWheelCenter{0.f, 0.f};
   float steeringWheelOldAngle = 0.f;
@@ -184,6 +191,8 @@ class CarControllerV22 : public engine::Behaviour {
   void Update() override;
   void FixedUpdate() override;
   void OnGUI() override;
+  // The needles and the speed readout on dashDial's dials.
+  void DrawDashboardOnDial();
   void OnTriggerEnter(engine::Collider& other) override;
   void OnCollisionEnter(engine::Collision& collision) override;
 

@@ -13,6 +13,12 @@ namespace {
 float Flat(Vector3 a, Vector3 b) { return glm::length(Vector2(a.x - b.x, a.z - b.z)); }
 }  // namespace
 
+std::vector<Vector3> RouteGuide::routeAhead() const {
+  std::vector<Vector3> out;
+  for (int i = progress_; i <= legEnd_ && i < static_cast<int>(route.size()); ++i) out.push_back(route[static_cast<size_t>(i)]);
+  return out;
+}
+
 bool RouteGuide::pickupDone() const { return stopMarker && !stopMarker->activeInHierarchy(); }
 
 void RouteGuide::Start() {
@@ -40,6 +46,17 @@ void RouteGuide::LateUpdate() {
     }
   }
   progress_ = best;
+  legEnd_ = legEnd;
+  bay_ = route[static_cast<size_t>(legEnd)];
+  // The way left: to the next route point past the nearest one, then along the route to the bay.
+  distanceLeft_ = 0.f;
+  if (progress_ < legEnd) {
+    distanceLeft_ = Flat(p, route[static_cast<size_t>(progress_ + 1)]);
+    for (int i = progress_ + 1; i < legEnd; ++i)
+      distanceLeft_ += Flat(route[static_cast<size_t>(i)], route[static_cast<size_t>(i + 1)]);
+  } else {
+    distanceLeft_ = Flat(p, bay_);
+  }
   // Walk ahead along the route.
   int k = progress_;
   float left = lookAhead;

@@ -23,12 +23,20 @@ class RouteGuide : public engine::Behaviour {
   // The route point the arrow aims at now, and which leg it is on.
   engine::Vector3 aim() const { return aim_; }
   int progress() const { return progress_; }
+  // The bay the current leg ends at (pick-up, then drop-off), and the way left to it along the
+  // route from the bus, metres; the route points still ahead on this leg, nearest first.
+  engine::Vector3 bay() const { return bay_; }
+  float distanceToBay() const { return distanceLeft_; }
+  std::vector<engine::Vector3> routeAhead() const;
 
   void Start() override;
   void LateUpdate() override;
 
  private:
   engine::Vector3 aim_{0.f};
+  engine::Vector3 bay_{0.f};
+  float distanceLeft_ = 0.f;
+  int legEnd_ = 0;
   int progress_ = 0;
   float bob_ = 0.f;
 };

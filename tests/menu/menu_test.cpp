@@ -2,14 +2,18 @@
 #include "MenuFixture.h"
 #include "game/services/HouseAdView.h"
 #include "game/services/bannerAd.h"
+#include "engine/ui/Font.h"
 #include "engine/audio/AudioSource.h"
 #include "game/core/Loading.h"
+#include "engine/audio/SoundBank.h"
 #include "game/ui/ExitPopUp.h"
+#include "game/ui/InterfaceSounds.h"
 #include "game/ui/LevelButton.h"
 #include "game/ui/MenuNew.h"
 #include "game/ui/WatchToUnlockWeapon.h"
 #include "game/ui/busselection.h"
 #include "game/ui/freeMode.h"
+#include "engine/core/Operations.h"
 #include "game/ui/settingPage.h"
 
 using namespace engine;
@@ -336,6 +340,76 @@ TEST_F(MenuTest, DriveTakesTheShownBusIfOwnedAndTheFurthestCareerLevel) {
   EXPECT_EQ(Scene(), "Loading");
 }
 
+TEST_F(MenuTest, DriveOnALockedBusSaysSoAndStartsNothing) {
+  PlayerPrefs::SetInt("Unlock_Levels", 3);
+  PlayerPrefs::SetInt("FreeRide", 0);
+  Open("MenuManager");
+  Menu()->Busselection();
+  SettleCover();
+  EXPECT_FALSE(Shown("LockedNotice"));
+  Click("NextBtn");  // bus 2, not owned
+  Click("DriveBtn");
+  EXPECT_EQ(Scene(), "MenuManager");
+  EXPECT_TRUE(Shown("LockedNotice"));
+  EXPECT_EQ(PlayerPrefs::GetInt("SelectBus"), 0);
+  ASSERT_NE(GameObject::Find("LockedTitle"), nullptr);
+  EXPECT_EQ(GameObject::Find("LockedTitle")->GetComponent<UiText>()->text, "THIS BUS IS LOCKED");
+  // Browsing on takes the notice away; DRIVE on an owned bus drives.
+  Click("PrevBtn");
+  EXPECT_FALSE(Shown("LockedNotice"));
+  Click("DriveBtn");
+  EXPECT_EQ(Scene(), "Loading");
+  EXPECT_EQ(PlayerPrefs::GetInt("SelectBus"), 0);
+}
+
+TEST_F(MenuTest, LockedNoticeGoesAfterAFewSeconds) {
+  Open("MenuManager");
+  Menu()->Busselection();
+  SettleCover();
+  Click("NextBtn");
+  Click("DriveBtn");
+  ASSERT_TRUE(Shown("LockedNotice"));
+  Frames(80);  // four seconds
+  EXPECT_FALSE(Shown("LockedNotice"));
+}
+
+TEST_F(MenuTest, EveryBusNameFitsOnItsOwnLine) {
+  for (int w : {1280, 1920, 2400, 1024}) {
+    SCOPED_TRACE(w);
+    Screen::width = w;
+    Screen::height = w == 1024 ? 768 : w == 1280 ? 800 : 1080;
+    Open("MenuManager");
+    Menu()->Busselection();
+    SettleCover();
+    auto* page = GameObject::FindObjectOfType<game::busselection>();
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->Specs.size(), 10u);
+    for (GameObject* card : page->Specs) {
+      card->SetActive(true);
+      UiText* name = nullptr;
+      UiText* number = nullptr;
+      for (UiText* t : card->GetComponentsInChildren<UiText>(true)) {
+        if (t->gameObject()->name == "BusName") name = t;
+        if (t->gameObject()->name == "BusNumber") number = t;
+      }
+      ASSERT_TRUE(name && number);
+      Rect box, numberBox;
+      ASSERT_TRUE(name->GetScreenRect(box));
+      ASSERT_TRUE(number->GetScreenRect(numberBox));
+      Vector2 size = Font::Measure(name->text, name->pixelFontSize(), name->bold, name->wrap ? static_cast<int>(box.width) : 0);
+      EXPECT_LE(size.x, box.width + 1.f) << name->text;
+      // One line, so its letters end above the letters of the "BUS N OF 10" line.
+      Vector2 numberSize = Font::Measure(number->text, number->pixelFontSize(), number->bold);
+      float nameBottom = box.y + box.height / 2.f - size.y / 2.f;
+      float numberTop = numberBox.y + numberBox.height / 2.f + numberSize.y / 2.f;
+      EXPECT_GE(nameBottom, numberTop - 1.f) << name->text << " runs into the line below";
+      card->SetActive(false);
+    }
+  }
+  Screen::width = 1280;
+  Screen::height = 800;
+}
+
 TEST_F(MenuTest, VideoUnlockCountsWatchedVideosOnly) {
   BootServices();
   Open("MenuManager");
@@ -477,3 +551,101 @@ TEST_F(MenuTest, ExitAsksTheAdapterForItsVideoAdvertAndServicesButtonsReachTheSe
 }
 
 }  // namespace
+
+TEST_F(MenuTest, SettingsPageOperationsAreReachableByName) {
+  Open("MenuManager");
+  Menu()->settings();
+  auto* settings = GameObject::FindObjectOfType<game::settingPage>();
+  ASSERT_NE(settings, nullptr);
+  for (const char* op : {"settingPage.controls", "settingPage.soundBtn", "settingPage.Prviacy"})
+    EXPECT_TRUE(engine::Operations::Exists(op)) << op;
+  ASSERT_TRUE(engine::Operations::Call(*settings, "controls", {2}));
+  EXPECT_EQ(PlayerPrefs::GetInt("Steering"), 2);
+  EXPECT_TRUE(settings->selectRect[2]->activeSelf());
+  EXPECT_FALSE(settings->selectRect[0]->activeSelf());
+  // The sound button's picture travels by its object's name.
+  UiImage* img = GameObject::Find("SoundBtn")->GetComponent<UiImage>();
+  ASSERT_TRUE(engine::Operations::Call(*settings, "soundBtn", {std::string("SoundBtn")}));
+  EXPECT_EQ(AudioListener::volume, 0.f);
+  EXPECT_EQ(img->sprite, Texture::Art("soundOff"));
+  ASSERT_TRUE(engine::Operations::Call(*settings, "Prviacy"));
+  EXPECT_EQ(opened.size(), 1u);
+}
+
+TEST_F(MenuTest, MenuPlaysItsMusicAndClicksUnderThePlayersSettings) {
+  Open("MenuManager");
+  Frames(1);
+  auto* sounds = GameObject::FindObjectOfType<game::InterfaceSounds>();
+  ASSERT_NE(sounds, nullptr);
+  ASSERT_TRUE(sounds->musicSource->clip);
+  EXPECT_EQ(sounds->musicSource->clip, engine::SoundBank::Get("music_menu"));
+  EXPECT_TRUE(sounds->musicSource->isPlaying());
+  EXPECT_TRUE(sounds->musicSource->loop);
+  EXPECT_GT(sounds->musicSource->volume, 0.f);
+  // A click on any page's button, shown after the screen woke, sounds.
+  Menu()->settings();
+  Click("ControlTILT");
+  EXPECT_EQ(sounds->clickSource->oneShotCount(), 1u);
+
+  // "Music" 1: the music falls silent, the clicks go on.
+  PlayerPrefs::SetInt("Music", 1);
+  Frames(1);
+  EXPECT_EQ(sounds->musicSource->volume, 0.f);
+  EXPECT_GT(sounds->clickSource->volume, 0.f);
+  // "Sound" 1: nothing at all, not even a click.
+  PlayerPrefs::SetInt("Music", 0);
+  PlayerPrefs::SetInt("Sound", 1);
+  Frames(20);
+  EXPECT_EQ(sounds->musicSource->volume, 0.f);
+  size_t before = sounds->clickSource->oneShotCount();
+  Click("ControlWHEEL");
+  EXPECT_EQ(sounds->clickSource->oneShotCount(), before);
+  PlayerPrefs::SetInt("Sound", 0);
+  Frames(1);
+  EXPECT_GT(sounds->musicSource->volume, 0.f);
+}
+
+TEST_F(MenuTest, ResultScreensSoundTheirJingle) {
+  for (auto [scene, jingle] : {std::pair{"LevelComplete", "complete"}, std::pair{"LevelFailed", "fail"}}) {
+    SCOPED_TRACE(scene);
+    PlayerPrefs::SetInt("Music", 0);
+    Open(scene);
+    Frames(1);
+    auto* sounds = GameObject::FindObjectOfType<game::InterfaceSounds>();
+    ASSERT_NE(sounds, nullptr);
+    EXPECT_EQ(sounds->musicSource->clip, engine::SoundBank::Get(jingle));
+    EXPECT_TRUE(sounds->musicSource->isPlaying());
+    EXPECT_FALSE(sounds->musicSource->loop);
+    PlayerPrefs::SetInt("Music", 1);
+    Frames(1);
+    EXPECT_EQ(sounds->musicSource->volume, 0.f);
+  }
+}
+
+TEST_F(MenuTest, SettingsSwitchTheMinimapAndTheBayDistance) {
+  Open("MenuManager");
+  Menu()->settings();
+  struct Case {
+    const char* button;
+    const char* key;
+    const char* on;
+    const char* off;
+  } cases[] = {{"MiniMapBtn", "MiniMap", "MAP: ON", "MAP: OFF"},
+               {"BayDistanceBtn", "BayDistance", "DISTANCE: ON", "DISTANCE: OFF"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    UiText* label = GameObject::Find(c.button)->GetComponentInChildren<UiText>(true);
+    EXPECT_EQ(label->text, c.on);
+    Click(c.button);
+    EXPECT_EQ(PlayerPrefs::GetInt(c.key), 1);
+    EXPECT_EQ(label->text, c.off);
+    Click(c.button);
+    EXPECT_EQ(PlayerPrefs::GetInt(c.key), 0);
+    EXPECT_EQ(label->text, c.on);
+  }
+  // A stored choice shows when the page is built.
+  PlayerPrefs::SetInt("MiniMap", 1);
+  Open("MenuManager");
+  Menu()->settings();
+  EXPECT_EQ(GameObject::Find("MiniMapBtn")->GetComponentInChildren<UiText>(true)->text, "MAP: OFF");
+}

@@ -65,7 +65,7 @@ TEST_F(PauseScreen, ControlsOpenTheSchemesAndBackOrTheBackKeyReturn) {
   EXPECT_EQ(Key("Pause"), 0);
 }
 
-TEST_F(PauseScreen, SchemeButtonsStoreTheSchemeAndTheCurrentOneIsFaint) {
+TEST_F(PauseScreen, SchemeButtonsStoreTheSchemeAndTheCurrentOneStandsOut) {
   OpenPaused();
   PausePage* p = Pause();
   Tap("controls");
@@ -78,14 +78,14 @@ TEST_F(PauseScreen, SchemeButtonsStoreTheSchemeAndTheCurrentOneIsFaint) {
     EXPECT_EQ(Key("Steering"), c.steering);
     for (auto* b : {p->steer, p->buttons, p->tilt}) {
       bool current = b->name() == c.button;
-      EXPECT_FLOAT_EQ(b->color.a, current ? 0.2f : 0.5f) << c.button << " " << b->name();
-      EXPECT_FLOAT_EQ(b->color.r, 0.5f);
+      EXPECT_FLOAT_EQ(b->color.a, current ? 1.f : 0.5f) << c.button << " " << b->name();
+      EXPECT_FLOAT_EQ(b->color.r, current ? 1.f : 0.5f) << c.button << " " << b->name();
     }
   }
   // A value outside the three leaves the tints as they were.
   PlayerPrefs::SetInt("Steering", 9);
   Frames(1);
-  EXPECT_FLOAT_EQ(p->steer->color.a, 0.2f);
+  EXPECT_FLOAT_EQ(p->steer->color.a, 1.f);
   EXPECT_FLOAT_EQ(p->tilt->color.a, 0.5f);
 }
 
@@ -93,7 +93,7 @@ TEST_F(PauseScreen, StoredSchemeIsHighlightedWhenTheScreenOpens) {
   PlayerPrefs::SetInt("Steering", 1);
   OpenPaused();
   PausePage* p = Pause();
-  EXPECT_FLOAT_EQ(p->buttons->color.a, 0.2f);
+  EXPECT_FLOAT_EQ(p->buttons->color.a, 1.f);
   EXPECT_FLOAT_EQ(p->steer->color.a, 0.5f);
   EXPECT_FLOAT_EQ(p->tilt->color.a, 0.5f);
 }

@@ -3,6 +3,10 @@
 #include "UiFixture.h"
 #include "engine/ui/Font.h"
 
+#include <cmath>
+
+#include "engine/render/UiDrawList.h"
+
 using namespace engine;
 
 namespace {
@@ -202,3 +206,103 @@ TEST_F(ScreenElementsTest, ScreenTextSitsOnItsAnchorAndDrawsWithPictures) {
 }
 
 }  // namespace
+
+namespace {
+
+bool Inside(const Rect& inner, const Rect& outer, float slack = 0.5f) {
+  return inner.x >= outer.x - slack && inner.y >= outer.y - slack &&
+         inner.x + inner.width <= outer.x + outer.width + slack &&
+         inner.y + inner.height <= outer.y + outer.height + slack;
+}
+
+struct Shape {
+  int w, h;
+};
+constexpr Shape kShapes[] = {{1280, 800}, {1920, 1080}, {2400, 1080}, {1024, 768}, {800, 1280}};
+
+}  // namespace
+
+TEST_F(ScreenElementsTest, DesignSizedPicturesKeepTheRuleWhenTheScreenChangesShape) {
+  // A frame and the bar inside it, placed and sized on the design screen while the window still has
+  // its first size; then the screen takes its real shape (the switch to full screen).
+  for (const Shape& s : kShapes) {
+    SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h));
+    SetScreen(1280, 800);
+    ScreenPicture* frame = MakePicture("frame", {0.65f, 0.8f, 4}, {});
+    ScreenPicture* bar = MakePicture("bar", {0.699f, 0.815f, 8}, {});
+    DesignLayout::Apply(*frame, 240, 50);
+    DesignLayout::Apply(*bar, 48, 26);
+    SetScreen(s.w, s.h);
+    float sx = static_cast<float>(s.w) / 1280.f, sy = static_cast<float>(s.h) / 800.f;
+    ExpectRectNear(frame->ScreenRect(), {0.65f * static_cast<float>(s.w), 0.8f * static_cast<float>(s.h), 240 * sx, 50 * sy}, 0.05f);
+    EXPECT_TRUE(Inside(bar->ScreenRect(), frame->ScreenRect()));
+    // A point of the art lands where the rule puts it.
+    Vector2 p = frame->DesignPointOnScreen({120, 25});
+    EXPECT_NEAR(p.x, frame->ScreenRect().x + 120 * sx, 0.05f);
+    EXPECT_NEAR(p.y, frame->ScreenRect().y + 25 * sy, 0.05f);
+    GameObject::Destroy(frame->gameObject(), 0.f);
+    GameObject::Destroy(bar->gameObject(), 0.f);
+    Frame();
+  }
+}
+
+TEST_F(ScreenElementsTest, PlainPixelPicturesStayInPixels) {
+  ScreenPicture* p = MakePicture("p", {0.5f, 0.5f, 0}, {-10, -10, 20, 20});
+  SetScreen(2400, 1080);
+  ExpectRectNear(p->ScreenRect(), {1190, 530, 20, 20});
+}
+
+TEST_F(ScreenElementsTest, BoxedTextStaysInItsWindowAtEveryShape) {
+  for (const Shape& s : kShapes) {
+    for (const char* text : {"08:19", "00:05", "123:45"}) {
+      SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h) + " " + text);
+      SetScreen(1280, 800);
+      ScreenPicture* dash = MakePicture("dash", {0.325f, 0.f, 5}, {});
+      DesignLayout::Apply(*dash, 448, 160);
+      GameObject* o = GameObject::Create("timer");
+      o->transform()->set_position({0.607f, 0.065f, 8});
+      auto* t = o->AddComponent<ScreenText>();
+      t->text = text;
+      t->fontSize = 1280 / 46;
+      t->bold = true;
+      t->box = dash;
+      t->boxArea = {348, 16, 96, 44};
+      t->anchor = TextAnchor::MiddleCenter;
+      SetScreen(s.w, s.h);
+      float sx = static_cast<float>(s.w) / 1280.f, sy = static_cast<float>(s.h) / 800.f;
+      Rect window{dash->ScreenRect().x + 348 * sx, 16 * sy, 96 * sx, 44 * sy};
+      Rect r = t->ScreenRect();
+      EXPECT_TRUE(Inside(r, window)) << r.x << "," << r.y << " " << r.width << "x" << r.height;
+      // Centred in the window, and as large as the window lets it be: half its height, or, for a
+      // text the width holds back, most of its width.
+      EXPECT_NEAR(r.x + r.width / 2, window.x + window.width / 2, 1.f);
+      EXPECT_NEAR(r.y + r.height / 2, window.y + window.height / 2, 1.f);
+      EXPECT_TRUE(r.height >= window.height * 0.5f || r.width >= window.width * 0.75f)
+          << r.width << "x" << r.height << " in " << window.width << "x" << window.height;
+      GameObject::Destroy(o, 0.f);
+      GameObject::Destroy(dash->gameObject(), 0.f);
+      Frame();
+    }
+  }
+}
+
+TEST_F(ScreenElementsTest, BoxedTextIsDrawnWhereItsRectSays) {
+  SetScreen(1280, 800);
+  ScreenPicture* button = MakePicture("button", {0.3f, 0.27f, 11}, {});
+  DesignLayout::Apply(*button, 200, 80);
+  auto* t = GameObject::Create("label")->AddComponent<ScreenText>();
+  t->transform()->set_position({0, 0, 12});
+  t->text = "PLAY AGAIN";
+  t->box = button;
+  t->anchor = TextAnchor::MiddleCenter;
+  SetScreen(2400, 1080);
+  Frame();
+  Rect want = t->ScreenRect();
+  bool found = false;
+  for (const DrawQuad& q : UiDrawList::Current().quads())
+    if (q.texture && std::fabs(q.rect.width - want.width) < 2 && std::fabs(q.rect.x - want.x) < 1.5f &&
+        std::fabs(q.rect.y - want.y) < 1.5f)
+      found = true;
+  EXPECT_TRUE(found);
+  EXPECT_TRUE(Inside(want, button->ScreenRect()));
+}

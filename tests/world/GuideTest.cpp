@@ -3,6 +3,7 @@
 
 #include "engine/anim/Animator.h"
 #include "game/world/Figures.h"
+#include "game/core/RouteMap.h"
 #include "game/world/RouteGuide.h"
 
 using namespace engine;
@@ -65,4 +66,49 @@ TEST_F(WorldFixture, ChildrenWalkWhenTheirAnimatorSaysSoOrWhenMoved) {
     Frames(1);
   }
   EXPECT_TRUE(dm->walking);
+}
+
+TEST_F(WorldFixture, DistanceToTheBayIsTheWayLeftAlongTheRoute) {
+  SetPref("FreeRide", 0);
+  SetPref("SelectLevel", 2);
+  Load();
+  auto* guide = GameObject::FindObjectOfType<game::RouteGuide>();
+  ASSERT_NE(guide, nullptr);
+  const auto& route = guide->route;
+  const size_t pick = static_cast<size_t>(guide->pickupIndex);
+  auto flat = [](Vector3 a, Vector3 b) { return glm::length(Vector2(a.x - b.x, a.z - b.z)); };
+  auto along = [&](size_t from, size_t to) {
+    float d = 0.f;
+    for (size_t i = from; i < to; ++i) d += flat(route[i], route[i + 1]);
+    return d;
+  };
+  // On the first route point: the whole first leg, ending at the pick-up bay.
+  bus->transform()->set_position(route[0]);
+  Frames(2);
+  EXPECT_NEAR(guide->distanceToBay(), along(0, pick), 0.5f);
+  EXPECT_LT(Vec::Distance(guide->bay(), route[pick]), 0.01f);
+  ASSERT_FALSE(guide->routeAhead().empty());
+  EXPECT_LT(Vec::Distance(guide->routeAhead().back(), route[pick]), 0.01f);
+  // Half-way along the leg the distance has shrunk, and it reaches 0 in the bay.
+  size_t mid = pick / 2;
+  bus->transform()->set_position(route[mid]);
+  Frames(2);
+  EXPECT_NEAR(guide->distanceToBay(), along(mid, pick), 0.5f);
+  bus->transform()->set_position(route[pick]);
+  Frames(2);
+  EXPECT_LT(guide->distanceToBay(), 0.5f);
+  // Children aboard: the drop-off bay and the way to it.
+  GameObject::FindWithTag("bustop")->SetActive(false);
+  Frames(2);
+  EXPECT_LT(Vec::Distance(guide->bay(), route.back()), 0.01f);
+  EXPECT_NEAR(guide->distanceToBay(), along(pick, route.size() - 1), 1.f);
+}
+
+TEST(RouteMapText, DistancesReadInMetresThenKilometres) {
+  struct Case {
+    float metres;
+    const char* text;
+  } cases[] = {{0.f, "0 m"}, {-3.f, "0 m"}, {42.f, "40 m"}, {43.f, "45 m"}, {995.f, "995 m"}, {1000.f, "1.0 km"},
+               {1260.f, "1.3 km"}};
+  for (const Case& c : cases) EXPECT_EQ(game::RouteMap::FormatDistance(c.metres), c.text) << c.metres;
 }
