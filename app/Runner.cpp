@@ -57,9 +57,23 @@ int Run(const Options& o, std::vector<SceneDefinition> buildList, const RunHooks
   std::filesystem::create_directories(dir, ec);
   static PersistentStore store;
   if (!store.Open(dir + "/" + kSaveFileName)) {
-    std::fprintf(stderr, "busgame: cannot open a save file in %s\n", dir.c_str());
+    if (store.LockedElsewhere())
+      std::fprintf(stderr, "busgame: the save in %s is in use by another running busgame; not starting a second one\n",
+                   dir.c_str());
+    else
+      std::fprintf(stderr, "busgame: cannot open a save file in %s\n", dir.c_str());
     return 1;
   }
+  bool saveFailureReported = false;
+  // Told once; the log has a line for every failed commit.
+  auto reportSaveFailure = [&] {
+    if (saveFailureReported || store.FailedCommits() == 0) return;
+    saveFailureReported = true;
+    const std::string msg = "your progress cannot be saved to " + store.Path() + " (" + store.LastCommitError() +
+                            "); the game keeps trying";
+    std::fprintf(stderr, "busgame: %s\n", msg.c_str());
+    Log::Error(msg);
+  };
   PlayerPrefs::Use(&store);
 
   if (o.seed) Random::InitState(*o.seed);
@@ -107,6 +121,7 @@ int Run(const Options& o, std::vector<SceneDefinition> buildList, const RunHooks
     double dt = windowed && hooks.waitFrame ? hooks.waitFrame() : headlessDt;
     if (o.dt) dt = *o.dt;
     Engine::Frame(static_cast<float>(dt));
+    reportSaveFailure();
     frameTime += dt;
     if (frame == 0 && hooks.afterBoot) hooks.afterBoot(o);
     if (o.screenshot && o.atFrame && frame >= *o.atFrame) {
@@ -119,10 +134,17 @@ int Run(const Options& o, std::vector<SceneDefinition> buildList, const RunHooks
     }
   }
 
+  if (Application::exitCode != 0) code = code ? code : Application::exitCode;
   store.Commit();
+  reportSaveFailure();
+  if (store.PendingCount() > 0) {
+    std::fprintf(stderr, "busgame: %zu changed keys could not be saved to %s (%s)\n", store.PendingCount(),
+                 store.Path().c_str(), store.LastCommitError().c_str());
+    code = code ? code : 1;
+  }
   if (o.dumpStore) {
     std::ofstream out(*o.dumpStore);
-    out << store.DumpJson() << "\n";
+    out << store.DumpSavedJson() << "\n";
     if (!out) {
       std::fprintf(stderr, "busgame: cannot write %s\n", o.dumpStore->c_str());
       code = code ? code : 1;
