@@ -15,6 +15,7 @@
 #include "engine/platform/Input.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Window.h"
+#include "engine/ui/Font.h"
 #include "engine/ui/UiSystem.h"
 #include "game/autopilot/Autopilot.h"
 #include "game/core/QuickStart.h"
@@ -178,6 +179,7 @@ RunHooks PlatformHooks() {
     return r && r->SaveScreenshot(path);
   };
   h.shutdown = [] {
+    Font::Reset();
     AudioSystem::Shutdown();
     Renderer::Uninstall();
     if (g_windowed) TheWindow().Close();
