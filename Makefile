@@ -10,6 +10,10 @@ FUZZ_SECONDS ?= 5
 SANITIZE_ENV := ASAN_OPTIONS=detect_leaks=1 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0
+# Tests with a window: the GL driver stays loaded to the end, so that what it still holds is not
+# taken for leaks of a library that is gone.
+DISPLAY_PRELOAD := LD_PRELOAD="$(wildcard /usr/lib/*/dri/swrast_dri.so /usr/lib/*/libGLX_mesa.so.0)" \
+	ASAN_OPTIONS=detect_leaks=1:verify_asan_link_order=0
 
 .PHONY: run test build build-debug bootstrap bench clean test-sanitize fuzz-build fuzz-smoke fuzz
 
@@ -36,7 +40,8 @@ test: build
 test-sanitize: bootstrap
 	@cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUSGAME_SANITIZE=ON >/dev/null
 	@cmake --build $(SANITIZE_DIR) -j $(JOBS)
-	@$(SANITIZE_ENV) ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
+	@$(SANITIZE_ENV) ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS) -LE '_display$$'
+	@$(SANITIZE_ENV) $(DISPLAY_PRELOAD) ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS) -L '_display$$'
 	@$(MAKE) --no-print-directory fuzz-smoke
 
 fuzz-build: bootstrap
