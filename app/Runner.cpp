@@ -64,15 +64,23 @@ int Run(const Options& o, std::vector<SceneDefinition> buildList, const RunHooks
       std::fprintf(stderr, "busgame: cannot open a save file in %s\n", dir.c_str());
     return 1;
   }
-  bool saveFailureReported = false;
-  // Told once; the log has a line for every failed commit.
+  bool saveFailureReported = false, noticeUp = false;
+  // Told once; the log has a line for every failed commit. The notice goes when saving works again.
   auto reportSaveFailure = [&] {
+    if (noticeUp && store.FailedCommits() == 0) {
+      noticeUp = false;
+      if (hooks.tellPlayer) hooks.tellPlayer("");
+    }
     if (saveFailureReported || store.FailedCommits() == 0) return;
     saveFailureReported = true;
     const std::string msg = "your progress cannot be saved to " + store.Path() + " (" + store.LastCommitError() +
                             "); the game keeps trying";
     std::fprintf(stderr, "busgame: %s\n", msg.c_str());
     Log::Error(msg);
+    if (hooks.tellPlayer) {
+      noticeUp = true;
+      hooks.tellPlayer("Your progress cannot be saved (" + store.LastCommitError() + ")");
+    }
   };
   PlayerPrefs::Use(&store);
 

@@ -23,6 +23,8 @@ struct RunHooks {
   // Called after the first frame of the start scene (career start from --level, autopilot...).
   std::function<void(const Options&)> afterBoot;
   std::function<void()> shutdown;
+  // Shows the player a message that stays up until called again with "" (the save failing).
+  std::function<void(const std::string& message)> tellPlayer;
 };
 
 // Returns the process exit code.

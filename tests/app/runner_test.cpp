@@ -184,12 +184,17 @@ TEST_F(Runner, FailedSavesAreToldOnceLoggedEachTimeAndEndTheRunNonZero) {
   o.frames = 4;
   o.script = (dir / "script.jsonl").string();
   o.dumpStore = (dir / "store.json").string();
-  int code = app::Run(o, TestScenes(), {});
+  app::RunHooks hooks;
+  std::vector<std::string> told;
+  hooks.tellPlayer = [&](const std::string& m) { told.push_back(m); };
+  int code = app::Run(o, TestScenes(), hooks);
   setrlimit(RLIMIT_FSIZE, &old);
   std::signal(SIGXFSZ, oldHandler);
 
   EXPECT_EQ(code, 1);
   EXPECT_EQ(LogLinesWith("your progress cannot be saved to " + save), 1);
+  ASSERT_EQ(told.size(), 1u);  // once, and it stays up: saving never worked again
+  EXPECT_EQ(told[0].rfind("Your progress cannot be saved (", 0), 0u) << told[0];
   EXPECT_GE(LogLinesWith("store: could not save 2 changed keys to " + save), 4);  // frames 1 to 3 and the last
   auto dumped = Store();
   EXPECT_EQ(dumped["Total_Coins"], 7);
