@@ -152,3 +152,21 @@ TEST(InsideFolder, KeepsNamesInsideTheFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+// Paths far longer than a town (broken data at the edge of what the reader takes) are sampled
+// into a bounded number of points, and long segments still advance in float.
+TEST(Resample, LongPathsStayBounded) {
+  const std::vector<glm::vec3> shortPath = {{0, 0, 0}, {10, 0, 0}};
+  EXPECT_EQ(game::Resample(shortPath, 1.f).size(), 11u);
+  const std::vector<glm::vec3> far = {{-1e7f, 0, -1e7f}, {1e7f, 0, 1e7f}, {-1e7f, 0, 1e7f}};
+  auto pts = game::Resample(far, 1.f);
+  EXPECT_LE(pts.size(), 1'000'002u);
+  EXPECT_GE(pts.size(), 999'000u);
+  EXPECT_EQ(pts.front(), far.front());
+  EXPECT_EQ(pts.back(), far.back());
+  EXPECT_EQ(game::Resample(shortPath, 0.f).size(), 2u);
+}
+
+}  // namespace
