@@ -10,7 +10,8 @@ namespace app {
 std::string Usage() {
   return "usage: busgame [--headless] [--save-dir DIR] [--seed N] [--frames N] [--seconds S] [--dt SECONDS]\n"
          "               [--dump-store FILE] [--scene NAME] [--script FILE] [--trace NAME]...\n"
-         "               [--screenshot FILE --at-frame N] [--level N | --free-ride] [--autopilot]\n";
+         "               [--screenshot FILE --at-frame N] [--level N | --free-ride] [--autopilot]\n"
+         "               [--gles] [--frame-times]\n";
 }
 
 namespace {
@@ -108,6 +109,10 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
       o.freeRide = true;
     } else if (a == "--autopilot") {
       o.autopilot = true;
+    } else if (a == "--gles") {
+      o.gles = true;
+    } else if (a == "--frame-times") {
+      o.frameTimes = true;
     } else if (a == "--help" || a == "-h") {
       o.help = true;
     } else if (a == "--save-dir" || a == "--dump-store" || a == "--scene" || a == "--script" || a == "--trace" ||

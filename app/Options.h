@@ -23,6 +23,8 @@ struct Options {
   std::optional<int> level;
   bool freeRide = false;
   bool autopilot = false;
+  bool gles = false;        // ask for an OpenGL ES 3.0 context, as phones have
+  bool frameTimes = false;  // print what the frames cost at exit
   bool help = false;
 };
 

@@ -1,9 +1,11 @@
 #include "app/Runner.h"
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 
+#include "app/FrameTimes.h"
 #include "app/Script.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -93,7 +95,7 @@ int Run(const Options& o, std::vector<SceneDefinition> buildList, const RunHooks
 
   bool windowed = !o.headless;
   if (windowed) {
-    if (!hooks.openWindow || !hooks.openWindow()) {
+    if (!hooks.openWindow || !hooks.openWindow(o)) {
       std::fprintf(stderr,
                    "busgame: no display to open a window on; run `xvfb-run make run`, or play headless "
                    "with `busgame --headless ...`\n");
@@ -116,6 +118,7 @@ int Run(const Options& o, std::vector<SceneDefinition> buildList, const RunHooks
   const double headlessDt = o.dt ? *o.dt : 1.0 / 20.0;
   double frameTime = 0.0;
   int code = 0;
+  FrameTimes frameTimes;
   for (long frame = 0;; ++frame) {
     if (o.frames && frame >= *o.frames) break;
     if (o.seconds && frameTime >= *o.seconds - 1e-9) break;
@@ -128,8 +131,12 @@ int Run(const Options& o, std::vector<SceneDefinition> buildList, const RunHooks
     }
     double dt = windowed && hooks.waitFrame ? hooks.waitFrame() : headlessDt;
     if (o.dt) dt = *o.dt;
+    const auto frameStart = std::chrono::steady_clock::now();
     Engine::Frame(static_cast<float>(dt));
     reportSaveFailure();
+    if (o.frameTimes)
+      frameTimes.Add(SceneManager::GetActiveScene().name(),
+                     std::chrono::duration<double>(std::chrono::steady_clock::now() - frameStart).count());
     frameTime += dt;
     if (frame == 0 && hooks.afterBoot) hooks.afterBoot(o);
     if (o.screenshot && o.atFrame && frame >= *o.atFrame) {
@@ -150,6 +157,7 @@ int Run(const Options& o, std::vector<SceneDefinition> buildList, const RunHooks
                  store.Path().c_str(), store.LastCommitError().c_str());
     code = code ? code : 1;
   }
+  if (o.frameTimes) frameTimes.Print(stdout);
   if (o.dumpStore) {
     std::ofstream out(*o.dumpStore);
     out << store.DumpSavedJson() << "\n";

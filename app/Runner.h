@@ -12,7 +12,7 @@ namespace app {
 
 struct RunHooks {
   // Opens the window and installs the renderer and sound device; false when there is none.
-  std::function<bool()> openWindow;
+  std::function<bool(const Options&)> openWindow;
   // Pumps window events into the input layer; false when the window was closed.
   std::function<bool()> pumpEvents;
   // Sleeps to hold the frame rate cap in a window; returns the real delta.

@@ -51,13 +51,43 @@ std::shared_ptr<Texture> Texture::Art(const std::string& name) {
   static std::map<std::string, std::shared_ptr<Texture>> cache;
   auto it = cache.find(name);
   if (it != cache.end()) return it->second;
-  auto t = LoadFile(Assets::ArtPath(name));
-  if (t) t->name_ = name;
+  const std::string path = Assets::ArtPath(name);
+  int w = 0, h = 0, n = 0;
+  std::shared_ptr<Texture> t;
+  if (stbi_info(path.c_str(), &w, &h, &n) && w > 0 && h > 0) {
+    t = std::make_shared<Texture>(w, h, std::vector<uint8_t>{}, name);
+    t->pending_ = path;
+  } else {
+    Log::Error("texture: cannot read " + path + " (" + (stbi_failure_reason() ? stbi_failure_reason() : "?") + ")");
+  }
   cache[name] = t;
   return t;
 }
 
+const std::vector<uint8_t>& Texture::pixels() const {
+  std::lock_guard<std::mutex> lock(pendingLock_);
+  if (!pending_.empty()) {
+    const std::string path = std::move(pending_);
+    pending_.clear();
+    int w = 0, h = 0, n = 0;
+    unsigned char* data = stbi_load(path.c_str(), &w, &h, &n, 4);
+    if (data && w == width_ && h == height_) {
+      rgba_.assign(data, data + static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    } else {
+      // Damaged past its header (or changed since): a see-through picture of the promised size.
+      Log::Error("texture: cannot read " + path + " (" + (data ? "its size changed" : stbi_failure_reason() ? stbi_failure_reason() : "?") + ")");
+      rgba_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4, 0);
+    }
+    if (data) stbi_image_free(data);
+  }
+  return rgba_;
+}
+
 void Texture::SetPixels(int width, int height, std::vector<uint8_t> rgba) {
+  {
+    std::lock_guard<std::mutex> lock(pendingLock_);
+    pending_.clear();
+  }
   width_ = width;
   height_ = height;
   rgba_ = std::move(rgba);

@@ -1,8 +1,11 @@
 #pragma once
 // A picture: RGBA8 pixels kept on the CPU (so headless runs and tests know every size), uploaded
-// to the GPU by the renderer when it first draws it or after its pixels change.
+// to the GPU by the renderer when it first draws it or after its pixels change. The game's art
+// knows its size from the file's header and decodes its pixels only when something first asks for
+// them, so a headless run, which never draws, never pays for decoding pictures.
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -20,7 +23,7 @@ class Texture {
   int width() const { return width_; }
   int height() const { return height_; }
   const std::string& name() const { return name_; }
-  const std::vector<uint8_t>& pixels() const { return rgba_; }
+  const std::vector<uint8_t>& pixels() const;
   // Replacing the pixels bumps the version so the renderer uploads again.
   void SetPixels(int width, int height, std::vector<uint8_t> rgba);
   unsigned version() const { return version_; }
@@ -33,7 +36,10 @@ class Texture {
 
  private:
   int width_, height_;
-  std::vector<uint8_t> rgba_;
+  mutable std::vector<uint8_t> rgba_;
+  // A picture read from a file on first use: its path until then.
+  mutable std::string pending_;
+  mutable std::mutex pendingLock_;
   std::string name_;
   unsigned version_ = 1;
 };

@@ -16,6 +16,7 @@
 #include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleEffect.h"
+#include "game/core/GraphicsSettings.h"
 #include "game/core/SmoothFollow.h"
 #include "game/core/randomselection.h"
 #include "game/scenes/LevelWorld.h"
@@ -408,6 +409,7 @@ void BuildLevelWorld(LevelSceneParts& parts, const std::shared_ptr<void>& preloa
   kit.arrowMat->unlit = true;
 
   // ---- Camera, sun, weather, sky.
+  GraphicsSettings::Apply();
   GameObject* cam = GameObject::Create("Main Camera");
   cam->tag = "MainCamera";
   auto* camera = cam->AddComponent<Camera>();
@@ -427,10 +429,10 @@ void BuildLevelWorld(LevelSceneParts& parts, const std::shared_ptr<void>& preloa
   RenderSettings::sun = sun;
   follow->sun = sun;
   follow->skyBox = {Sky::Rain, Sky::Snow, Sky::ClearDay, Sky::ClearEvening};
-  WeatherLook rain{{0.6f, 0.63f, 0.68f}, 0.55f, {55.f, 200.f, 0.f}, {0.46f, 0.48f, 0.52f}, true, {0.55f, 0.57f, 0.6f}, 25.f, 240.f};
-  WeatherLook snow{{0.85f, 0.88f, 0.95f}, 0.7f, {50.f, 210.f, 0.f}, {0.55f, 0.57f, 0.62f}, true, {0.84f, 0.86f, 0.9f}, 30.f, 280.f};
-  WeatherLook day{{1.f, 0.96f, 0.88f}, 1.f, {44.f, 219.f, 0.f}, {0.42f, 0.45f, 0.5f}, false, {0.7f, 0.8f, 0.9f}, 200.f, 900.f};
-  WeatherLook evening{{1.f, 0.66f, 0.4f}, 0.9f, {14.f, 143.f, 0.f}, {0.45f, 0.38f, 0.42f}, false, {0.9f, 0.6f, 0.45f}, 200.f, 900.f};
+  WeatherLook rain{{0.6f, 0.63f, 0.68f}, 0.55f, {55.f, 200.f, 0.f}, {0.46f, 0.48f, 0.52f}, true, {0.55f, 0.57f, 0.6f}, 25.f, 240.f, 0.25f};
+  WeatherLook snow{{0.85f, 0.88f, 0.95f}, 0.7f, {50.f, 210.f, 0.f}, {0.55f, 0.57f, 0.62f}, true, {0.84f, 0.86f, 0.9f}, 30.f, 280.f, 0.3f};
+  WeatherLook day{{1.f, 0.96f, 0.88f}, 1.f, {44.f, 219.f, 0.f}, {0.42f, 0.45f, 0.5f}, false, {0.7f, 0.8f, 0.9f}, 200.f, 900.f, 0.6f};
+  WeatherLook evening{{1.f, 0.66f, 0.4f}, 0.9f, {14.f, 143.f, 0.f}, {0.45f, 0.38f, 0.42f}, false, {0.9f, 0.6f, 0.45f}, 200.f, 900.f, 0.55f};
   follow->weatherLooks = {rain, snow, day, evening};
 
   GameObject* rainObj = GameObject::Create("RainParticles", cam->transform());

@@ -12,6 +12,7 @@
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/ui/ScreenElements.h"
+#include "game/core/GraphicsSettings.h"
 #include "game/scenes/UiKit.h"
 #include "game/ui/BackKey.h"
 #include "game/ui/BusShowcase.h"
@@ -107,6 +108,7 @@ World BuildWorld() {
   RenderSettings::skybox = Sky::ClearDay;
   RenderSettings::fog = false;
   RenderSettings::ambientLight = Color{0.42f, 0.45f, 0.52f, 1.f};
+  GraphicsSettings::Apply();
 
   GameObject* root = GameObject::Create("MenuWorld");
   GameObject* cam = GameObject::Create("MenuCamera", root->transform());
