@@ -141,9 +141,11 @@ bool OneOf(const json& j, std::initializer_list<const char*> names) {
 // type; the objects it names are looked up when it runs.
 bool Validate(const json& j, std::string& what) {
   if (!j.is_object()) return what = "not a JSON object", false;
-  if (!j.contains("frame") || !j["frame"].is_number_integer() || j["frame"].get<long long>() < 0 ||
-      (j["frame"].is_number_unsigned() && j["frame"].get<unsigned long long>() > kMaxFrame) ||
-      j["frame"].get<long long>() > kMaxFrame)
+  const bool frameOk = j.contains("frame") && j["frame"].is_number_integer() &&
+                       (j["frame"].is_number_unsigned() ? j["frame"].get<unsigned long long>() <= kMaxFrame
+                                                        : j["frame"].get<long long>() >= 0 &&
+                                                              j["frame"].get<long long>() <= kMaxFrame);
+  if (!frameOk)
     return what = "needs \"frame\": a whole number from 0 to " + std::to_string(kMaxFrame), false;
   int kinds = 0;
   for (const char* k : kKinds) kinds += j.contains(k) ? 1 : 0;
