@@ -1,6 +1,9 @@
 #include "app/Options.h"
 
-#include <cstdlib>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <limits>
 
 namespace app {
 
@@ -11,6 +14,73 @@ std::string Usage() {
          "               [--gles] [--frame-times] [--older-menu]\n";
 }
 
+namespace {
+
+// Numeric options, each with its range; the text must be the number and nothing else.
+struct WholeOption {
+  const char* flag;
+  unsigned long long min, max;
+  void (*store)(Options&, unsigned long long);
+};
+struct RealOption {
+  const char* flag;
+  double above, max;  // above < value <= max
+  void (*store)(Options&, double);
+};
+
+const WholeOption kWholeOptions[] = {
+    {"--seed", 0, std::numeric_limits<unsigned long long>::max(), [](Options& o, unsigned long long v) { o.seed = v; }},
+    {"--frames", 0, 1'000'000'000, [](Options& o, unsigned long long v) { o.frames = static_cast<long>(v); }},
+    {"--at-frame", 0, 1'000'000'000, [](Options& o, unsigned long long v) { o.atFrame = static_cast<long>(v); }},
+    {"--level", 1, 30, [](Options& o, unsigned long long v) { o.level = static_cast<int>(v); }},
+};
+const RealOption kRealOptions[] = {
+    {"--seconds", 0.0, 1'000'000.0, [](Options& o, double v) { o.seconds = v; }},
+    {"--dt", 0.0, 1.0, [](Options& o, double v) { o.dt = v; }},
+};
+
+bool ParseWhole(const WholeOption& opt, const std::string& text, Options& o, std::string& error) {
+  unsigned long long v = 0;
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, v);
+  if (text.empty() || ptr != end || (ec != std::errc() && ec != std::errc::result_out_of_range)) {
+    error = std::string(opt.flag) + ": not a whole number: \"" + text + "\"";
+    return false;
+  }
+  if (ec == std::errc::result_out_of_range || v < opt.min || v > opt.max) {
+    error = std::string(opt.flag) + ": out of range (" + std::to_string(opt.min) + " to " + std::to_string(opt.max) +
+            "): " + text;
+    return false;
+  }
+  opt.store(o, v);
+  return true;
+}
+
+std::string Short(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", v);
+  return buf;
+}
+
+bool ParseReal(const RealOption& opt, const std::string& text, Options& o, std::string& error) {
+  double v = 0;
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, v);
+  if (text.empty() || ptr != end || (ec != std::errc() && ec != std::errc::result_out_of_range)) {
+    error = std::string(opt.flag) + ": not a number: \"" + text + "\"";
+    return false;
+  }
+  if (ec == std::errc::result_out_of_range || !std::isfinite(v) || v <= opt.above || v > opt.max) {
+    error = std::string(opt.flag) + ": out of range (above " + Short(opt.above) + ", at most " + Short(opt.max) +
+            "): " + text;
+    return false;
+  }
+  opt.store(o, v);
+  return true;
+}
+
+}  // namespace
+
 std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
   Options o;
   auto need = [&](int& i, const std::string& flag) -> const char* {
@@ -20,18 +90,18 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
     }
     return argv[++i];
   };
-  auto number = [&](const char* s, const std::string& flag, double& out) {
-    char* end = nullptr;
-    out = std::strtod(s, &end);
-    if (!end || *end != '\0' || end == s) {
-      error = flag + ": not a number: " + s;
-      return false;
-    }
-    return true;
+  auto whole = [&](const std::string& flag) -> const WholeOption* {
+    for (const auto& w : kWholeOptions)
+      if (flag == w.flag) return &w;
+    return nullptr;
+  };
+  auto real = [&](const std::string& flag) -> const RealOption* {
+    for (const auto& r : kRealOptions)
+      if (flag == r.flag) return &r;
+    return nullptr;
   };
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    double num = 0;
     const char* v = nullptr;
     if (a == "--headless") {
       o.headless = true;
@@ -50,25 +120,20 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
     } else if (a == "--save-dir" || a == "--dump-store" || a == "--scene" || a == "--script" || a == "--trace" ||
                a == "--screenshot") {
       if (!(v = need(i, a))) return std::nullopt;
+      if (*v == '\0') {
+        error = a + " needs a value, not an empty text";
+        return std::nullopt;
+      }
       if (a == "--save-dir") o.saveDir = v;
       if (a == "--dump-store") o.dumpStore = v;
       if (a == "--scene") o.scene = v;
       if (a == "--script") o.script = v;
       if (a == "--trace") o.traces.push_back(v);
       if (a == "--screenshot") o.screenshot = v;
-    } else if (a == "--seed" || a == "--frames" || a == "--seconds" || a == "--dt" || a == "--at-frame" ||
-               a == "--level") {
-      if (!(v = need(i, a)) || !number(v, a, num)) return std::nullopt;
-      if ((a == "--seconds" || a == "--dt") ? num <= 0 : num < 0) {
-        error = a + ": out of range: " + v;
-        return std::nullopt;
-      }
-      if (a == "--seed") o.seed = static_cast<unsigned long long>(num);
-      if (a == "--frames") o.frames = static_cast<long>(num);
-      if (a == "--seconds") o.seconds = num;
-      if (a == "--dt") o.dt = num;
-      if (a == "--at-frame") o.atFrame = static_cast<long>(num);
-      if (a == "--level") o.level = static_cast<int>(num);
+    } else if (const WholeOption* w = whole(a)) {
+      if (!(v = need(i, a)) || !ParseWhole(*w, v, o, error)) return std::nullopt;
+    } else if (const RealOption* r = real(a)) {
+      if (!(v = need(i, a)) || !ParseReal(*r, v, o, error)) return std::nullopt;
     } else {
       error = "unknown option: " + a;
       return std::nullopt;

@@ -15,9 +15,12 @@
 #include "engine/platform/Input.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Window.h"
+#include "engine/ui/Font.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/UiSystem.h"
 #include "game/autopilot/Autopilot.h"
 #include "game/core/QuickStart.h"
+#include "game/scenes/UiKit.h"
 
 namespace app {
 using namespace engine;
@@ -179,7 +182,26 @@ RunHooks PlatformHooks() {
     Renderer* r = Renderer::instance();
     return r && r->SaveScreenshot(path);
   };
+  h.tellPlayer = [](const std::string& message) {
+    // A strip across the top of the screen, above every page, kept through scene loads.
+    GameObject* g = GameObject::Find("PlayerNotice");
+    if (!g && message.empty()) return;
+    if (!g) {
+      g = game::ui::Canvas("PlayerNotice", 10000);
+      GameObject::DontDestroyOnLoad(g);
+      GameObject* strip = game::ui::Panel(g->transform(), "NoticeStrip", {0.5f, 1.f}, {0, -30}, {1240, 48});
+      game::ui::Fill(strip, {0.08f, 0.1f, 0.2f, 0.92f})->raycastTarget = false;
+      game::ui::Text(strip->transform(), "NoticeText", "", 24, {0.5f, 0.5f}, {0, 0}, {1220, 44},
+                     {1.f, 0.82f, 0.2f, 1.f}, true);
+    }
+    // The canvas stays active (so that it can be found again); the strip comes and goes.
+    if (Transform* strip = g->transform()->Find("NoticeStrip")) {
+      strip->gameObject()->SetActive(!message.empty());
+      if (Transform* t = strip->Find("NoticeText")) t->gameObject()->GetComponent<UiText>()->text = message;
+    }
+  };
   h.shutdown = [] {
+    Font::Reset();
     AudioSystem::Shutdown();
     Renderer::Uninstall();
     if (g_windowed) TheWindow().Close();

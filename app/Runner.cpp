@@ -59,9 +59,31 @@ int Run(const Options& o, std::vector<SceneDefinition> buildList, const RunHooks
   std::filesystem::create_directories(dir, ec);
   static PersistentStore store;
   if (!store.Open(dir + "/" + kSaveFileName)) {
-    std::fprintf(stderr, "busgame: cannot open a save file in %s\n", dir.c_str());
+    if (store.LockedElsewhere())
+      std::fprintf(stderr, "busgame: the save in %s is in use by another running busgame; not starting a second one\n",
+                   dir.c_str());
+    else
+      std::fprintf(stderr, "busgame: cannot open a save file in %s\n", dir.c_str());
     return 1;
   }
+  bool saveFailureReported = false, noticeUp = false;
+  // Told once; the log has a line for every failed commit. The notice goes when saving works again.
+  auto reportSaveFailure = [&] {
+    if (noticeUp && store.FailedCommits() == 0) {
+      noticeUp = false;
+      if (hooks.tellPlayer) hooks.tellPlayer("");
+    }
+    if (saveFailureReported || store.FailedCommits() == 0) return;
+    saveFailureReported = true;
+    const std::string msg = "your progress cannot be saved to " + store.Path() + " (" + store.LastCommitError() +
+                            "); the game keeps trying";
+    std::fprintf(stderr, "busgame: %s\n", msg.c_str());
+    Log::Error(msg);
+    if (hooks.tellPlayer) {
+      noticeUp = true;
+      hooks.tellPlayer("Your progress cannot be saved (" + store.LastCommitError() + ")");
+    }
+  };
   PlayerPrefs::Use(&store);
 
   if (o.seed) Random::InitState(*o.seed);
@@ -116,6 +138,7 @@ int Run(const Options& o, std::vector<SceneDefinition> buildList, const RunHooks
     if (o.dt) dt = *o.dt;
     const auto frameStart = std::chrono::steady_clock::now();
     Engine::Frame(static_cast<float>(dt));
+    reportSaveFailure();
     if (o.frameTimes)
       frameTimes.Add(SceneManager::GetActiveScene().name(),
                      std::chrono::duration<double>(std::chrono::steady_clock::now() - frameStart).count());
@@ -135,11 +158,18 @@ int Run(const Options& o, std::vector<SceneDefinition> buildList, const RunHooks
     }
   }
 
+  if (Application::exitCode != 0) code = code ? code : Application::exitCode;
   store.Commit();
+  reportSaveFailure();
+  if (store.PendingCount() > 0) {
+    std::fprintf(stderr, "busgame: %zu changed keys could not be saved to %s (%s)\n", store.PendingCount(),
+                 store.Path().c_str(), store.LastCommitError().c_str());
+    code = code ? code : 1;
+  }
   if (o.frameTimes) frameTimes.Print(stdout);
   if (o.dumpStore) {
     std::ofstream out(*o.dumpStore);
-    out << store.DumpJson() << "\n";
+    out << store.DumpSavedJson() << "\n";
     if (!out) {
       std::fprintf(stderr, "busgame: cannot write %s\n", o.dumpStore->c_str());
       code = code ? code : 1;

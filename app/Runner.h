@@ -26,6 +26,8 @@ struct RunHooks {
   // starts in that scene directly.
   std::function<void(const std::string& scene)> openScene;
   std::function<void()> shutdown;
+  // Shows the player a message that stays up until called again with "" (the save failing).
+  std::function<void(const std::string& message)> tellPlayer;
 };
 
 // Returns the process exit code.

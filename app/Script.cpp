@@ -1,7 +1,11 @@
 #include "app/Script.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
+#include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "engine/core/GameObject.h"
@@ -21,19 +25,68 @@ namespace {
 
 const char* kKinds[] = {"tap", "press", "release", "touch", "tilt", "key", "call", "set"};
 
+// Script lines are flat: an action nests a couple of levels at most.
+constexpr int kMaxDepth = 16;
+constexpr long kMaxFrame = 1'000'000'000;
+constexpr std::size_t kMaxScriptBytes = 64u << 20;
+
 std::string LineMsg(int line, const std::string& what) { return "script line " + std::to_string(line) + ": " + what; }
 
-bool IsPair(const json& j) {
-  return j.is_array() && j.size() == 2 && j[0].is_number() && j[1].is_number();
+// Deepest nesting of arrays and objects in a JSON text, counted without parsing it.
+int NestingDepth(const std::string& text) {
+  int depth = 0, deepest = 0;
+  bool inString = false, escaped = false;
+  for (char c : text) {
+    if (inString) {
+      if (escaped) escaped = false;
+      else if (c == '\\') escaped = true;
+      else if (c == '"') inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+      if (deepest > kMaxDepth) return deepest;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return deepest;
+}
+
+bool IsFiniteNumber(const json& j) { return j.is_number() && std::isfinite(j.get<double>()); }
+
+bool IsNumbers(const json& j, std::size_t n) {
+  return j.is_array() && j.size() == n && std::all_of(j.begin(), j.end(), IsFiniteNumber);
+}
+
+bool IsIntValue(const json& j) {
+  if (j.is_number_unsigned()) return j.get<unsigned long long>() <= static_cast<unsigned long long>(INT_MAX);
+  if (j.is_number_integer()) {
+    long long v = j.get<long long>();
+    return v >= INT_MIN && v <= INT_MAX;
+  }
+  return false;
+}
+
+// A float the store can hold: finite and within float range.
+bool IsFloatValue(const json& j) {
+  return IsFiniteNumber(j) && std::fabs(j.get<double>()) <= static_cast<double>(std::numeric_limits<float>::max());
+}
+
+// A value for an operation argument or a store write: a number the game's types hold, or a text
+// (and for arguments, true or false).
+bool IsScalarValue(const json& j, bool allowBool) {
+  if (j.is_boolean()) return allowBool;
+  if (j.is_string()) return true;
+  if (j.is_number_integer()) return IsIntValue(j);
+  return IsFloatValue(j);
 }
 
 Vector2 Normalized(const json& j) {
   return {j[0].get<float>() * static_cast<float>(Screen::width), j[1].get<float>() * static_cast<float>(Screen::height)};
 }
 
-bool ScreenCentre(const std::string& name, Vector2& out) {
-  GameObject* g = GameObject::Find(name);
-  if (!g) return false;
+bool RectCentre(GameObject* g, Vector2& out) {
   for (auto& c : g->components()) {
     Rect r;
     if (!c->destroyed() && c->GetScreenRect(r)) {
@@ -42,6 +95,25 @@ bool ScreenCentre(const std::string& name, Vector2& out) {
     }
   }
   return false;
+}
+
+// The centre of the first active object of that name (or "Parent/child" path) that has a screen
+// rectangle: other objects of the same name (a sound, a trigger) are not something to tap.
+bool ScreenCentre(const std::string& name, Vector2& out) {
+  const std::size_t slash = name.find('/');
+  const std::string head = name.substr(0, slash);
+  bool found = false;
+  engine::ForEachLiveObject([&](GameObject* o) {
+    if (found || o->name != head || !o->activeInHierarchy()) return;
+    GameObject* g = o;
+    if (slash != std::string::npos) {
+      engine::Transform* t = o->transform()->Find(name.substr(slash + 1));
+      if (!t || !t->gameObject()->activeInHierarchy()) return;
+      g = t->gameObject();
+    }
+    found = RectCentre(g, out);
+  });
+  return found;
 }
 
 engine::Component* FindLiveComponent(const std::string& cls) {
@@ -61,46 +133,62 @@ engine::Value ToValue(const json& j) {
   return {};
 }
 
-// Checks the shape of one action; the objects it names are looked up when it runs.
+bool OneOf(const json& j, std::initializer_list<const char*> names) {
+  return j.is_string() && std::any_of(names.begin(), names.end(), [&](const char* n) { return j == n; });
+}
+
+// Checks the shape and type of every field of one action, so that applying it cannot fail on a
+// type; the objects it names are looked up when it runs.
 bool Validate(const json& j, std::string& what) {
   if (!j.is_object()) return what = "not a JSON object", false;
-  if (!j.contains("frame") || !j["frame"].is_number_integer() || j["frame"].get<long>() < 0)
-    return what = "needs \"frame\": a whole number from 0", false;
+  const bool frameOk = j.contains("frame") && j["frame"].is_number_integer() &&
+                       (j["frame"].is_number_unsigned() ? j["frame"].get<unsigned long long>() <= kMaxFrame
+                                                        : j["frame"].get<long long>() >= 0 &&
+                                                              j["frame"].get<long long>() <= kMaxFrame);
+  if (!frameOk)
+    return what = "needs \"frame\": a whole number from 0 to " + std::to_string(kMaxFrame), false;
   int kinds = 0;
   for (const char* k : kKinds) kinds += j.contains(k) ? 1 : 0;
   if (kinds != 1) return what = "needs exactly one of tap, press, release, touch, tilt, key, call, set", false;
   if (j.contains("tap") && !j["tap"].is_string()) return what = "\"tap\" takes an object name", false;
   for (const char* k : {"press", "release"})
-    if (j.contains(k) && !IsPair(j[k])) return what = std::string("\"") + k + "\" takes [x, y]", false;
-  if (j.contains("tilt") && !(j["tilt"].is_array() && j["tilt"].size() == 3))
-    return what = "\"tilt\" takes [x, y, z]", false;
-  if (j.contains("key")) {
-    static const char* keys[] = {"back", "jump_down", "jump_up"};
-    if (!j["key"].is_string() || std::none_of(std::begin(keys), std::end(keys), [&](const char* k) { return j["key"] == k; }))
-      return what = "\"key\" is one of back, jump_down, jump_up", false;
-  }
+    if (j.contains(k) && !IsNumbers(j[k], 2)) return what = std::string("\"") + k + "\" takes [x, y]", false;
+  if (j.contains("tilt") && !IsNumbers(j["tilt"], 3)) return what = "\"tilt\" takes [x, y, z] numbers", false;
+  if (j.contains("key") && !OneOf(j["key"], {"back", "jump_down", "jump_up"}))
+    return what = "\"key\" is one of back, jump_down, jump_up", false;
   if (j.contains("touch")) {
     const json& t = j["touch"];
-    static const char* phases[] = {"began", "moved", "stationary", "ended", "canceled"};
-    if (!t.is_object() || !t.contains("id") || !t["id"].is_number_integer() || !t.contains("phase") ||
-        !t["phase"].is_string() ||
-        std::none_of(std::begin(phases), std::end(phases), [&](const char* p) { return t["phase"] == p; }))
-      return what = "\"touch\" takes {\"id\": n, \"phase\": began|moved|stationary|ended|canceled, ...}", false;
-    std::string phase = t["phase"];
-    bool hasPos = t.contains("pos") && IsPair(t["pos"]);
-    bool hasOn = t.contains("on") && t["on"].is_string();
-    if ((phase == "began" || phase == "moved") && !hasPos && !hasOn)
+    if (!t.is_object()) return what = "\"touch\" takes {\"id\": n, \"phase\": ..., \"pos\" or \"on\"}", false;
+    if (!t.contains("id") || !IsIntValue(t["id"])) return what = "\"touch.id\" takes a whole number", false;
+    if (!t.contains("phase") || !OneOf(t["phase"], {"began", "moved", "stationary", "ended", "canceled"}))
+      return what = "\"touch.phase\" is one of began, moved, stationary, ended, canceled", false;
+    const bool hasPos = t.contains("pos"), hasOn = t.contains("on");
+    if (hasPos && !IsNumbers(t["pos"], 2)) return what = "\"touch.pos\" takes [x, y]", false;
+    if (hasOn && !t["on"].is_string()) return what = "\"touch.on\" takes an object name", false;
+    if (hasPos && hasOn) return what = "\"touch\" takes \"pos\" or \"on\", not both", false;
+    if ((t["phase"] == "began" || t["phase"] == "moved") && !hasPos && !hasOn)
       return what = "a began or moved touch needs \"pos\": [x, y] or \"on\": \"Object\"", false;
   }
   if (j.contains("call")) {
     if (!j["call"].is_string() || j["call"].get<std::string>().find('.') == std::string::npos)
       return what = "\"call\" takes \"Class.Operation\"", false;
-    if (j.contains("args") && !j["args"].is_array()) return what = "\"args\" must be an array", false;
+    if (j.contains("args")) {
+      if (!j["args"].is_array()) return what = "\"args\" must be an array", false;
+      for (std::size_t i = 0; i < j["args"].size(); ++i)
+        if (!IsScalarValue(j["args"][i], true))
+          return what = "\"args\" item " + std::to_string(i) +
+                        " must be true, false, a text or a number in range", false;
+    }
   }
   if (j.contains("set")) {
     if (!j["set"].is_object()) return what = "\"set\" takes {\"Key\": value}", false;
-    for (auto& [k, v] : j["set"].items())
+    for (auto& [k, v] : j["set"].items()) {
       if (!v.is_number() && !v.is_string()) return what = "\"set\": " + k + " must be a number or a string", false;
+      if (v.is_number_integer() && !IsIntValue(v))
+        return what = "\"set\": " + k + " is out of range (" + std::to_string(INT_MIN) + " to " +
+                      std::to_string(INT_MAX) + ")", false;
+      if (v.is_number_float() && !IsFloatValue(v)) return what = "\"set\": " + k + " is out of float range", false;
+    }
   }
   return true;
 }
@@ -115,11 +203,14 @@ bool Script::Parse(const std::string& text, std::string& error) {
   while (std::getline(in, line)) {
     ++n;
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+    if (NestingDepth(line) > kMaxDepth)
+      return error = LineMsg(n, "nested deeper than " + std::to_string(kMaxDepth) + " levels"), false;
     json j = json::parse(line, nullptr, false);
     if (j.is_discarded()) return error = LineMsg(n, "not valid JSON"), false;
     std::string what;
     if (!Validate(j, what)) return error = LineMsg(n, what), false;
-    actions_.push_back({n, j["frame"].get<long>(), j});
+    const long frame = j["frame"].get<long>();
+    actions_.push_back({n, frame, std::move(j)});
   }
   std::stable_sort(actions_.begin(), actions_.end(),
                    [](const ScriptAction& a, const ScriptAction& b) { return a.frame < b.frame; });
@@ -128,11 +219,19 @@ bool Script::Parse(const std::string& text, std::string& error) {
 }
 
 bool Script::Load(const std::string& path, std::string& error) {
-  std::ifstream in(path);
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) return error = "script " + path + " is a folder, not a file", false;
+  std::ifstream in(path, std::ios::binary);
   if (!in) return error = "cannot read script " + path, false;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return Parse(ss.str(), error);
+  std::string text;
+  char buf[1 << 16];
+  while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+    text.append(buf, static_cast<std::size_t>(in.gcount()));
+    if (text.size() > kMaxScriptBytes)
+      return error = "script " + path + " is larger than " + std::to_string(kMaxScriptBytes) + " bytes", false;
+  }
+  if (in.bad()) return error = "cannot read script " + path, false;
+  return Parse(text, error);
 }
 
 bool Script::ApplyDue(long frame, std::string& error) {

@@ -265,6 +265,7 @@ void Engine::Reset() {
   Time::Reset();
   Application::targetFrameRate = -1;
   Application::quitRequested = false;
+  Application::exitCode = 0;
 }
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace engine {
 
@@ -42,6 +43,19 @@ constexpr float Infinity = INFINITY;
 inline float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 inline int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 inline float Clamp01(float v) { return Clamp(v, 0.f, 1.f); }
+// Sums that stop at the ends of the int range instead of wrapping (coin balances, counters).
+inline int SaturatingAdd(int a, int b) {
+  int out = 0;
+  if (__builtin_add_overflow(a, b, &out)) return b > 0 ? std::numeric_limits<int>::max() : std::numeric_limits<int>::min();
+  return out;
+}
+// A float to an int without the undefined cast: NaN is 0, values beyond the range stop at its ends.
+inline int SaturatingToInt(float v) {
+  if (std::isnan(v)) return 0;
+  if (v >= 2147483520.f) return std::numeric_limits<int>::max();  // the largest float below 2^31
+  if (v <= -2147483648.f) return std::numeric_limits<int>::min();
+  return static_cast<int>(v);
+}
 // v + (b - v) * t with t clamped to 0..1 first.
 inline float Lerp(float a, float b, float t) { return a + (b - a) * Clamp01(t); }
 inline float LerpUnclamped(float a, float b, float t) { return a + (b - a) * t; }

@@ -23,6 +23,11 @@ void Time::Reset() {
 
 int Application::targetFrameRate = -1;
 bool Application::quitRequested = false;
+int Application::exitCode = 0;
 void Application::Quit() { quitRequested = true; }
+void Application::Fail(int code) {
+  quitRequested = true;
+  if (exitCode == 0) exitCode = code;
+}
 
 }  // namespace engine

@@ -18,7 +18,10 @@ struct Time {
 struct Application {
   static int targetFrameRate;   // -1: uncapped
   static void Quit();
+  // Ends the run with a message and a non-zero exit code (data the game cannot start with).
+  static void Fail(int code);
   static bool quitRequested;
+  static int exitCode;  // 0 unless Fail was called
 };
 
 }  // namespace engine

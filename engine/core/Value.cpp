@@ -1,14 +1,27 @@
 #include "engine/core/Value.h"
 
+#include <charconv>
 #include <cstdlib>
+
+#include "engine/core/Mathf.h"
 
 namespace engine {
 
 int ValueToInt(const Value& v) {
   if (auto* b = std::get_if<bool>(&v)) return *b ? 1 : 0;
   if (auto* i = std::get_if<int>(&v)) return *i;
-  if (auto* f = std::get_if<float>(&v)) return static_cast<int>(*f);
-  if (auto* s = std::get_if<std::string>(&v)) return std::atoi(s->c_str());
+  if (auto* f = std::get_if<float>(&v)) return Mathf::SaturatingToInt(*f);
+  if (auto* s = std::get_if<std::string>(&v)) {
+    // A whole number in range, and nothing after it but spaces; anything else reads as 0.
+    const char* b = s->data();
+    const char* e = b + s->size();
+    while (b < e && *b == ' ') ++b;
+    while (e > b && e[-1] == ' ') --e;
+    if (b < e && *b == '+') ++b;
+    int out = 0;
+    auto [ptr, ec] = std::from_chars(b, e, out);
+    return ec == std::errc() && ptr == e ? out : 0;
+  }
   return 0;
 }
 

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <thread>
 
 #include "engine/core/Log.h"
 
@@ -19,7 +21,14 @@ bool SystemLaunch(const std::string& url) {
   std::string prog = "xdg-open";
   char* argv[] = {prog.data(), const_cast<char*>(url.c_str()), nullptr};
   if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) return false;
-  return true;  // not waited for: the browser keeps running on its own
+  // The opener may take a while (or hand over to a browser and return); whenever it ends, it is
+  // waited for, so that no finished child lingers as a zombie while the game runs.
+  std::thread([pid] {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+  return true;
 }
 
 std::function<bool(const std::string&)>& Launcher() {

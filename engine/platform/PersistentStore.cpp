@@ -12,7 +12,9 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -62,8 +64,22 @@ bool Exists(const fs::path& p) {
   return fs::exists(fs::symlink_status(p, ec));
 }
 
+// A FIFO, a device or a folder where the save should be would block or fail every read.
+bool IsRegularOrAbsent(const fs::path& p) {
+  std::error_code ec;
+  fs::file_status st = fs::status(p, ec);
+  return !fs::exists(st) || fs::is_regular_file(st);
+}
+
 // The journal files SQLite keeps beside a database; they travel with it when it is moved.
 constexpr const char* kSidecars[] = {"-wal", "-shm", "-journal"};
+
+bool AllRegularOrAbsent(const std::string& path) {
+  if (!IsRegularOrAbsent(path)) return false;
+  for (const char* suffix : kSidecars)
+    if (!IsRegularOrAbsent(path + suffix)) return false;
+  return true;
+}
 
 // Renames the save file (and its journals) out of the way. Returns the new name, or "" with
 // `error` filled in.
@@ -226,8 +242,40 @@ PersistentStore::~PersistentStore() { Close(); }
 
 void PersistentStore::ResetMemory() {
   values_.clear();
+  saved_.clear();
   dirty_.clear();
   failedCommits_ = 0;
+  lastCommitError_.clear();
+}
+
+bool PersistentStore::Lock(const std::string& path) {
+  const std::string lockPath = path + ".lock";
+  int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+  if (fd < 0) fd = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) {
+    // A folder we may read but not write: nothing can be saved there anyway, and SQLite says so.
+    Log::Write("store: could not make the lock file " + lockPath + " (" + std::strerror(errno) + ")");
+    return true;
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int err = errno;
+    ::close(fd);
+    if (err == EWOULDBLOCK) {
+      lockedElsewhere_ = true;
+      Log::Write("store: save file " + path + " is in use by another running game (" + lockPath +
+                 " is locked); this one keeps its changes in memory only");
+      return false;
+    }
+    Log::Write("store: could not lock " + lockPath + " (" + std::strerror(err) + ")");
+    return true;
+  }
+  lockFd_ = fd;
+  return true;
+}
+
+void PersistentStore::Unlock() {
+  if (lockFd_ >= 0) ::close(lockFd_);  // closing releases the lock; the file stays for the next run
+  lockFd_ = -1;
 }
 
 void PersistentStore::Detach() { db_.reset(); }
@@ -341,6 +389,7 @@ bool PersistentStore::Attach(const std::string& path, std::string& reason, bool&
   if (skipped > 0)
     Log::Write("store: skipped " + std::to_string(skipped) + " unreadable rows in " + path);
   values_ = std::move(loaded);
+  saved_ = values_;
   dirty_.clear();
   failedCommits_ = 0;
   db_ = std::move(db);
@@ -349,7 +398,14 @@ bool PersistentStore::Attach(const std::string& path, std::string& reason, bool&
 
 bool PersistentStore::Open(const std::string& path) {
   Close();
+  lockedElsewhere_ = false;
   path_ = path;
+  if (OpenFile(path)) return true;
+  Unlock();  // no file in use: nothing to keep others from
+  return false;
+}
+
+bool PersistentStore::OpenFile(const std::string& path) {
   const fs::path parent = fs::path(path).parent_path();
   if (!parent.empty()) {
     std::error_code ec;
@@ -360,10 +416,13 @@ bool PersistentStore::Open(const std::string& path) {
       return false;
     }
   }
+  if (!Lock(path)) return false;
   const bool existed = Exists(path);
   std::string reason;
   bool busy = false;
-  if (existed && !LooksLikeSqlite(path)) {
+  if (existed && !AllRegularOrAbsent(path)) {
+    reason = "not a regular file";
+  } else if (existed && !LooksLikeSqlite(path)) {
     reason = "not a SQLite database";
   } else if (Attach(path, reason, busy)) {
     open_ = true;
@@ -402,6 +461,7 @@ void PersistentStore::OpenInMemory() {
 void PersistentStore::Close() {
   Commit();
   Detach();
+  Unlock();
   ResetMemory();
   open_ = false;
   path_.clear();
@@ -491,13 +551,16 @@ void PersistentStore::Commit() {
       Log::Write("store: saving to " + path_ + " works again after " + std::to_string(failedCommits_) +
                  " failed commits");
     failedCommits_ = 0;
+    lastCommitError_.clear();
+    for (const std::string& key : dirty_) saved_[key] = values_.at(key);
     dirty_.clear();
     return;
   }
-  if (failedCommits_ == 0)
-    Log::Write("store: could not save " + std::to_string(dirty_.size()) + " changed keys to " + path_ + " (" +
-               error + "); keeping them for the next commit");
   ++failedCommits_;
+  lastCommitError_ = error;
+  Log::Write("store: could not save " + std::to_string(dirty_.size()) + " changed keys to " + path_ + " (" + error +
+             "); keeping them for the next commit" +
+             (failedCommits_ > 1 ? " (" + std::to_string(failedCommits_) + " failed commits in a row)" : ""));
 }
 
 std::vector<PersistentStore::Entry> PersistentStore::All() const {
@@ -507,11 +570,14 @@ std::vector<PersistentStore::Entry> PersistentStore::All() const {
   return out;
 }
 
-std::string PersistentStore::DumpJson() const {
-  if (values_.empty()) return "{}";
+std::string PersistentStore::DumpJson() const { return DumpValues(values_); }
+std::string PersistentStore::DumpSavedJson() const { return DumpValues(db_ ? saved_ : values_); }
+
+std::string PersistentStore::DumpValues(const std::map<std::string, Value>& values) {
+  if (values.empty()) return "{}";
   std::string out = "{";
   bool first = true;
-  for (const auto& [key, value] : values_) {
+  for (const auto& [key, value] : values) {
     out += first ? "\n  " : ",\n  ";
     first = false;
     AppendJsonString(out, key);

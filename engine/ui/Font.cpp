@@ -60,6 +60,11 @@ struct KeyHash {
 };
 
 struct State {
+  // The faces go with the process too (the textures free themselves).
+  ~State() {
+    for (auto& [k, f] : faces) TTF_CloseFont(f);
+    if (TTF_WasInit()) TTF_Quit();
+  }
   bool initTried = false;
   bool ok = false;
   bool reported = false;
@@ -229,6 +234,7 @@ void Font::Reset() {
   s.faces.clear();
   s.lru.clear();
   s.index.clear();
+  if (TTF_WasInit()) TTF_Quit();
   s.initTried = s.ok = s.reported = s.boldIsSynthetic = false;
 }
 

@@ -42,7 +42,8 @@ class Font {
   static bool Available();
   // The file used: BUSGAME_FONT when set, else DejaVu Sans (Bold) from the system fonts.
   static std::string Path(bool bold);
-  // Closes the fonts and empties the cache; the next use looks the font up again (tests).
+  // Closes the fonts and empties the cache; the next use looks the font up again (tests, and the
+  // end of a run, while the textures can still be let go of).
   static void Reset();
   static size_t cachedTextures();
   static constexpr size_t kCacheLimit = 256;

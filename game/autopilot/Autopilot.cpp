@@ -136,8 +136,14 @@ bool Autopilot::LoadRoute() {
   if (!loaded) return false;
   LevelData data = *loaded.value;
   if (freeRide_) data.route = FreeRideTour(data);
-  // The route every 2 m, so that it can bend round what stands beside it.
+  // The route every 2 m, so that it can bend round what stands beside it. A town is a few
+  // kilometres across: a route far longer than that is broken data, not something to drive.
+  constexpr float kMaxRouteMetres = 200000.f;
   const auto& pts = data.route.points;
+  if (PolylineLength(pts) > kMaxRouteMetres) {
+    Log::Error("autopilot: the route of level " + std::to_string(level_) + " is longer than 200 km");
+    return false;
+  }
   for (size_t i = 0; i + 1 < pts.size(); ++i) {
     if (static_cast<int>(i) == data.route.pickupIndex) pickupIndex_ = route_.size();
     Vector3 a = pts[i], b = pts[i + 1];

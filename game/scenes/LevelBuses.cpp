@@ -1,6 +1,8 @@
 // The ten buses of the level scene and the on-screen driving controls they share.
 #include <string>
 
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
 #include "engine/platform/PlayerPrefs.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/ScreenElements.h"
@@ -51,6 +53,10 @@ void BuildPlayerBuses(LevelSceneParts& parts) {
 
   const int selected = engine::PlayerPrefs::GetInt("SelectBus");
   const int count = static_cast<int>(BusCatalogue().size());
+  if (count == 0) {
+    engine::Log::Error("Levels: there is no bus to drive (the bus list is empty or unreadable)");
+    engine::Application::Fail(1);
+  }
   for (int i = 0; i < count; ++i) {
     CarControllerV22* car = BuildPlayerBus(i, nullptr);
     if (!car) continue;

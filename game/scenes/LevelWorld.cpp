@@ -24,7 +24,10 @@
 #include "game/scenes/LevelWorld.h"
 #include "game/scenes/LevelsScene.h"
 #include "game/scenes/TownTextures.h"
+#include "engine/core/Time.h"
+#include "engine/platform/PlayerPrefs.h"
 #include "game/world/Figures.h"
+#include "game/world/LevelSet.h"
 #include "game/world/ParkingTrigger.h"
 #include "game/world/RouteGuide.h"
 #include "game/world/Sounds.h"
@@ -47,35 +50,17 @@ std::shared_ptr<PreloadedLevels> PreloadLevelWorld(const std::string& dataDir,
     Log::Error("Levels: " + why);
     return out;
   };
-  std::string indexText;
-  Json index;
-  if (Assets::ReadText(dataDir + "/levels/index.json", indexText)) {
-    index = Json::parse(indexText, nullptr, false);
-    if (index.is_discarded()) index = Json();
+  LevelSet set = ReadLevelSet(dataDir, [&](float f) { report(0.4f * f); });
+  if (!set.error.empty()) return fail(set.error);
+  out->town = std::move(set.town);
+  for (size_t i = 0; i < set.levels.size(); ++i) {
+    out->levels.push_back(std::move(set.levels[i]));
+    out->levelErrors.push_back(set.levelErrors[i]);
+    if (!set.levelErrors[i].empty()) Log::Error("Levels: level " + std::to_string(i + 1) + ": " + set.levelErrors[i]);
   }
-  std::string townFile = index.is_object() && index.contains("town") && index["town"].is_string()
-                             ? index["town"].get<std::string>()
-                             : "town/town.json";
-  auto town = LoadTown(dataDir + "/" + townFile);
-  if (!town) return fail(town.error);
-  out->town = std::move(*town.value);
-  report(0.08f);
-  for (int n = 1; n <= 30; ++n) {
-    char name[32];
-    std::snprintf(name, sizeof name, "level%02d.json", n);
-    std::string file = name;
-    if (index.is_object() && index.contains("levels") && index["levels"].is_array())
-      for (const auto& e : index["levels"])
-        if (e.is_object() && e.value("level", 0) == n && e.contains("file") && e["file"].is_string())
-          file = e["file"].get<std::string>();
-    auto level = LoadLevel(dataDir + "/levels/" + file);
-    if (!level) return fail(level.error);
-    out->levels.push_back(std::move(*level.value));
-    report(0.08f + 0.3f * static_cast<float>(n) / 30.f);
-  }
-  auto free = LoadLevel(dataDir + "/levels/freeride.json");
-  if (!free) return fail(free.error);
-  out->freeRide = std::move(*free.value);
+  out->freeRide = std::move(set.freeRide);
+  out->freeRideError = set.freeRideError;
+  if (!set.freeRideError.empty()) Log::Error("Levels: the free ride: " + set.freeRideError);
   BuildTownGeometry(*out, [&](float f) { report(0.4f + 0.45f * f); });
   const TextureSets& sets = out->town.textures;
   for (size_t i = 0; i < 3; ++i) {
@@ -405,7 +390,22 @@ void BuildLevel(WorldKit& kit, const LevelData& L, GameObject* root, GameObject*
 void BuildLevelWorld(LevelSceneParts& parts, const std::shared_ptr<void>& preloaded) {
   std::shared_ptr<PreloadedLevels> data = std::static_pointer_cast<PreloadedLevels>(preloaded);
   if (!data) data = PreloadLevelWorld(Assets::DataDir(), {});
-  if (!data->ok) Log::Error("Levels: the level data could not be read; the town is empty");
+  // A world that cannot be played stops the start here, with the reason, rather than driving on
+  // in an empty town.
+  {
+    const bool freeRide = PlayerPrefs::GetInt("FreeRide") == 1;
+    const int level = PlayerPrefs::GetInt("SelectLevel");
+    std::string why;
+    if (!data->ok) why = data->error;
+    else if (freeRide) why = data->freeRideError;
+    else if (level >= 1 && level <= static_cast<int>(data->levelErrors.size()))
+      why = data->levelErrors[static_cast<size_t>(level - 1)];
+    if (!why.empty()) {
+      Log::Error(std::string("Levels: ") + (freeRide ? "the free ride" : "level " + std::to_string(level)) +
+                 " cannot be played: " + why);
+      Application::Fail(1);
+    }
+  }
 
   WorldKit kit;
   const char* names[kTownMatCount] = {"road", "junction", "bay", "crossing", "pavement", "grass", "park",
@@ -531,7 +531,9 @@ void BuildLevelWorld(LevelSceneParts& parts, const std::shared_ptr<void>& preloa
   BuildRailTunnels(kit.signals, data->town);
 
   // ---- Career levels: 30 roots, inactive until the set-up picks one, and a 31st that stays empty.
-  for (const LevelData& L : data->levels) {
+  for (size_t li = 0; li < data->levels.size(); ++li) {
+    const LevelData& L = data->levels[li];
+    const bool failed = li < data->levelErrors.size() && !data->levelErrors[li].empty();
     char buf[32];
     std::snprintf(buf, sizeof buf, "Level%02d", L.number);
     GameObject* root = GameObject::Create(L.root.empty() ? buf : L.root);
@@ -539,7 +541,7 @@ void BuildLevelWorld(LevelSceneParts& parts, const std::shared_ptr<void>& preloa
     GameObject* objs = GameObject::Create(L.objsRoot.empty() ? buf : L.objsRoot);
     std::snprintf(buf, sizeof buf, "BusPos%02d", L.number);
     GameObject* start = Empty(buf, nullptr, L.busPos.position, L.busPos.yaw);
-    BuildLevel(kit, L, root, objs);
+    if (!failed) BuildLevel(kit, L, root, objs);  // a level that failed keeps empty roots
     root->SetActive(false);
     objs->SetActive(false);
     parts.levels.push_back(root);
@@ -555,8 +557,8 @@ void BuildLevelWorld(LevelSceneParts& parts, const std::shared_ptr<void>& preloa
   // ---- Free ride: its transform is the start point; active unless a career level is chosen.
   const LevelData& F = data->freeRide;
   GameObject* free = Empty(F.root.empty() ? "FreeRide" : F.root, nullptr, F.busPos.position, F.busPos.yaw);
-  BuildCameras(F.cameras, free->transform());
-  {
+  if (data->freeRideError.empty()) {
+    BuildCameras(F.cameras, free->transform());
     int k = 0;
     for (const Prop& p : F.obstacles) BuildProp(kit, p, free->transform(), "Obstacle" + std::to_string(++k), false);
     k = 0;

@@ -51,8 +51,10 @@ struct PreloadedLevels {
   bool ok = false;
   std::string error;
   Town town;
-  std::vector<LevelData> levels;          // level 1..30 at index 0..29
+  std::vector<LevelData> levels;          // level 1..30 at index 0..29 (empty where it failed)
+  std::vector<std::string> levelErrors;   // why each level cannot be played; "" when it can
   LevelData freeRide;
+  std::string freeRideError;
   std::vector<TownPiece> pieces;
   std::vector<TownSolid> solids;
   std::vector<TownCollisionMesh> kerbs;   // pavements with their kerb faces, per chunk

@@ -1,6 +1,7 @@
 #include "game/services/CallbacksController.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/Mathf.h"
 #include "engine/platform/PlayerPrefs.h"
 #include "game/services/CoinsAddedPopUp.h"
 
@@ -10,7 +11,7 @@ using engine::PlayerPrefs;
 CallbacksController* CallbacksController::instance = nullptr;
 
 void CallbacksController::AddCoins(int coins, AdManager::RewardDescType desc, AdManager::RewardType type) {
-  PlayerPrefs::SetInt("Total_Coins", PlayerPrefs::GetInt("Total_Coins") + coins);
+  PlayerPrefs::SetInt("Total_Coins", engine::Mathf::SaturatingAdd(PlayerPrefs::GetInt("Total_Coins"), coins));
   if (type != AdManager::RewardType::WelcomeGift && type != AdManager::RewardType::WatchVideoAgain) {
     if (CoinsAddedPopUp::instance) CoinsAddedPopUp::instance->Open(coins, desc);
   }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/platform/PlayerPrefs.h"
+#include "game/world/LevelSet.h"
 
 namespace game {
 
@@ -10,7 +11,9 @@ void LevelButton::Awake() {
   levelText = GetComponentInChildren<engine::UiText>(true);
   if (levelText) levelText->text = std::to_string(levelNum);
   // Worked out once, when the grid first appears in this visit of the menu.
-  if (Lock) Lock->SetActive(engine::PlayerPrefs::GetInt("Unlock_Levels") < levelNum);
+  // A level whose data failed to load stays locked whatever the progress.
+  if (Lock)
+    Lock->SetActive(engine::PlayerPrefs::GetInt("Unlock_Levels") < levelNum || !AvailableLevels().Playable(levelNum));
 }
 
 }  // namespace game

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/core/SceneManager.h"
+#include "engine/core/Mathf.h"
 #include "engine/platform/PlayerPrefs.h"
 #include "game/core/Loading.h"
 #include "game/services/AdController.h"
@@ -34,12 +35,12 @@ void LevelcompleteNew::Awake() {
   // Winning the highest unlocked level opens the next one and pays double.
   CurrentLevel = PlayerPrefs::GetInt("CurrentLevel");
   if (CurrentLevel == PlayerPrefs::GetInt("Unlock_Levels")) {
-    PlayerPrefs::SetInt("Unlock_Levels", CurrentLevel + 1);
+    PlayerPrefs::SetInt("Unlock_Levels", Mathf::SaturatingAdd(CurrentLevel, 1));
     total_Coins += 10000;
   } else {
     total_Coins += 5000;
   }
-  PlayerPrefs::SetInt("Total_Coins", PlayerPrefs::GetInt("Total_Coins") + total_Coins);
+  PlayerPrefs::SetInt("Total_Coins", Mathf::SaturatingAdd(PlayerPrefs::GetInt("Total_Coins"), total_Coins));
 
   // A quick finish leaves much time and earns the smallest bonus.
   const float t = PlayerPrefs::GetFloat("Time");
@@ -98,7 +99,7 @@ void LevelcompleteNew::WatchVideo() {
   if (!AdManager::instance) return;
   // The callback touches only the save, so it is safe even if the screen has gone by then.
   AdManager::instance->ShowRewardVideoWithCallback([](bool rewarded) {
-    if (rewarded) PlayerPrefs::SetInt("Total_Coins", PlayerPrefs::GetInt("Total_Coins") + 500);
+    if (rewarded) PlayerPrefs::SetInt("Total_Coins", Mathf::SaturatingAdd(PlayerPrefs::GetInt("Total_Coins"), 500));
   });
 }
 

@@ -6,6 +6,7 @@
 #include "engine/platform/AddressOpener.h"
 #include "engine/platform/PlayerPrefs.h"
 #include "game/core/Loading.h"
+#include "game/world/LevelSet.h"
 #include "game/services/AdController.h"
 #include "game/services/AdManager.h"
 
@@ -111,6 +112,10 @@ void MenuNew::CloseLoading() { Show(LoadingPageNew, false); }
 
 void MenuNew::LevelButton(int levelNum) {
   if (PlayerPrefs::GetInt("Unlock_Levels") < levelNum) return;  // locked: no start, no message
+  if (std::string why = AvailableLevels().WhyNot(levelNum, false); !why.empty()) {
+    Log::Error("level " + std::to_string(levelNum) + " cannot be played: " + why);
+    return;
+  }
   Log::Write("gotoBussel");
   PlayerPrefs::SetInt("SelectLevel", levelNum);
   Loading::levelName = "Levels";

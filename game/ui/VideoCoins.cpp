@@ -1,5 +1,6 @@
 #include "game/ui/VideoCoins.h"
 
+#include "engine/core/Mathf.h"
 #include "engine/platform/PlayerPrefs.h"
 #include "engine/ui/ScreenElements.h"
 #include "game/services/AdManager.h"
@@ -11,7 +12,7 @@ void VideoCoins::Update() {
   auto* pic = GetComponent<ScreenPicture>();
   if (!pic || !ScreenButtonPressed(*pic) || !AdManager::instance) return;
   AdManager::instance->ShowRewardVideoWithCallback([](bool rewarded) {
-    if (rewarded) PlayerPrefs::SetInt("Total_Coins", PlayerPrefs::GetInt("Total_Coins") + 100);
+    if (rewarded) PlayerPrefs::SetInt("Total_Coins", Mathf::SaturatingAdd(PlayerPrefs::GetInt("Total_Coins"), 100));
   });
 }
 

@@ -114,6 +114,10 @@ bool ParseBusCatalogue(const std::string& text, std::vector<BusSpec>& out, std::
     error = e.what();
     return false;
   }
+  if (out.empty()) {
+    error = "the bus list is empty";
+    return false;
+  }
   return true;
 }
 

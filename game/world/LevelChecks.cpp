@@ -375,7 +375,8 @@ std::vector<std::string> ValidateLevel(const Town& town, const LevelData& level)
         glm::vec3 a = pts[i], b = pts[i + 1];
         float len = Flat(a, b);
         if (len < 1e-4f) continue;
-        int n = std::max(1, static_cast<int>(std::ceil(len / 0.5f)));
+        // Every half metre; a segment kilometres long (never in a real level) is walked more coarsely.
+        int n = std::clamp(static_cast<int>(std::ceil(len / 0.5f)), 1, 2000);
         float yaw = YawOf(b - a);
         for (int k = 0; k <= n; ++k) {
           glm::vec3 p = a + (b - a) * (static_cast<float>(k) / n);

@@ -46,7 +46,7 @@ class Reader {
       return fallback;
     }
     double d = v->get<double>();
-    if (!std::isfinite(d) || std::fabs(d) > 1e7) {
+    if (!std::isfinite(d) || std::fabs(d) > kMaxCoordinate) {
       Fail(path + "/" + key, "number out of range");
       return fallback;
     }
@@ -112,6 +112,10 @@ class Reader {
     for (int i = 0; i < N; ++i) {
       if (!v[static_cast<size_t>(i)].is_number() || !std::isfinite(v[static_cast<size_t>(i)].get<double>())) {
         Fail(path, "expected an array of " + std::to_string(N) + " numbers");
+        return;
+      }
+      if (std::fabs(v[static_cast<size_t>(i)].get<double>()) > kMaxCoordinate) {
+        Fail(path + "/" + std::to_string(i), "number out of range");
         return;
       }
       out[static_cast<size_t>(i)] = v[static_cast<size_t>(i)].get<float>();

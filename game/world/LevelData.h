@@ -314,6 +314,8 @@ struct LevelData {
 
 inline constexpr size_t kMaxDataFileBytes = 8u << 20;
 inline constexpr size_t kMaxArrayEntries = 20000;
+// Largest number, single or in an array, the reader takes: 10,000 km, far beyond any town.
+inline constexpr double kMaxCoordinate = 1e7;
 
 template <class T>
 struct Loaded {

@@ -65,17 +65,24 @@ float PolylineLength(const std::vector<glm::vec3>& pts) {
 std::vector<glm::vec3> Resample(const std::vector<glm::vec3>& pts, float step) {
   std::vector<glm::vec3> out;
   if (pts.empty()) return out;
+  // A path far longer than any town (broken data) is sampled more coarsely rather than into
+  // millions of points; distances are summed in double so that long segments still advance.
+  constexpr double kMaxPoints = 1e6;
+  const double total = PolylineLength(pts);
+  double stride = step;
+  if (!(stride > 0.0)) return {pts.front(), pts.back()};
+  if (total / stride > kMaxPoints) stride = total / kMaxPoints;
   out.push_back(pts.front());
-  float carry = 0.f;
+  double carry = 0.0;
   for (size_t i = 0; i + 1 < pts.size(); ++i) {
     glm::vec3 a = pts[i], b = pts[i + 1];
-    float len = Flat(a, b);
-    float s = step - carry;
+    const double len = Flat(a, b);
+    double s = stride - carry;
     while (s < len) {
-      out.push_back(a + (b - a) * (s / len));
-      s += step;
+      out.push_back(a + (b - a) * static_cast<float>(s / len));
+      s += stride;
     }
-    carry = len - (s - step);
+    carry = len - (s - stride);
   }
   if (Flat(out.back(), pts.back()) > 1e-3f) out.push_back(pts.back());
   return out;

@@ -56,7 +56,8 @@ class FrameOrder : public ::testing::Test {
 TEST_F(FrameOrder, CreationCallsComeAtOnceAndStartBeforeTheFirstUpdate) {
   auto* r = GameObject::Create("a")->AddComponent<Recorder>();
   EXPECT_EQ(g_calls, (std::vector<std::string>{"r.Awake", "r.OnEnable"}));
-  HookSystem hooks;
+  // Outlives the test: the fixture's Engine::Reset still tells the engine's systems about the unload.
+  static HookSystem hooks;
   Engine::AddSystem(&hooks);
   Time::fixedDeltaTime = 0.05f;
   g_calls.clear();

@@ -159,7 +159,11 @@ TEST_F(MenuTest, ThemeChoiceStoresTheRoadSetAndOpensTheBusPage) {
     SCOPED_TRACE(c.value);
     PlayerPrefs::SetInt("FreeRide", 0);
     Menu()->FreeMode();
-    GameObject::FindObjectOfType<game::freeMode>()->SelectTheme(c.value);
+    // The weather page holds the theme choice; after FreeMode it is hidden, so look it up there.
+    ASSERT_NE(Menu()->EnvironmentSelectPage, nullptr);
+    auto* free = Menu()->EnvironmentSelectPage->GetComponent<game::freeMode>();
+    ASSERT_NE(free, nullptr);
+    free->SelectTheme(c.value);
     EXPECT_EQ(PlayerPrefs::GetInt("Road"), c.road);
     EXPECT_EQ(PlayerPrefs::GetInt("FreeRide"), 1);
     EXPECT_EQ(Page(), "BusSelectionPage");

@@ -1,5 +1,6 @@
 // The level-complete and level-failed screens: rewards, unlocks, score, stars, the failure reason,
 // and where their buttons lead.
+#include <limits>
 #include <set>
 
 #include "MenuFixture.h"
@@ -78,6 +79,24 @@ TEST_F(LevelComplete, WinningTheHighestLevelUnlocksTheNextAndPaysTenThousand) {
     EXPECT_EQ(Screen()->total_Coins, c.coinsAfter - c.coinsBefore);
     EXPECT_EQ(Line("totalCoins"), "Total Cash :\t\t" + std::to_string(c.coinsAfter));
   }
+}
+
+// A balance near the top of the int range stops there instead of wrapping to a large debt.
+TEST_F(LevelComplete, TheCoinSumSaturates) {
+  const int top = std::numeric_limits<int>::max();
+  for (int before : {top - 100, top - 10000, top}) {
+    SCOPED_TRACE(before);
+    PlayerPrefs::SetInt("CurrentLevel", 4);
+    PlayerPrefs::SetInt("Unlock_Levels", 4);
+    PlayerPrefs::SetInt("Total_Coins", before);
+    Open("LevelComplete");
+    EXPECT_EQ(PlayerPrefs::GetInt("Total_Coins"), top);
+    EXPECT_EQ(Line("totalCoins"), "Total Cash :\t\t" + std::to_string(top));
+  }
+  PlayerPrefs::SetInt("CurrentLevel", top);
+  PlayerPrefs::SetInt("Unlock_Levels", top);
+  Open("LevelComplete");
+  EXPECT_EQ(PlayerPrefs::GetInt("Unlock_Levels"), top);
 }
 
 TEST_F(LevelComplete, EveryEntryToTheScreenGrantsAgain) {

@@ -18,6 +18,7 @@
 #include <string>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -568,6 +569,64 @@ TEST_F(StoreTest, RowsWithUnknownTypesAreSkipped) {
   EXPECT_EQ(LogLinesWith("skipped 3 unreadable rows"), 1);
 }
 
+// A second game on the same save: the lock next to it keeps the second from writing until the first
+// has closed, also when the first was a process that ended without closing.
+TEST_F(StoreTest, ASecondStoreOnTheSameSaveStaysInMemory) {
+  PersistentStore first;
+  ASSERT_TRUE(first.Open(path));
+  first.SetInt("Total_Coins", 5);
+  first.Commit();
+  Log::Clear();
+  {
+    PersistentStore second;
+    EXPECT_FALSE(second.Open(path));
+    EXPECT_TRUE(second.LockedElsewhere());
+    EXPECT_EQ(LogLinesWith("store: save file " + path + " is in use by another running game"), 1);
+    second.SetInt("Total_Coins", 99);
+    second.Commit();
+  }
+  first.Close();
+  PersistentStore third;
+  ASSERT_TRUE(third.Open(path));
+  EXPECT_FALSE(third.LockedElsewhere());
+  EXPECT_EQ(third.GetInt("Total_Coins"), 5);
+  third.Close();
+
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    PersistentStore child;
+    if (!child.Open(path)) _exit(3);
+    _exit(0);  // no Close: the system drops the lock with the process
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_TRUE(third.Open(path));
+  EXPECT_EQ(third.GetInt("Total_Coins"), 5);
+}
+
+// A FIFO (or a folder) where the save file should be is moved aside instead of blocking the start.
+TEST_F(StoreTest, SomethingOtherThanAFileIsMovedAside) {
+  for (bool fifo : {true, false}) {
+    SCOPED_TRACE(fifo ? "fifo" : "folder");
+    fs::remove_all(path);
+    for (const auto& b : BrokenFiles()) fs::remove_all(b);
+    if (fifo) ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+    else fs::create_directories(path);
+    Log::Clear();
+    PersistentStore s;
+    ASSERT_TRUE(s.Open(path));
+    EXPECT_EQ(LogLinesWith("not a regular file"), 1);
+    EXPECT_EQ(BrokenFiles().size(), 1u);
+    s.SetInt("Total_Coins", 3);
+    s.Close();
+    ASSERT_TRUE(s.Open(path));
+    EXPECT_EQ(s.GetInt("Total_Coins"), 3);
+  }
+}
+
 TEST_F(StoreTest, SaveFileLockedByAnotherProgramIsLeftAlone) {
   {
     PersistentStore s;
@@ -627,7 +686,12 @@ TEST_F(StoreTest, FailedCommitKeepsTheChangesAndRetries) {
 
   EXPECT_EQ(s.PendingCount(), 2u);
   EXPECT_EQ(s.GetInt("small"), 5);
-  EXPECT_EQ(LogLinesWith("store: could not save 2 changed keys to " + path), 1);  // once, not per frame
+  EXPECT_EQ(LogLinesWith("store: could not save 2 changed keys to " + path), 3);  // every failed commit
+  EXPECT_EQ(s.FailedCommits(), 3);
+  EXPECT_FALSE(s.LastCommitError().empty());
+  // What the file holds, not what is waiting.
+  auto saved = nlohmann::json::parse(s.DumpSavedJson());
+  EXPECT_EQ(saved, (nlohmann::json{{"before", 1}}));
   {
     Raw raw(path);
     EXPECT_EQ(raw.Count("key IN ('big', 'small')"), 0);

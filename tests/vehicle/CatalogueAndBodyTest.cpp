@@ -42,7 +42,8 @@ TEST(BusCatalogue, TenBusesWithRisingPricesAndSaneFigures) {
 TEST(BusCatalogue, BrokenDocumentsAreRefusedWithoutThrowing) {
   std::vector<game::BusSpec> out;
   std::string error;
-  for (const char* doc : {"", "{", "[]", R"({"buses": 3})", R"({"buses": [{"mass": "heavy"}]})"}) {
+  for (const char* doc : {"", "{", "[]", R"({"buses": 3})", R"({"buses": [{"mass": "heavy"}]})", R"({"buses": []})",
+                          R"({"buses": [1, "x"]})"}) {
     EXPECT_FALSE(game::ParseBusCatalogue(doc, out, error)) << doc;
     EXPECT_TRUE(out.empty());
   }

@@ -42,6 +42,13 @@ struct Rng {
   float Range(float a, float b) { return a + static_cast<float>(Unit()) * (b - a); }
   int Int(int lo, int hi) { return lo + static_cast<int>(Next() % static_cast<std::uint64_t>(hi - lo + 1)); }
   bool Chance(double p) { return Unit() < p; }
+  // A ground point with x and z drawn from their ranges, z first: the order the checked-in town
+  // was made with. (Two draws as arguments of one call would leave the order to the compiler.)
+  vec3 Point(float x0, float x1, float z0, float z1) {
+    const float z = Range(z0, z1);
+    const float x = Range(x0, x1);
+    return {x, 0.f, z};
+  }
 };
 
 float Flat(vec3 a, vec3 b) { return Hypot(a.x - b.x, a.z - b.z); }
@@ -563,7 +570,7 @@ struct TownBuilder {
     }
     // Back gardens get a few trees.
     for (int k = 0; k < 4; ++k) {
-      vec3 p = V(rng.Range(x0 + 30, x1 - 30), rng.Range(z0 + 30, z1 - 30));
+      vec3 p = rng.Point(x0 + 30, x1 - 30, z0 + 30, z1 - 30);
       if (x1 - x0 > 60 && z1 - z0 > 60) AddTree(p);
     }
   }
@@ -620,16 +627,16 @@ struct TownBuilder {
       if (b.use == "school") {
         Place("school", mid + V(0, 12), {50, 9, 22}, 0.f, "#d9a441", "flat", keep);
         Place("gym", mid + V(-26, -22), {20, 8, 16}, 0.f, "#c0b283", "flat", keep);
-        for (int k = 0; k < 10; ++k) AddTree(mid + V(rng.Range(-40, 40), rng.Range(-38, -28)));
+        for (int k = 0; k < 10; ++k) AddTree(mid + rng.Point(-40, 40, -38, -28));
       } else if (b.use == "church") {
         Place("church", mid + V(8, 0), {16, 13, 32}, 0.f, "#cfc6b8", "pitched", keep);
         Place("church_tower", mid + V(8, -20), {7, 28, 7}, 0.f, "#bfb5a5", "tower", keep);
-        for (int k = 0; k < 14; ++k) AddTree(mid + V(rng.Range(-38, -12), rng.Range(-38, 38)));
+        for (int k = 0; k < 14; ++k) AddTree(mid + rng.Point(-38, -12, -38, 38));
         FillFrontage(b, "house");
       } else if (b.use == "park") {
         std::string name = t.parks.empty() ? "Central Park" : "Riverside Green";
         t.parks.push_back({name, R(mid), {b.max.x - b.min.x - 2 * Keep(), b.max.y - b.min.y - 2 * Keep()}, "park"});
-        for (int k = 0; k < 45; ++k) AddTree(mid + V(rng.Range(-38, 38), rng.Range(-38, 38)));
+        for (int k = 0; k < 45; ++k) AddTree(mid + rng.Point(-38, 38, -38, 38));
       } else if (b.use == "fuel") {
         Place("fuel_station", mid + V(0, 28), {18, 5, 10}, 0.f, "#e63946", "canopy", keep);
         Place("kiosk", mid + V(0, 12), {12, 4, 8}, 0.f, "#f1faee", "flat", keep);
