@@ -255,7 +255,7 @@ PairKey KeyFor(ColliderData* x, ColliderData* y, PairState& st, bool trigger) {
 // Solids start touching within kContactStart of each other and stay in contact while they come
 // within kContactHold at least once every kContactRelease seconds.
 constexpr float kContactStart = 0.01f;
-constexpr float kContactHold = 0.05f;
+constexpr float kContactHold = 0.25f;
 constexpr float kContactRelease = 0.3f;
 
 // The thing a solid part belongs to: its body, or the collider itself when it has none.
@@ -266,6 +266,38 @@ PairKey ThingKeyFor(ColliderData* x, ColliderData* y, ContactState& st) {
   st.a = x->c;
   st.b = y->c;
   return {ThingId(x), ThingId(y)};
+}
+
+// The Bullet object a solid part collides as: its body's, or its own.
+const btCollisionObject* CollisionObjectOf(const Collider* c) {
+  const ColliderData* d = c ? c->physics_.p : nullptr;
+  if (!d) return nullptr;
+  if (d->body) return d->body->body.get();
+  return d->own.get();
+}
+
+// Whether two things in a remembered contact are still within kContactHold of each other (the
+// step's contact points only reach a couple of centimetres out).
+bool StillClose(PhysicsWorld::Impl& w, const ContactState& cs) {
+  const btCollisionObject* a = CollisionObjectOf(cs.a);
+  const btCollisionObject* b = CollisionObjectOf(cs.b);
+  if (!a || !b) return false;
+  btVector3 aMin, aMax, bMin, bMax;
+  a->getCollisionShape()->getAabb(a->getWorldTransform(), aMin, aMax);
+  b->getCollisionShape()->getAabb(b->getWorldTransform(), bMin, bMax);
+  btVector3 pad(kContactHold, kContactHold, kContactHold);
+  if (!TestAabbAgainstAabb2(aMin - pad, aMax + pad, bMin, bMax)) return false;
+  struct Near : btCollisionWorld::ContactResultCallback {
+    bool found = false;
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper*, int, int,
+                             const btCollisionObjectWrapper*, int, int) override {
+      if (cp.getDistance() <= kContactHold) found = true;
+      return 0;
+    }
+  } cb;
+  cb.m_closestDistanceThreshold = kContactHold;
+  w.world->contactPairTest(const_cast<btCollisionObject*>(a), const_cast<btCollisionObject*>(b), cb);
+  return cb.found;
 }
 
 // A collider going away ends the contacts it stands for (silently: a contact has no exit call).
@@ -790,7 +822,7 @@ void PhysicsWorld::FixedStep(float dt) {
   std::map<PairKey, PairState> now;
   std::map<PairKey, ContactState> solidNow;  // started touching (within kContactStart) this step
   std::map<PairKey, std::vector<ContactPoint>> contacts;
-  std::set<PairKey> holding;  // within kContactHold this step
+  std::set<PairKey> holding;  // with a contact point this step
   int nm = w.dispatcher->getNumManifolds();
   for (int i = 0; i < nm; ++i) {
     btPersistentManifold* m = w.dispatcher->getManifoldByIndexInternal(i);
@@ -811,7 +843,6 @@ void PhysicsWorld::FixedStep(float dt) {
         now.emplace(key, st);
         continue;
       }
-      if (pt.getDistance() > kContactHold) continue;
       ContactState cs;
       PairKey key = ThingKeyFor(c0, c1, cs);
       holding.insert(key);
@@ -867,7 +898,7 @@ void PhysicsWorld::FixedStep(float dt) {
   w.touching = std::move(now);
   // Solid contacts: a remembered one ends once the two have stayed apart long enough.
   for (auto it = w.contacts.begin(); it != w.contacts.end();) {
-    if (holding.count(it->first) || solidNow.count(it->first)) {
+    if (holding.count(it->first) || solidNow.count(it->first) || StillClose(w, it->second)) {
       it->second.apart = 0.f;
     } else {
       it->second.apart += dt;

@@ -29,7 +29,7 @@ float Tuning(const char* name, float fallback) {
 constexpr int kGasFinger = 1, kBrakeFinger = 2, kLeftFinger = 3, kRightFinger = 4, kWheelFinger = 5;
 
 constexpr float kCruise = 9.f;        // m/s on straight road (a speed value of 27)
-const float kObstacleClearance = Tuning("AUTOPILOT_CLEAR", 2.6f);      // metres from the path to what stands beside it
+const float kObstacleClearance = Tuning("AUTOPILOT_CLEAR", 2.75f);      // metres from the path to what stands beside it
 const float kExtraRoomAfterCrash = Tuning("AUTOPILOT_CRASHROOM", 0.6f);  // more for something the bus has hit
 const float kLookAhead = Tuning("AUTOPILOT_LOOK", 8.f);                  // metres of road the bot aims along, at least
 constexpr float kWheelStep = 8.f;  // degrees a frame the finger turns the wheel: a steady hand, like the arrows

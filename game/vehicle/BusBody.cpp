@@ -311,6 +311,9 @@ GameObject* BuildBusBody(const BusSpec& s, const std::string& name, Transform* p
     wc->mass = s.wheelMass;
     wc->forwardFriction = s.forwardFriction;
     wc->sidewaysFriction = s.sidewaysFriction;
+    wc->rollingResistance = s.rollingResistance;
+    wc->dampingRate = s.wheelDamping;
+    wc->reverseSpeedLimit = s.reverseSpeed / 3.f;  // speed value to tread m/s
     switch (i) {
       case 0: parts.wheelFL = wc; break;
       case 1: parts.wheelFR = wc; break;
