@@ -301,6 +301,13 @@ void Autopilot::Update() {
     return;
   }
 
+  // Nothing to drive with until the pedals are on screen (the tutorial, a hint or the pause screen
+  // may still be coming up): a player's hands wait too, where they are.
+  if (!Visible("gasPedal")) {
+    stuckSince_ = Time::time;
+    return;
+  }
+
   // The bus of this drive, found once: the one tagged "Player" and running.
   if (!car_ || car_->destroyed() || !car_->isActiveAndEnabled()) {
     GameObject* bus = GameObject::FindWithTag("Player");
@@ -403,8 +410,10 @@ void Autopilot::Drive(CarControllerV22& car) {
       break;
   }
 
-  // Stuck against something with the gas down: back off a few metres, then carry on.
+  // Stuck against something with the gas down: back off a few metres, then carry on. The time
+  // counts from when the gas went down, so a drive that starts after the tutorial is not "stuck".
   bool wantsToMove = vTarget > 0.5f;
+  if (!held_[kGasFinger]) stuckSince_ = Time::time;
   if (wantsToMove && held_[kGasFinger] && std::fabs(v) < 0.2f && !reversing_) {
     if (Time::time - stuckSince_ > 2.5) {
       reversing_ = true;
@@ -458,6 +467,12 @@ void Autopilot::Drive(CarControllerV22& car) {
     if (!held_[kWheelFinger]) {
       wheelAngle_ = 0.f;
       HoldAt(kWheelFinger, c + Vector2(0.f, r), true);
+      wheelGrabbedAt_ = Time::unscaledTime;
+      return;
+    }
+    if (!car.steeringWheelIsTouching && Time::unscaledTime - wheelGrabbedAt_ > 0.2) {
+      // The wheel did not take the finger (it was not on screen yet): lift it and grab again.
+      HoldAt(kWheelFinger, c + Vector2(0.f, r), false);
       return;
     }
     float current = wheelAngle_;

@@ -72,6 +72,7 @@ class Autopilot : public engine::Behaviour {
   double lastTap_ = -10;
   bool held_[8] = {};
   float wheelAngle_ = 0.f;  // the wheel finger's angle round the wheel centre, degrees
+  double wheelGrabbedAt_ = 0;
   bool inLevel_ = false;
   // How the drive went, for the free ride's report.
   float lowest_ = 1e9f;

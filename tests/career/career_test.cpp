@@ -1,6 +1,7 @@
 // The autopilot plays each career level through the same controls a player touches, in the real
-// executable, from a fresh save with the tutorial done; the outcome line and the saved store tell
-// whether the level was won and rewarded.
+// executable: from a save with the tutorial done and the level reached, and from a fresh save (the
+// tutorial open and tapped through, the default steering wheel, or tilt); the outcome line and the
+// saved store tell whether the level was won and rewarded.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -19,16 +20,19 @@ struct DriveResult {
   nlohmann::json store;
 };
 
-DriveResult Drive(const std::string& name, const std::string& modeArgs, int steering, int unlocked) {
+// `setup` is a store write for frame 0 ("" for none: a fresh save, as a new player has it).
+DriveResult DriveWith(const std::string& name, const std::string& modeArgs, const std::string& setup) {
   namespace fs = std::filesystem;
   fs::path dir = fs::path(BUSGAME_BINARY_DIR) / "tmp" / ("career_" + name);
   fs::remove_all(dir);
   fs::create_directories(dir);
-  // What a player would have done before: finished the tutorial, reached the level, chosen a control scheme.
-  std::ofstream(dir / "setup.jsonl") << "{\"frame\": 0, \"set\": {\"Started\": 1, \"Steering\": " << steering
-                                     << ", \"Unlock_Levels\": " << unlocked << ", \"IsGotWelcomeGift\": \"true\"}}\n";
+  std::string script;
+  if (!setup.empty()) {
+    std::ofstream(dir / "setup.jsonl") << "{\"frame\": 0, \"set\": {" << setup << "}}\n";
+    script = " --script " + (dir / "setup.jsonl").string();
+  }
   std::string cmd = std::string(BUSGAME_EXE) + " --headless --autopilot " + modeArgs + " --seed 7 --seconds 900" +
-                    " --save-dir " + (dir / "save").string() + " --script " + (dir / "setup.jsonl").string() +
+                    " --save-dir " + (dir / "save").string() + script +
                     " --dump-store " + (dir / "store.json").string() + " 2>&1";
   DriveResult r;
   FILE* p = popen(cmd.c_str(), "r");
@@ -40,6 +44,13 @@ DriveResult Drive(const std::string& name, const std::string& modeArgs, int stee
   std::ifstream in(dir / "store.json");
   if (in) r.store = nlohmann::json::parse(in, nullptr, false);
   return r;
+}
+
+// What a player would have done before: finished the tutorial, reached the level, chosen a control scheme.
+DriveResult Drive(const std::string& name, const std::string& modeArgs, int steering, int unlocked) {
+  return DriveWith(name, modeArgs,
+                   "\"Started\": 1, \"Steering\": " + std::to_string(steering) + ", \"Unlock_Levels\": " +
+                       std::to_string(unlocked) + ", \"IsGotWelcomeGift\": \"true\"");
 }
 
 std::string LastLine(const std::string& out) {
@@ -76,6 +87,39 @@ INSTANTIATE_TEST_SUITE_P(AllThirty, CareerLevel, ::testing::Combine(::testing::R
                          [](const ::testing::TestParamInfo<CareerLevel::ParamType>& info) {
                            return "Level" + std::to_string(std::get<0>(info.param)) +
                                   (std::get<1>(info.param) == 1 ? "Arrows" : "Wheel");
+                         });
+
+// A new player: nothing in the save, so the tutorial opens (the bot taps through it), the welcome
+// gift is offered, and the bus steers with the default wheel, or with tilt once chosen. Level 1 is
+// the highest unlocked level then: it grants the full 10000 coins and unlocks level 2; any other
+// level started from the command line is a replay (5000 coins, nothing unlocked).
+class FreshSave : public ::testing::TestWithParam<std::tuple<int, int>> {};
+
+TEST_P(FreshSave, AutopilotCompletesItAfterTheTutorial) {
+  const auto [level, scheme] = GetParam();
+  DriveResult r = DriveWith("fresh" + std::to_string(level) + (scheme == 2 ? "_tilt" : "_wheel"),
+                            "--level " + std::to_string(level), scheme == 2 ? "\"Steering\": 2" : "");
+  ASSERT_EQ(r.exitCode, 0) << r.output.substr(r.output.size() > 3000 ? r.output.size() - 3000 : 0);
+  std::string last = LastLine(r.output);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(last, m, std::regex("level (\\d+): complete, time left (\\d+) s, crashes (\\d+)")))
+      << last;
+  EXPECT_EQ(std::stoi(m[1]), level);
+  EXPECT_GE(std::stoi(m[2]), 5) << "too little time left";
+  // A win, with at most one crash more than the drives above allow: the tutorial's seconds put the
+  // traffic elsewhere, and one slalom (level 27, cone and bin) is sometimes brushed twice.
+  EXPECT_LE(std::stoi(m[3]), 2) << "too many crashes";
+  ASSERT_TRUE(r.store.is_object());
+  EXPECT_EQ(r.store.value("Started", 0), 1) << "the tutorial was finished";
+  EXPECT_EQ(r.store.value("Total_Coins", 0), level == 1 ? 10000 : 5000);
+  EXPECT_EQ(r.store.value("Unlock_Levels", 0), level == 1 ? 2 : 1);
+  EXPECT_EQ(r.store.value("BusStatus1", 0), 1) << "the first bus is owned, as after the menu";
+}
+
+INSTANTIATE_TEST_SUITE_P(AllThirty, FreshSave, ::testing::Combine(::testing::Range(1, 31), ::testing::Values(0, 2)),
+                         [](const ::testing::TestParamInfo<FreshSave::ParamType>& info) {
+                           return "Level" + std::to_string(std::get<0>(info.param)) +
+                                  (std::get<1>(info.param) == 2 ? "Tilt" : "Wheel");
                          });
 
 TEST(FreeRide, AutopilotDrivesTheWholeTimeWithoutFallingOrTurningOver) {
