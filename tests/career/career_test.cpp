@@ -60,6 +60,18 @@ std::string LastLine(const std::string& out) {
   return out.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1) + 1);
 }
 
+// The run ended with the level won: its outcome line, with time to spare and few crashes.
+void ExpectComplete(const DriveResult& r, int level, int minTimeLeft, int maxCrashes) {
+  ASSERT_EQ(r.exitCode, 0) << r.output.substr(r.output.size() > 3000 ? r.output.size() - 3000 : 0);
+  std::string last = LastLine(r.output);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(last, m, std::regex("level (\\d+): complete, time left (\\d+) s, crashes (\\d+)")))
+      << last;
+  EXPECT_EQ(std::stoi(m[1]), level);
+  EXPECT_GE(std::stoi(m[2]), minTimeLeft) << "too little time left";
+  EXPECT_LE(std::stoi(m[3]), maxCrashes) << "too many crashes";
+}
+
 // A level and the control scheme the bot steers with: 1 the arrow buttons, 0 the on-screen wheel.
 class CareerLevel : public ::testing::TestWithParam<std::tuple<int, int>> {};
 
@@ -67,14 +79,8 @@ TEST_P(CareerLevel, AutopilotCompletesItWithTimeToSpare) {
   const auto [level, scheme] = GetParam();
   DriveResult r = Drive("level" + std::to_string(level) + (scheme == 1 ? "_arrows" : "_wheel"),
                         "--level " + std::to_string(level), scheme, level);
-  ASSERT_EQ(r.exitCode, 0) << r.output.substr(r.output.size() > 3000 ? r.output.size() - 3000 : 0);
-  std::string last = LastLine(r.output);
-  std::smatch m;
-  ASSERT_TRUE(std::regex_match(last, m, std::regex("level (\\d+): complete, time left (\\d+) s, crashes (\\d+)")))
-      << last;
-  EXPECT_EQ(std::stoi(m[1]), level);
-  EXPECT_GE(std::stoi(m[2]), 10) << "too little time left";
-  EXPECT_LE(std::stoi(m[3]), 1) << "too many crashes";
+  ExpectComplete(r, level, 10, 1);
+  if (HasFatalFailure()) return;
   // The level-complete screen granted its coins and unlocked the next level.
   ASSERT_TRUE(r.store.is_object());
   EXPECT_GE(r.store.value("Total_Coins", 0), 5000);
@@ -99,16 +105,10 @@ TEST_P(FreshSave, AutopilotCompletesItAfterTheTutorial) {
   const auto [level, scheme] = GetParam();
   DriveResult r = DriveWith("fresh" + std::to_string(level) + (scheme == 2 ? "_tilt" : "_wheel"),
                             "--level " + std::to_string(level), scheme == 2 ? "\"Steering\": 2" : "");
-  ASSERT_EQ(r.exitCode, 0) << r.output.substr(r.output.size() > 3000 ? r.output.size() - 3000 : 0);
-  std::string last = LastLine(r.output);
-  std::smatch m;
-  ASSERT_TRUE(std::regex_match(last, m, std::regex("level (\\d+): complete, time left (\\d+) s, crashes (\\d+)")))
-      << last;
-  EXPECT_EQ(std::stoi(m[1]), level);
-  EXPECT_GE(std::stoi(m[2]), 5) << "too little time left";
   // A win, with at most one crash more than the drives above allow: the tutorial's seconds put the
   // traffic elsewhere, and one slalom (level 27, cone and bin) is sometimes brushed twice.
-  EXPECT_LE(std::stoi(m[3]), 2) << "too many crashes";
+  ExpectComplete(r, level, 5, 2);
+  if (HasFatalFailure()) return;
   ASSERT_TRUE(r.store.is_object());
   EXPECT_EQ(r.store.value("Started", 0), 1) << "the tutorial was finished";
   EXPECT_EQ(r.store.value("Total_Coins", 0), level == 1 ? 10000 : 5000);
