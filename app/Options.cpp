@@ -7,7 +7,8 @@ namespace app {
 std::string Usage() {
   return "usage: busgame [--headless] [--save-dir DIR] [--seed N] [--frames N] [--seconds S] [--dt SECONDS]\n"
          "               [--dump-store FILE] [--scene NAME] [--script FILE] [--trace NAME]...\n"
-         "               [--screenshot FILE --at-frame N] [--level N | --free-ride] [--autopilot]\n";
+         "               [--screenshot FILE --at-frame N] [--level N | --free-ride] [--autopilot]\n"
+         "               [--record FILE]\n";
 }
 
 std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
@@ -40,6 +41,9 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
       o.autopilot = true;
     } else if (a == "--help" || a == "-h") {
       o.help = true;
+    } else if (a == "--record") {
+      if (!(v = need(i, a))) return std::nullopt;
+      o.record = v;
     } else if (a == "--save-dir" || a == "--dump-store" || a == "--scene" || a == "--script" || a == "--trace" ||
                a == "--screenshot") {
       if (!(v = need(i, a))) return std::nullopt;

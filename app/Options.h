@@ -24,6 +24,10 @@ struct Options {
   bool freeRide = false;
   bool autopilot = false;
   bool help = false;
+  std::optional<std::string> record;  // --record FILE: write this run's input as a replayable script
+  // Set by the runner, not an option: a recorded session is being replayed, so the outcome of each
+  // drive is printed as the autopilot prints it.
+  bool reportOutcome = false;
 };
 
 // Parses argv; on a bad option fills `error` and returns nullopt.

@@ -102,6 +102,11 @@ void Autopilot::OnSceneLoaded(Scene& s) {
   inLevel_ = false;
   if (s.name() == "Levels") {
     inLevel_ = true;
+    // Watching a whole session: each drive has an outcome of its own.
+    if (!quitAtResult) {
+      outcome.clear();
+      reported_ = false;
+    }
     level_ = PlayerPrefs::GetInt("SelectLevel");
     freeRide_ = PlayerPrefs::GetInt("FreeRide") == 1;
     phase_ = Phase::ToPickUp;
@@ -281,10 +286,14 @@ void Autopilot::Update() {
       std::printf("%s\n", outcome.c_str());
       std::fflush(stdout);
       Application::Quit();
+    } else if (!drives && !reported_ && Time::unscaledTime - phaseSince_ > 0.3) {
+      std::printf("%s\n", outcome.c_str());
+      std::fflush(stdout);
+      reported_ = true;
     }
     return;
   }
-  if (!inLevel_ || SceneManager::GetActiveScene().name() != "Levels") return;
+  if (!drives || !inLevel_ || SceneManager::GetActiveScene().name() != "Levels") return;
 
   // Screens that stand between the player and the road.
   if (Visible("tut_gotit")) return Tap("tut_gotit");

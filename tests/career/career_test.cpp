@@ -122,6 +122,31 @@ INSTANTIATE_TEST_SUITE_P(AllThirty, FreshSave, ::testing::Combine(::testing::Ran
                                   (std::get<1>(info.param) == 2 ? "Tilt" : "Wheel");
                          });
 
+// A drive kept with --record and played back headless without the bot: the same outcome line and
+// the same saved store.
+TEST(RecordedDrive, ReplaysToTheSameOutcomeAndStore) {
+  namespace fs = std::filesystem;
+  fs::path rec = fs::path(BUSGAME_BINARY_DIR) / "tmp" / "career_recorded.jsonl";
+  fs::create_directories(rec.parent_path());
+  DriveResult played = DriveWith("recorded_play", "--level 1 --record " + rec.string(), "");
+  ExpectComplete(played, 1, 5, 2);
+  if (HasFatalFailure()) return;
+  fs::path dir = fs::path(BUSGAME_BINARY_DIR) / "tmp" / "career_recorded_replay";
+  fs::remove_all(dir);
+  std::string cmd = std::string(BUSGAME_EXE) + " --headless --save-dir " + (dir / "save").string() + " --script " +
+                    rec.string() + " --dump-store " + (dir / "store.json").string() + " 2>&1";
+  DriveResult replay;
+  FILE* p = popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  char buf[4096];
+  while (fgets(buf, sizeof buf, p)) replay.output += buf;
+  ASSERT_EQ(pclose(p), 0) << LastLine(replay.output);
+  EXPECT_EQ(LastLine(replay.output), LastLine(played.output));
+  std::ifstream in(dir / "store.json");
+  nlohmann::json store = nlohmann::json::parse(in, nullptr, false);
+  EXPECT_EQ(store, played.store);
+}
+
 TEST(FreeRide, AutopilotDrivesTheWholeTimeWithoutFallingOrTurningOver) {
   DriveResult r = Drive("freeride", "--free-ride", 1, 1);
   ASSERT_EQ(r.exitCode, 0) << LastLine(r.output);
