@@ -172,6 +172,32 @@ GameObject* BuildProp(WorldKit& kit, const Prop& p, Transform* parent, const std
   return g;
 }
 
+// A solid fence round the edge of the ground, so nothing drives off the world: a stone wall with a
+// darker coping, just inside the ground's rim.
+void BuildEdgeFence(WorldKit& kit, Vector3 lo, Vector3 hi, Transform* parent) {
+  constexpr float kHeight = 2.2f, kThick = 1.f, kInset = 1.5f;
+  float x0 = lo.x + kInset, x1 = hi.x - kInset, z0 = lo.z + kInset, z1 = hi.z - kInset;
+  struct Side {
+    const char* name;
+    Vector3 centre, size;
+  } sides[4] = {
+      {"EdgeFenceSouth", {(x0 + x1) * 0.5f, kHeight * 0.5f, z0}, {x1 - x0 + kThick, kHeight, kThick}},
+      {"EdgeFenceNorth", {(x0 + x1) * 0.5f, kHeight * 0.5f, z1}, {x1 - x0 + kThick, kHeight, kThick}},
+      {"EdgeFenceWest", {x0, kHeight * 0.5f, (z0 + z1) * 0.5f}, {kThick, kHeight, z1 - z0 + kThick}},
+      {"EdgeFenceEast", {x1, kHeight * 0.5f, (z0 + z1) * 0.5f}, {kThick, kHeight, z1 - z0 + kThick}},
+  };
+  for (const Side& s : sides) {
+    MeshBuilder b;
+    b.Add(*Mesh::Box(s.size), Vector3(0.f), Quat::identity(), Vec::one, Color(0.55f, 0.52f, 0.48f));
+    b.Add(*Mesh::Box({s.size.x + 0.2f, 0.2f, s.size.z + 0.2f}), Vector3(0, s.size.y * 0.5f, 0), Quat::identity(),
+          Vec::one, Color(0.38f, 0.36f, 0.34f));
+    GameObject* g = Empty(s.name, parent, s.centre);
+    auto* r = g->AddComponent<MeshRenderer>(b.Build(s.name), kit.mats[kMatPlain]);
+    r->isStatic = true;
+    g->AddComponent<BoxCollider>()->size = s.size;
+  }
+}
+
 // A painted bay on the road around two volumes: a tinted surface and a yellow outline.
 void PaintBay(WorldKit& kit, const Volume& a, const Volume& b, Transform* parent, const std::string& name) {
   Vector3 ca = a.centre, cb = b.centre;
@@ -496,6 +522,13 @@ void BuildLevelWorld(LevelSceneParts& parts, const std::shared_ptr<void>& preloa
     GameObject* g = Empty(s.name, solids->transform(), s.centre, s.yaw);
     g->AddComponent<BoxCollider>()->size = s.size;
   }
+  BuildEdgeFence(kit, data->groundMin, data->groundMax, solids->transform());
+  for (const Road& r : data->town.roads) {
+    std::vector<Vector3> centre;
+    for (const glm::vec3& q : r.points) centre.push_back(q);
+    parts.roadCentres.push_back(std::move(centre));
+  }
+  parts.laneWidth = data->town.road.laneWidth;
 
   // ---- Career levels: 30 roots, inactive until the set-up picks one, and a 31st that stays empty.
   for (const LevelData& L : data->levels) {

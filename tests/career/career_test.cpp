@@ -20,19 +20,24 @@ struct DriveResult {
   nlohmann::json store;
 };
 
-// `setup` is a store write for frame 0 ("" for none: a fresh save, as a new player has it).
-DriveResult DriveWith(const std::string& name, const std::string& modeArgs, const std::string& setup) {
+// A store write for frame 0, as a script line.
+std::string SetLine(const std::string& keys) { return "{\"frame\": 0, \"set\": {" + keys + "}}\n"; }
+
+// `script` is an input script ("" for none: a fresh save, as a new player has it); `driver` is
+// "--autopilot" or "" for a run that only the script drives.
+DriveResult DriveWith(const std::string& name, const std::string& modeArgs, const std::string& script,
+                      const std::string& driver = "--autopilot", const std::string& length = "--seconds 900") {
   namespace fs = std::filesystem;
   fs::path dir = fs::path(BUSGAME_BINARY_DIR) / "tmp" / ("career_" + name);
   fs::remove_all(dir);
   fs::create_directories(dir);
-  std::string script;
-  if (!setup.empty()) {
-    std::ofstream(dir / "setup.jsonl") << "{\"frame\": 0, \"set\": {" << setup << "}}\n";
-    script = " --script " + (dir / "setup.jsonl").string();
+  std::string scriptArg;
+  if (!script.empty()) {
+    std::ofstream(dir / "script.jsonl") << script;
+    scriptArg = " --script " + (dir / "script.jsonl").string();
   }
-  std::string cmd = std::string(BUSGAME_EXE) + " --headless --autopilot " + modeArgs + " --seed 7 --seconds 900" +
-                    " --save-dir " + (dir / "save").string() + script +
+  std::string cmd = std::string(BUSGAME_EXE) + " --headless " + driver + " " + modeArgs + " --seed 7 " + length +
+                    " --save-dir " + (dir / "save").string() + scriptArg +
                     " --dump-store " + (dir / "store.json").string() + " 2>&1";
   DriveResult r;
   FILE* p = popen(cmd.c_str(), "r");
@@ -49,8 +54,8 @@ DriveResult DriveWith(const std::string& name, const std::string& modeArgs, cons
 // What a player would have done before: finished the tutorial, reached the level, chosen a control scheme.
 DriveResult Drive(const std::string& name, const std::string& modeArgs, int steering, int unlocked) {
   return DriveWith(name, modeArgs,
-                   "\"Started\": 1, \"Steering\": " + std::to_string(steering) + ", \"Unlock_Levels\": " +
-                       std::to_string(unlocked) + ", \"IsGotWelcomeGift\": \"true\"");
+                   SetLine("\"Started\": 1, \"Steering\": " + std::to_string(steering) + ", \"Unlock_Levels\": " +
+                           std::to_string(unlocked) + ", \"IsGotWelcomeGift\": \"true\""));
 }
 
 std::string LastLine(const std::string& out) {
@@ -104,7 +109,7 @@ class FreshSave : public ::testing::TestWithParam<std::tuple<int, int>> {};
 TEST_P(FreshSave, AutopilotCompletesItAfterTheTutorial) {
   const auto [level, scheme] = GetParam();
   DriveResult r = DriveWith("fresh" + std::to_string(level) + (scheme == 2 ? "_tilt" : "_wheel"),
-                            "--level " + std::to_string(level), scheme == 2 ? "\"Steering\": 2" : "");
+                            "--level " + std::to_string(level), scheme == 2 ? SetLine("\"Steering\": 2") : "");
   // A win, with at most one crash more than the drives above allow: the tutorial's seconds put the
   // traffic elsewhere, and one slalom (level 27, cone and bin) is sometimes brushed twice.
   ExpectComplete(r, level, 5, 2);
@@ -145,6 +150,27 @@ TEST(RecordedDrive, ReplaysToTheSameOutcomeAndStore) {
   std::ifstream in(dir / "store.json");
   nlohmann::json store = nlohmann::json::parse(in, nullptr, false);
   EXPECT_EQ(store, played.store);
+}
+
+// Free ride, foot down and straight on out of town: the fence at the world's edge stops the bus;
+// it never drives off the ground.
+TEST(FreeRide, HoldingTheGasOutOfTownEndsAtTheFence) {
+  DriveResult r = DriveWith("freeride_edge", "--free-ride --trace Player",
+                            SetLine("\"Started\": 1, \"Steering\": 1, \"IsGotWelcomeGift\": \"true\", \"DrivePop\": 2") +
+                                "{\"frame\": 20, \"key\": \"up_down\"}\n",
+                            "", "--seconds 60");
+  ASSERT_EQ(r.exitCode, 0) << LastLine(r.output);
+  std::regex trace("trace Player (-?[0-9.]+) (-?[0-9.]+) (-?[0-9.]+) ");
+  float lowest = 1e9f, farthest = 0.f;
+  int lines = 0;
+  for (std::sregex_iterator it(r.output.begin(), r.output.end(), trace), end; it != end; ++it, ++lines) {
+    lowest = std::min(lowest, std::stof((*it)[2]));
+    farthest = std::max({farthest, std::fabs(std::stof((*it)[1])), std::fabs(std::stof((*it)[3]))});
+  }
+  ASSERT_GT(lines, 1000);
+  EXPECT_GT(lowest, -1.f) << "the bus fell off the world";
+  EXPECT_GT(farthest, 300.f) << "it did drive out of town";
+  EXPECT_TRUE(r.output.find("ColEdgeFence") != std::string::npos) << "and met the fence";
 }
 
 TEST(FreeRide, AutopilotDrivesTheWholeTimeWithoutFallingOrTurningOver) {
