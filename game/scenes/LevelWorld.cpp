@@ -284,7 +284,8 @@ GameObject* PlaceFigure(const std::string& name, const std::string& tag, Vector3
   return g;
 }
 
-void BuildCameras(const std::vector<CameraAnchor>& cams, Transform* parent) {
+std::vector<GameObject*> BuildCameras(const std::vector<CameraAnchor>& cams, Transform* parent) {
+  std::vector<GameObject*> out;
   for (const CameraAnchor& c : cams) {
     GameObject* g = GameObject::Create(c.name, parent);
     if (c.frame == "bus") {
@@ -297,7 +298,26 @@ void BuildCameras(const std::vector<CameraAnchor>& cams, Transform* parent) {
       g->transform()->set_position(c.position);
       g->transform()->set_eulerAngles(c.euler);
     }
+    out.push_back(g);
   }
+  return out;
+}
+
+GameObject* Named(const std::vector<GameObject*>& list, const std::string& name) {
+  for (GameObject* g : list)
+    if (g->name == name) return g;
+  return nullptr;
+}
+
+// The bay views look at the middle of their bay, a little above the road, where the bus stands
+// and the children walk: the whole bus and its bay in the frame.
+void AimAtBay(GameObject* anchor, const Volume* a, const Volume* b) {
+  if (!anchor || !a || !b) return;
+  Vector3 bay = (Vector3(a->centre) + Vector3(b->centre)) * 0.5f;
+  bay.y = 1.2f;
+  Vector3 look = bay - anchor->transform()->position();
+  if (glm::length(look) < 1e-3f) return;
+  anchor->transform()->set_rotation(Quat::LookRotation(glm::normalize(look), Vec::up));
 }
 
 // The arrow of the route guidance: a flat chevron, unlit, no collider.
@@ -329,6 +349,7 @@ void BuildRouteGuide(WorldKit& kit, const LevelData& L, Transform* root, GameObj
 void BuildLevel(WorldKit& kit, const LevelData& L, GameObject* root, GameObject* objs) {
   Transform* rt = root->transform();
   const Volume* vol[4] = {nullptr, nullptr, nullptr, nullptr};
+  GameObject* trig[4] = {nullptr, nullptr, nullptr, nullptr};
   for (const Volume& v : L.volumes) {
     GameObject* g = Empty(v.name, rt, v.centre, v.yaw);
     auto* box = g->AddComponent<BoxCollider>();
@@ -339,7 +360,10 @@ void BuildLevel(WorldKit& kit, const LevelData& L, GameObject* root, GameObject*
     else
       g->AddComponent<ParkingTrigger>();
     for (int i = 0; i < 4; ++i)
-      if (v.name == "Trigger" + std::to_string(i + 1)) vol[i] = &v;
+      if (v.name == "Trigger" + std::to_string(i + 1)) {
+        vol[i] = &v;
+        trig[i] = g;
+      }
   }
   if (vol[0] && vol[1]) PaintBay(kit, *vol[0], *vol[1], rt, "PickUpBay");
   if (vol[2] && vol[3]) PaintBay(kit, *vol[2], *vol[3], rt, "DropOffBay");
@@ -395,7 +419,17 @@ void BuildLevel(WorldKit& kit, const LevelData& L, GameObject* root, GameObject*
     spot->transform()->localPosition = f.local;
     spot->transform()->localRotation = Quat::Euler(0.f, f.localYaw, 0.f);
   }
-  BuildCameras(L.cameras, rt);
+  std::vector<GameObject*> anchors = BuildCameras(L.cameras, rt);
+  GameObject* pickView = Named(anchors, "CamLocation1");
+  GameObject* dropView = Named(anchors, "CamLocation2");
+  AimAtBay(pickView, vol[0], vol[1]);
+  AimAtBay(dropView, vol[2], vol[3]);
+  if (pickView && dropView && trig[2] && trig[3]) {
+    auto* v = pickView->AddComponent<BayViewAnchor>();
+    v->dropA = trig[2]->GetComponent<ParkingTrigger>();
+    v->dropB = trig[3]->GetComponent<ParkingTrigger2>();
+    v->dropView = dropView;
+  }
   BuildRouteGuide(kit, L, rt, stopMarker);
 
   Transform* ot = objs ? objs->transform() : rt;

@@ -264,6 +264,14 @@ GameObject* BuildBusBody(const BusSpec& s, const std::string& name, Transform* p
     sw->transform()->localPosition = {-hw + 0.65f, 1.45f, cabFront - 0.55f};
     parts.steeringWheel = sw->transform();
   }
+  // The driver's eye, for the cockpit view: on the driver's side at the windscreen (the cab is
+  // solid, so the eye sits on its glass), looking down enough that the bonnet, or the road just
+  // ahead of a flat front, shows over the dashboard of the cockpit picture.
+  {
+    GameObject* eye = GameObject::Create("DriverEye", root->transform());
+    eye->transform()->localPosition = {-hw + 0.65f, std::min(H - 0.4f, 2.4f), cabFront + 0.05f};
+    eye->transform()->set_localEulerAngles({school ? 12.f : 9.f, 0.f, 0.f});
+  }
 
   // Wheels: models under the root (the controller puts them on the ground each frame).
   struct Mount {
