@@ -8,7 +8,7 @@ std::string Usage() {
   return "usage: busgame [--headless] [--save-dir DIR] [--seed N] [--frames N] [--seconds S] [--dt SECONDS]\n"
          "               [--dump-store FILE] [--scene NAME] [--script FILE] [--trace NAME]...\n"
          "               [--screenshot FILE --at-frame N] [--level N | --free-ride] [--autopilot]\n"
-         "               [--record FILE]\n";
+         "               [--gles] [--frame-times] [--record FILE]\n";
 }
 
 std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
@@ -39,6 +39,10 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
       o.freeRide = true;
     } else if (a == "--autopilot") {
       o.autopilot = true;
+    } else if (a == "--gles") {
+      o.gles = true;
+    } else if (a == "--frame-times") {
+      o.frameTimes = true;
     } else if (a == "--help" || a == "-h") {
       o.help = true;
     } else if (a == "--record") {

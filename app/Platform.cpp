@@ -132,13 +132,14 @@ void OnEvent(const SDL_Event& e) {
 
 RunHooks PlatformHooks() {
   RunHooks h;
-  h.openWindow = [] {
+  h.openWindow = [](const Options& o) {
     // SDL would fall back to drawing off screen where nobody sees it; a window needs a display.
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     if ((!x11 || !*x11) && (!wayland || !*wayland) && (!driver || !*driver)) return false;
-    if (!TheWindow().Open("School Bus Driver", 1280, 800)) return false;
+    if (!TheWindow().Open("School Bus Driver", 1280, 800, true, o.gles ? Window::Api::GLES : Window::Api::DesktopGL))
+      return false;
     SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
     Renderer::Install(&TheWindow());
     AddressOpener::UseSystemLauncher();
@@ -165,6 +166,7 @@ RunHooks PlatformHooks() {
     if (o.level) game::StartCareerLevel(*o.level);
     else if (o.freeRide) game::StartFreeRide();
   };
+  h.openScene = [](const std::string& scene) { game::StartInScene(scene); };
   h.pumpEvents = [] { return TheWindow().PollEvents(OnEvent); };
   h.waitFrame = [] {
     using clock = std::chrono::steady_clock;

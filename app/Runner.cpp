@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/FrameTimes.h"
 #include "app/Recorder.h"
 #include "app/Script.h"
 #include "engine/core/Engine.h"
@@ -94,7 +95,7 @@ int Run(const Options& given, std::vector<SceneDefinition> buildList, const RunH
 
   bool windowed = !o.headless;
   if (windowed) {
-    if (!hooks.openWindow || !hooks.openWindow()) {
+    if (!hooks.openWindow || !hooks.openWindow(o)) {
       std::fprintf(stderr,
                    "busgame: no display to open a window on; run `xvfb-run make run`, or play headless "
                    "with `busgame --headless ...`\n");
@@ -111,12 +112,16 @@ int Run(const Options& given, std::vector<SceneDefinition> buildList, const RunH
     std::fprintf(stderr, "busgame: no scene \"%s\" in the build list\n", o.scene->c_str());
     return 2;
   }
-  SceneManager::LoadScene(first);
+  // Every run begins in the start scene, so the objects it keeps for the whole run are there;
+  // another scene asked for is opened after its first frame.
+  const bool sceneAfterBoot = first > 0 && hooks.openScene;
+  SceneManager::LoadScene(sceneAfterBoot ? 0 : first);
   SceneManager::ProcessPendingLoad();
 
   const double headlessDt = o.dt ? *o.dt : 1.0 / 20.0;
   double frameTime = 0.0;
   int code = 0;
+  FrameTimes frameTimes;
   for (long frame = 0;; ++frame) {
     if (o.frames && frame >= *o.frames) break;
     if (o.seconds && frameTime >= *o.seconds - 1e-9) break;
@@ -134,8 +139,16 @@ int Run(const Options& given, std::vector<SceneDefinition> buildList, const RunH
     if (o.dt) dt = *o.dt;
     recorder.FrameDelta(Time::frameCount, dt);
     recorder.SetFrame(Time::frameCount + 1);  // what the game feeds during the frame, the next one takes in
+    const auto frameStart = std::chrono::steady_clock::now();
     Engine::Frame(static_cast<float>(dt));
+    if (o.frameTimes)
+      frameTimes.Add(SceneManager::GetActiveScene().name(),
+                     std::chrono::duration<double>(std::chrono::steady_clock::now() - frameStart).count());
     frameTime += dt;
+    if (frame == 0 && sceneAfterBoot) {
+      hooks.openScene(*o.scene);
+      SceneManager::ProcessPendingLoad();
+    }
     if (frame == 0 && hooks.afterBoot) hooks.afterBoot(o);
     if (o.screenshot && o.atFrame && frame >= *o.atFrame) {
       bool ok = hooks.saveScreenshot && hooks.saveScreenshot(*o.screenshot);
@@ -152,6 +165,7 @@ int Run(const Options& given, std::vector<SceneDefinition> buildList, const RunH
     SetInputFeedObserver(nullptr);
   }
   store.Commit();
+  if (o.frameTimes) frameTimes.Print(stdout);
   if (o.dumpStore) {
     std::ofstream out(*o.dumpStore);
     out << store.DumpJson() << "\n";

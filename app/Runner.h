@@ -12,7 +12,7 @@ namespace app {
 
 struct RunHooks {
   // Opens the window and installs the renderer and sound device; false when there is none.
-  std::function<bool()> openWindow;
+  std::function<bool(const Options&)> openWindow;
   // Pumps window events into the input layer; false when the window was closed.
   std::function<bool()> pumpEvents;
   // Sleeps to hold the frame rate cap in a window; returns the real delta.
@@ -22,6 +22,9 @@ struct RunHooks {
   std::function<bool(const std::string& path)> saveScreenshot;
   // Called after the first frame of the start scene (career start from --level, autopilot...).
   std::function<void(const Options&)> afterBoot;
+  // Opens the scene of --scene after the start scene's first frame; without it the runner
+  // starts in that scene directly.
+  std::function<void(const std::string& scene)> openScene;
   std::function<void()> shutdown;
 };
 

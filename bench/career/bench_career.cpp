@@ -1,10 +1,12 @@
 // How fast the headless game plays a level under the autopilot, how long a level takes to come up,
-// and how much memory the process needs. Runs the real executable and prints its figures.
+// and how much memory the process needs; with a display, what a rendered frame of a level and of
+// the menu costs. Runs the real executable and prints its figures.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -44,13 +46,14 @@ Measured RunGame(const std::vector<std::string>& args, const std::string& output
   return m;
 }
 
-std::string Setup(const std::string& name, int level) {
+std::string Setup(const std::string& name, int level, bool shadows = true) {
   namespace fs = std::filesystem;
   fs::path dir = fs::path(BUSGAME_BINARY_DIR) / "tmp" / ("bench_" + name);
   fs::remove_all(dir);
   fs::create_directories(dir);
   std::ofstream(dir / "setup.jsonl") << "{\"frame\": 0, \"set\": {\"Started\": 1, \"Steering\": 1, \"Unlock_Levels\": "
-                                     << level << ", \"IsGotWelcomeGift\": \"true\"}}\n";
+                                     << level << ", \"IsGotWelcomeGift\": \"true\", \"Shadows\": "
+                                     << (shadows ? 1 : 0) << "}}\n";
   return dir.string();
 }
 
@@ -87,6 +90,44 @@ int main() {
     Measured m = RunGame({"--headless", "--level", std::to_string(level), "--frames", "5", "--save-dir",
                           dir + "/save", "--script", dir + "/setup.jsonl"});
     std::printf("start of level %d: %.2f s to its first frames (exit %d)\n", level, m.wallSeconds, m.exitCode);
+  }
+
+  // Drawn frames, in a window at the design size (make bench provides a display).
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) {
+    std::printf("rendered frames: no display, skipped\n");
+    return 0;
+  }
+  struct Drawn {
+    const char* what;
+    std::vector<std::string> args;
+    const char* scene;  // whose frames to report
+    bool shadows;
+  };
+  const Drawn drawn[] = {
+      {"level1", {"--level", "1", "--autopilot"}, "Levels", true},
+      {"level1, no shadows", {"--level", "1", "--autopilot"}, "Levels", false},
+      {"level30", {"--level", "30", "--autopilot"}, "Levels", true},
+      {"level30, no shadows", {"--level", "30", "--autopilot"}, "Levels", false},
+      {"menu", {"--scene", "MenuManager"}, "MenuManager", true},
+      {"menu, no shadows", {"--scene", "MenuManager"}, "MenuManager", false},
+  };
+  int run = 0;
+  for (const Drawn& d : drawn) {
+    std::string dir = Setup("drawn_" + std::to_string(++run), 30, d.shadows);
+    std::vector<std::string> args = d.args;
+    for (const char* a : {"--frame-times", "--frames", "260", "--seed", "1"}) args.push_back(a);
+    for (const std::string& a : {std::string("--save-dir"), dir + "/save", std::string("--script"), dir + "/setup.jsonl"})
+      args.push_back(a);
+    std::string out = dir + "/out.txt";
+    Measured m = RunGame(args, out);
+    std::ifstream log(out);
+    std::string line, report = "no frames of " + std::string(d.scene);
+    const std::string want = std::string("frame times ") + d.scene + ":";
+    while (std::getline(log, line))
+      if (line.rfind(want, 0) == 0) report = line.substr(want.size() + 1);
+    std::printf("rendered %-19s 1280x800: %s; peak %.1f MiB (exit %d)\n", d.what, report.c_str(),
+                static_cast<double>(m.peakKiB) / 1024.0, m.exitCode);
   }
   return 0;
 }

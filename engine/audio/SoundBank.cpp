@@ -1,6 +1,10 @@
 #include "engine/audio/SoundBank.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -645,6 +649,90 @@ std::mutex& CacheLock() {
   return m;
 }
 
+// ---- the pack file ----
+// "BGSNDPK1", key length (u32) and key, sound count (u32); then per sound: name length (u32), name,
+// sample rate (u32), sample count (u32), byte offset of its samples (u64); then the samples as
+// 32-bit floats, so a sound read back is the very one synthesized. Numbers are in the machine's own
+// byte order: the pack is a build product, made and read on the same machine.
+constexpr char kPackMagic[8] = {'B', 'G', 'S', 'N', 'D', 'P', 'K', '1'};
+constexpr uint32_t kMaxPackSounds = 256;
+constexpr uint32_t kMaxPackSamples = 60u * 60u * kRate;  // an hour: far beyond any sound of ours
+
+struct PackEntry {
+  uint32_t rate = 0, count = 0;
+  uint64_t offset = 0;
+};
+
+struct Pack {
+  bool opened = false;  // looked for since the last Clear
+  std::string path;
+  std::map<std::string, PackEntry> entries;
+  int loaded = 0;
+};
+
+Pack& ThePack() {
+  static auto* p = new Pack;
+  return *p;
+}
+
+template <class T> bool ReadPod(std::ifstream& in, T& v) {
+  in.read(reinterpret_cast<char*>(&v), sizeof v);
+  return static_cast<bool>(in);
+}
+
+bool ReadString(std::ifstream& in, std::string& s, uint32_t maxLen) {
+  uint32_t n = 0;
+  if (!ReadPod(in, n) || n > maxLen) return false;
+  s.assign(n, '\0');
+  in.read(s.data(), n);
+  return static_cast<bool>(in);
+}
+
+// Reads the pack's table once; a pack that is missing, damaged or of other recipes is left unused.
+void OpenPack(Pack& pack) {
+  pack.opened = true;
+  pack.entries.clear();
+  pack.path = SoundBank::PackPath();
+  if (pack.path.empty()) return;
+  std::ifstream in(pack.path, std::ios::binary);
+  if (!in) return;
+  char magic[8];
+  in.read(magic, sizeof magic);
+  std::string key;
+  uint32_t count = 0;
+  if (!in || std::memcmp(magic, kPackMagic, sizeof magic) != 0 || !ReadString(in, key, 256) ||
+      key != SoundBank::RecipesKey() || !ReadPod(in, count) || count > kMaxPackSounds)
+    return;
+  in.seekg(0, std::ios::end);
+  const uint64_t size = static_cast<uint64_t>(in.tellg());
+  in.seekg(static_cast<std::streamoff>(sizeof kPackMagic + sizeof(uint32_t) + key.size() + sizeof(uint32_t)));
+  std::map<std::string, PackEntry> entries;
+  for (uint32_t i = 0; i < count; ++i) {
+    std::string name;
+    PackEntry e;
+    if (!ReadString(in, name, 256) || !ReadPod(in, e.rate) || !ReadPod(in, e.count) || !ReadPod(in, e.offset)) return;
+    if (e.rate == 0 || e.count > kMaxPackSamples || e.offset > size || size - e.offset < uint64_t(e.count) * 4u) return;
+    entries[name] = e;
+  }
+  pack.entries = std::move(entries);
+}
+
+std::shared_ptr<AudioClip> ReadFromPack(Pack& pack, const std::string& name) {
+  if (!pack.opened) OpenPack(pack);
+  auto it = pack.entries.find(name);
+  if (it == pack.entries.end()) return nullptr;
+  std::ifstream in(pack.path, std::ios::binary);
+  if (!in) return nullptr;
+  in.seekg(static_cast<std::streamoff>(it->second.offset));
+  std::vector<float> samples(it->second.count);
+  in.read(reinterpret_cast<char*>(samples.data()), static_cast<std::streamsize>(samples.size() * sizeof(float)));
+  if (!in) return nullptr;
+  for (float v : samples)
+    if (!std::isfinite(v)) return nullptr;
+  ++pack.loaded;
+  return AudioClip::FromFloat(name, static_cast<int>(it->second.rate), std::move(samples));
+}
+
 }  // namespace
 
 std::shared_ptr<AudioClip> SoundBank::Get(const std::string& name) {
@@ -657,7 +745,8 @@ std::shared_ptr<AudioClip> SoundBank::Get(const std::string& name) {
     Log::Error("SoundBank: no sound \"" + name + "\"");
     return nullptr;
   }
-  auto clip = AudioClip::FromFloat(name, kRate, r->second.make());
+  auto clip = ReadFromPack(ThePack(), name);
+  if (!clip) clip = AudioClip::FromFloat(name, kRate, r->second.make());
   cache[name] = clip;
   return clip;
 }
@@ -679,6 +768,67 @@ bool SoundBank::IsLoop(const std::string& name) {
 void SoundBank::Clear() {
   std::lock_guard<std::mutex> lock(CacheLock());
   Cache().clear();
+  ThePack() = Pack{};
+}
+
+#ifndef BUSGAME_SOUND_RECIPES_KEY
+#define BUSGAME_SOUND_RECIPES_KEY "unversioned"
+#endif
+#ifndef BUSGAME_DEFAULT_SOUND_PACK
+#define BUSGAME_DEFAULT_SOUND_PACK ""
+#endif
+
+const char* SoundBank::RecipesKey() { return BUSGAME_SOUND_RECIPES_KEY; }
+
+std::string SoundBank::PackPath() {
+  if (const char* e = std::getenv("BUSGAME_SOUNDS")) return e;
+  return BUSGAME_DEFAULT_SOUND_PACK;
+}
+
+int SoundBank::LoadedFromPack() {
+  std::lock_guard<std::mutex> lock(CacheLock());
+  return ThePack().loaded;
+}
+
+bool SoundBank::WritePack(const std::string& path) {
+  struct Made {
+    std::string name;
+    Buffer samples;
+  };
+  std::vector<Made> made;
+  for (auto& [name, recipe] : Recipes()) made.push_back({name, recipe.make()});
+  // Written beside the target and renamed into place, so a reader never sees half a pack.
+  const std::string tmp = path + ".part";
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    auto put32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), sizeof v); };
+    auto putStr = [&](const std::string& str) {
+      put32(static_cast<uint32_t>(str.size()));
+      out.write(str.data(), static_cast<std::streamsize>(str.size()));
+    };
+    const std::string key = RecipesKey();
+    out.write(kPackMagic, sizeof kPackMagic);
+    putStr(key);
+    put32(static_cast<uint32_t>(made.size()));
+    uint64_t offset = sizeof kPackMagic + 4 + key.size() + 4;
+    for (const Made& m : made) offset += 4 + m.name.size() + 4 + 4 + 8;
+    for (const Made& m : made) {
+      putStr(m.name);
+      put32(static_cast<uint32_t>(kRate));
+      put32(static_cast<uint32_t>(m.samples.size()));
+      out.write(reinterpret_cast<const char*>(&offset), sizeof offset);
+      offset += m.samples.size() * sizeof(float);
+    }
+    for (const Made& m : made)
+      out.write(reinterpret_cast<const char*>(m.samples.data()), static_cast<std::streamsize>(m.samples.size() * sizeof(float)));
+    if (!out.flush()) return false;
+  }
+  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+    std::remove(tmp.c_str());
+    return false;
+  }
+  return true;
 }
 
 }  // namespace engine

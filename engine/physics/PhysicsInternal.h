@@ -45,6 +45,7 @@ struct ColliderData : ObjTag {
   Vector3 relPos{0.f};  // pose in the body's object frame (parts of a body on other objects)
   Quaternion relRot{1, 0, 0, 0};
   unsigned long lastVersion = ~0ul;
+  Vector3 scale{1.f};  // the transform's scale as of lastVersion
   bool moved = false;  // has followed its transform at least once
   float volume = 0.f;
   float thickness = 0.f;

@@ -148,10 +148,9 @@ void BuildShape(ColliderData& d, Vector3 scale, bool onDynamicBody) {
   d.shape->setUserPointer(&d);
 }
 
-void KeyOf(const ColliderData& d, std::vector<float>& out) {
+void KeyOf(const ColliderData& d, std::vector<float>& out, Vector3 s) {
   out.clear();
   d.c->ShapeKey(out);
-  Vector3 s = d.c->transform()->lossyScale();
   out.push_back(s.x);
   out.push_back(s.y);
   out.push_back(s.z);
@@ -160,6 +159,7 @@ void KeyOf(const ColliderData& d, std::vector<float>& out) {
   out.push_back(d.c->center.z);
   out.push_back(d.c->isTrigger ? 1.f : 0.f);
 }
+void KeyOf(const ColliderData& d, std::vector<float>& out) { KeyOf(d, out, d.c->transform()->lossyScale()); }
 
 // Behaviours that hear about a collider: those on its object, and on its body's object if different.
 void Receivers(Collider* c, std::vector<Behaviour*>& out) {
@@ -515,7 +515,12 @@ void AttachToWorld(PhysicsWorld::Impl& w, ColliderData& d) {
   d.own->setCollisionFlags(flags);
   PlaceOwn(w, d);
   w.world->addCollisionObject(d.own.get(), btBroadphaseProxy::StaticFilter, btBroadphaseProxy::AllFilter);
+  // A solid static collider sleeps, so the world does not refresh its bounds every step (PlaceOwn
+  // refreshes them when it moves); moving bodies still collide with it. Triggers stay awake so
+  // their overlaps are looked at every step, whatever sleeps inside them.
+  if (!d.c->isTrigger) d.own->setActivationState(ISLAND_SLEEPING);
   d.lastVersion = d.c->transform()->version();
+  d.scale = d.c->transform()->lossyScale();
   w.owns.push_back(&d);
 }
 
@@ -707,15 +712,19 @@ void SyncBody(PhysicsWorld::Impl& w, BodyData* bd, std::vector<float>& key) {
 }
 
 void SyncOwn(PhysicsWorld::Impl& w, ColliderData* d, std::vector<float>& key) {
-  KeyOf(*d, key);
+  // Most standalone colliders are the town's, which never move: their scale is only worked out
+  // again when their transform has changed.
+  const unsigned long v = d->c->transform()->version();
+  const bool movedSince = v != d->lastVersion;
+  if (movedSince) d->scale = d->c->transform()->lossyScale();
+  KeyOf(*d, key, d->scale);
   if (key != d->key) {
     // A new shape (or a collider turned trigger): put it back in from scratch.
     DetachFromWorld(w, *d);
     AttachToWorld(w, *d);
     return;
   }
-  unsigned long v = d->c->transform()->version();
-  if (v != d->lastVersion) {
+  if (movedSince) {
     d->lastVersion = v;
     if (!d->body) d->moved = true;
     PlaceOwn(w, *d);

@@ -14,7 +14,8 @@ std::vector<Light*>& Registry() {
 
 Light::Light() { Registry().push_back(this); }
 Light::Light(LightType t) : Light() { type = t; }
-Light::Light(const Light& o) : Component(o), type(o.type), color(o.color), intensity(o.intensity), range(o.range) {
+Light::Light(const Light& o)
+    : Component(o), type(o.type), color(o.color), intensity(o.intensity), range(o.range), shadowStrength(o.shadowStrength) {
   Registry().push_back(this);
 }
 Light::~Light() {

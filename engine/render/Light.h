@@ -22,6 +22,7 @@ class Light : public Component {
   Color color = Color::white();
   float intensity = 1.f;
   float range = 10.f;  // point lights reach zero at this distance
+  float shadowStrength = 0.6f;  // the sun: share of its light that its shadows take away
 
   static const std::vector<Light*>& All();  // live ones, creation order
 };

@@ -48,6 +48,8 @@ void Mesh::RecalculateBounds() {
   bounds_.SetMinMax(lo, hi);
 }
 
+void Mesh::OrientToNormals() { OrientTriangles(*this); }
+
 void Mesh::RecalculateNormals() {
   normals.assign(vertices.size(), Vector3(0.f));
   for (size_t i = 0; i + 2 < triangles.size(); i += 3) {

@@ -26,6 +26,8 @@ class Mesh {
   const Bounds& bounds() const { return bounds_; }
   void RecalculateBounds();
   void RecalculateNormals();
+  // Winds every triangle clockwise seen from the side its vertex normals point to.
+  void OrientToNormals();
   // Call after editing the arrays: refreshes the bounds and tells the renderer to upload again.
   void MarkChanged();
   unsigned version() const { return version_; }

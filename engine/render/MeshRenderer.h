@@ -24,6 +24,7 @@ class MeshRenderer : public Component {
   // One material, or more for a mesh made of several parts; only the first is used for now.
   std::vector<std::shared_ptr<Material>> materials;
   bool isStatic = false;  // never moves after the scene starts: drawn from the merged buffers
+  bool castShadows = true;  // moving objects only: the static town always casts
 
   std::shared_ptr<Material> material() const { return materials.empty() ? nullptr : materials[0]; }
   void set_material(std::shared_ptr<Material> m);

@@ -76,8 +76,9 @@ GLuint Compile(GLenum type, const std::string& src, const char* what) {
   return s;
 }
 
-GLuint Program(const char* vs, const char* fs, bool withFog, const char* what) {
-  const std::string version = "#version 330 core\n";
+GLuint Program(const char* vs, const char* fs, bool withFog, const char* what, const char* defines = "") {
+  // The same bodies on a desktop context and on an OpenGL ES 3.0 one.
+  const std::string version = std::string(epoxy_is_desktop_gl() ? "#version 330 core\n" : "#version 300 es\n") + defines;
   std::string vsrc = version + vs;
   std::string fsrc = version + "precision highp float;\n" + (withFog ? shaders::kFogFunction : "") + fs;
   GLuint v = Compile(GL_VERTEX_SHADER, vsrc, what), f = Compile(GL_FRAGMENT_SHADER, fsrc, what);
@@ -145,13 +146,25 @@ struct Renderer::Impl {
   };
   struct LitUniforms {
     GLint model, normalMat, viewProj, color, tex, uvST, emission, unlit, ambient, sunDir, sunColor, pointCount,
-        pointPos, pointColor, camPos, fogColor, fog, hasTex;
+        pointPos, pointColor, camPos, fogColor, fog, hasTex, shadowMap, shadowVP, shadowFade;
   };
 
+  // The lit shader in builds by what a surface needs: the lamp loop only where a lamp reaches (a
+  // software rasterizer pays for the loop on every pixel even when it runs no times), the shadow
+  // look-up only while shadows are on.
+  struct LitProgram {
+    GLuint id = 0;
+    LitUniforms u{};
+  };
+  static constexpr int kLampsBit = 1, kShadowsBit = 2;
+
   bool ready = false;
-  GLuint lit = 0, sky = 0, particle = 0, ui = 0, depthOnly = 0;
+  LitProgram lit[4];
+  // The sun's depth picture of what stands around the camera.
+  GLuint shadowFbo = 0, shadowTex = 0;
+  int shadowSize = 0;
+  GLuint sky = 0, particle = 0, ui = 0, depthOnly = 0;
   GLint depthModel = -1, depthViewProj = -1;
-  LitUniforms u{};
   GLuint emptyVao = 0;
   GLuint quadVao = 0, quadVbo = 0, quadIbo = 0;
   size_t quadCapacity = 0;  // quads the index buffer covers
@@ -173,6 +186,7 @@ struct Renderer::Impl {
   bool Init();
   void Shutdown();
   void EnsureTarget(int w, int h);
+  bool EnsureShadowMap(int size);
   void EnsureQuadIndices(size_t quads);
   GpuMesh& Upload(const std::shared_ptr<Mesh>& m);
   GLuint TextureFor(const std::shared_ptr<Texture>& t, bool forUi, GLuint& sampler);
@@ -183,17 +197,25 @@ struct Renderer::Impl {
 };
 
 bool Renderer::Impl::Init() {
-  lit = Program(shaders::kLitVertex, shaders::kLitFragment, true, "lit");
+  static const char* kVariant[4] = {"lit", "lit with lamps", "lit with shadows", "lit with lamps and shadows"};
+  for (int v = 0; v < 4; ++v) {
+    std::string defines = std::string("#define POINT_LAMPS ") + ((v & kLampsBit) ? "1" : "0") + "\n#define SHADOWS " +
+                          ((v & kShadowsBit) ? "1" : "0") + "\n";
+    lit[v].id = Program(shaders::kLitVertex, shaders::kLitFragment, true, kVariant[v], defines.c_str());
+  }
   sky = Program(shaders::kSkyVertex, shaders::kSkyFragment, true, "sky");
   particle = Program(shaders::kParticleVertex, shaders::kParticleFragment, true, "particle");
   ui = Program(shaders::kUiVertex, shaders::kUiFragment, false, "ui");
   depthOnly = Program(shaders::kDepthVertex, shaders::kDepthFragment, false, "depth");
   depthModel = glGetUniformLocation(depthOnly, "uModel");
   depthViewProj = glGetUniformLocation(depthOnly, "uViewProj");
-  auto L = [&](const char* n) { return glGetUniformLocation(lit, n); };
-  u = {L("uModel"),    L("uNormalMat"),  L("uViewProj"), L("uColor"),    L("uTex"),        L("uUvST"),
-       L("uEmission"), L("uUnlit"),      L("uAmbient"),  L("uSunDir"),   L("uSunColor"),   L("uPointCount"),
-       L("uPointPos"), L("uPointColor"), L("uCamPos"),   L("uFogColor"), L("uFog"), L("uHasTex")};
+  for (LitProgram& lp : lit) {
+    auto L = [&](const char* n) { return glGetUniformLocation(lp.id, n); };
+    lp.u = {L("uModel"),    L("uNormalMat"),  L("uViewProj"), L("uColor"),    L("uTex"),        L("uUvST"),
+            L("uEmission"), L("uUnlit"),      L("uAmbient"),  L("uSunDir"),   L("uSunColor"),   L("uPointCount"),
+            L("uPointPos"), L("uPointColor"), L("uCamPos"),   L("uFogColor"), L("uFog"),        L("uHasTex"),
+            L("uShadowMap"), L("uShadowVP"),  L("uShadowFade")};
+  }
   glGenVertexArrays(1, &emptyVao);
 
   glGenVertexArrays(1, &quadVao);
@@ -267,8 +289,37 @@ void Renderer::Impl::Shutdown() {
   if (fbo) glDeleteFramebuffers(1, &fbo);
   if (colorRb) glDeleteRenderbuffers(1, &colorRb);
   if (depthRb) glDeleteRenderbuffers(1, &depthRb);
-  for (GLuint p : {lit, sky, particle, ui, depthOnly}) glDeleteProgram(p);
+  if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
+  if (shadowTex) glDeleteTextures(1, &shadowTex);
+  for (const LitProgram& lp : lit) glDeleteProgram(lp.id);
+  for (GLuint p : {sky, particle, ui, depthOnly}) glDeleteProgram(p);
   ready = false;
+}
+
+bool Renderer::Impl::EnsureShadowMap(int size) {
+  if (shadowSize < 0) return false;  // this context could not make one: asked once
+  if (shadowFbo && size == shadowSize) return true;
+  if (!shadowFbo) {
+    glGenFramebuffers(1, &shadowFbo);
+    glGenTextures(1, &shadowTex);
+  }
+  glBindTexture(GL_TEXTURE_2D, shadowTex);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex, 0);
+  const GLenum none = GL_NONE;
+  glDrawBuffers(1, &none);
+  glReadBuffer(GL_NONE);
+  bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  if (!ok) Log::Error("renderer: no shadow map of " + std::to_string(size) + " pixels; drawing without shadows");
+  shadowSize = ok ? size : -1;
+  return ok;
 }
 
 void Renderer::Impl::EnsureTarget(int w, int h) {
@@ -654,20 +705,125 @@ void Renderer::Render() {
   glCullFace(GL_BACK);
   glFrontFace(GL_CW);  // our meshes wind clockwise seen from outside (left-handed world)
 
-  // Frame-wide lighting.
-  glUseProgram(I.lit);
-  glUniformMatrix4fv(I.u.viewProj, 1, GL_FALSE, &vp[0][0]);
   Color amb = RenderSettings::ambientLight;
-  glUniform3f(I.u.ambient, amb.r, amb.g, amb.b);
   Vector3 sunDir = sun ? Vec::Normalized(sun->transform()->forward()) : Vector3(0, -1, 0);
   Vector3 sunCol = sun ? Vector3(sun->color.r, sun->color.g, sun->color.b) * sun->intensity : Vector3(0.f);
-  glUniform3fv(I.u.sunDir, 1, &sunDir[0]);
-  glUniform3fv(I.u.sunColor, 1, &sunCol[0]);
-  glUniform3fv(I.u.camPos, 1, &camPos[0]);
-  glUniform3f(I.u.fogColor, fc.r, fc.g, fc.b);
-  glUniform4f(I.u.fog, fogMode, RenderSettings::fogDensity, RenderSettings::fogStartDistance,
-              RenderSettings::fogEndDistance);
-  glUniform1i(I.u.tex, 0);
+
+  // The static town from the merged buffers (rebuilt when it changed).
+  uint64_t sig = I.StaticSignature();
+  if (!I.batchesValid || sig != I.staticSignature) {
+    I.BuildBatches(staticGridCells);
+    I.staticSignature = sig;
+  }
+
+  // Shadows: the sun's depth picture of a square of ground around what the camera looks at,
+  // then the lit shader compares against it.
+  glm::mat4 shadowVP(1.f);
+  Vector4 shadowFade(0.f);
+  const bool sunUp = sun && glm::dot(sunCol, sunCol) > 1e-6f && sunDir.y < -0.08f;
+  const bool shadowed = shadows && sunUp && shadowMapSize >= 256 && I.EnsureShadowMap(shadowMapSize);
+  if (shadowed) {
+    const float radius = std::max(shadowDistance * 0.5f, 5.f);
+    Vector3 fwd = cam->transform()->forward();
+    fwd.y = 0.f;
+    fwd = glm::dot(fwd, fwd) > 1e-6f ? glm::normalize(fwd) : Vector3(0, 0, 1);
+    Vector3 centre = camPos + fwd * (radius * 0.8f);
+    centre.y = 0.f;
+    const Vector3 up = std::fabs(sunDir.y) > 0.99f ? Vector3(0, 0, 1) : Vector3(0, 1, 0);
+    // Left-handed world: look along the sunlight from far enough up to see every roof.
+    const float back = 250.f;
+    glm::mat4 view = glm::lookAtLH(centre - sunDir * back, centre, up);
+    // Whole texels only, so the shadows do not crawl as the camera moves.
+    const float texel = 2.f * radius / static_cast<float>(shadowMapSize);
+    glm::vec4 o = view * glm::vec4(0, 0, 0, 1);
+    view = glm::translate(glm::mat4(1.f), glm::vec3(std::round(o.x / texel) * texel - o.x,
+                                                    std::round(o.y / texel) * texel - o.y, 0.f)) * view;
+    glm::mat4 proj = glm::orthoLH_NO(-radius, radius, -radius, radius, 1.f, back * 2.f);
+    shadowVP = proj * view;
+    shadowFade = Vector4(centre.x, centre.z, std::clamp(sun->shadowStrength, 0.f, 1.f), radius);
+    const Frustum lightView(shadowVP);
+
+    glBindFramebuffer(GL_FRAMEBUFFER, I.shadowFbo);
+    glViewport(0, 0, shadowMapSize, shadowMapSize);
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDisable(GL_BLEND);
+    // Back faces into the map: the lit faces then never shade themselves.
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_FRONT);
+    glFrontFace(GL_CW);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 2.f);
+    glUseProgram(I.depthOnly);
+    glUniformMatrix4fv(I.depthViewProj, 1, GL_FALSE, &shadowVP[0][0]);
+    const glm::mat4 one(1.f);
+    glUniformMatrix4fv(I.depthModel, 1, GL_FALSE, &one[0][0]);
+    for (const Impl::Batch& b : I.batches) {
+      if (b.material->transparent || b.material->unlit || !lightView.Sees(b.bounds)) continue;
+      glBindVertexArray(b.vao);
+      glDrawElements(GL_TRIANGLES, b.indexCount, GL_UNSIGNED_INT, nullptr);
+      ++stats_.shadowCasters;
+    }
+    for (MeshRenderer* r : MeshRenderer::All()) {
+      if (r->isStatic || !r->visible() || !r->castShadows) continue;
+      const Material& m = *r->materials[0];
+      if (m.transparent || m.unlit || !lightView.Sees(r->bounds())) continue;
+      const glm::mat4& model = r->localToWorld();
+      bool mirrored = glm::determinant(glm::mat3(model)) < 0.f;
+      if (mirrored) glFrontFace(GL_CCW);
+      glUniformMatrix4fv(I.depthModel, 1, GL_FALSE, &model[0][0]);
+      Impl::GpuMesh& g = I.Upload(r->mesh);
+      glBindVertexArray(g.vao);
+      glDrawElements(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr);
+      if (mirrored) glFrontFace(GL_CW);
+      ++stats_.shadowCasters;
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glCullFace(GL_BACK);
+    glBindFramebuffer(GL_FRAMEBUFFER, I.fbo);
+    glViewport(0, 0, W, H);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, I.shadowTex);
+    glBindSampler(1, 0);
+    glActiveTexture(GL_TEXTURE0);
+  }
+  const int shadowBit = shadowed ? Impl::kShadowsBit : 0;
+
+  // Frame-wide lighting, in every build of the lit shader.
+  for (const Impl::LitProgram& lp : I.lit) {
+    const Impl::LitUniforms& u = lp.u;
+    glUseProgram(lp.id);
+    glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, &vp[0][0]);
+    glUniform3f(u.ambient, amb.r, amb.g, amb.b);
+    glUniform3fv(u.sunDir, 1, &sunDir[0]);
+    glUniform3fv(u.sunColor, 1, &sunCol[0]);
+    glUniform3fv(u.camPos, 1, &camPos[0]);
+    glUniform3f(u.fogColor, fc.r, fc.g, fc.b);
+    glUniform4f(u.fog, fogMode, RenderSettings::fogDensity, RenderSettings::fogStartDistance,
+                RenderSettings::fogEndDistance);
+    glUniform1i(u.tex, 0);
+    if (u.shadowMap >= 0) {
+      glUniform1i(u.shadowMap, 1);
+      glUniformMatrix4fv(u.shadowVP, 1, GL_FALSE, &shadowVP[0][0]);
+      glUniform4fv(u.shadowFade, 1, &shadowFade[0]);
+    }
+  }
+  glUseProgram(I.lit[shadowBit].id);
+  // The build in use; switching forgets what the other one had bound.
+  const Impl::LitProgram* lit = &I.lit[shadowBit];
+  const Material* boundMat = nullptr;
+  const glm::mat4 identity(1.f);
+  const glm::mat3 identity3(1.f);
+  auto useLit = [&](const Impl::LitProgram& want) {
+    if (lit == &want) return;
+    lit = &want;
+    glUseProgram(lit->id);
+    boundMat = nullptr;
+    glUniformMatrix4fv(lit->u.model, 1, GL_FALSE, &identity[0][0]);
+    glUniformMatrix3fv(lit->u.normalMat, 1, GL_FALSE, &identity3[0][0]);
+  };
   // The lamps nearest the camera; each draw gets only those whose reach touches its box.
   Vector4 lampPos[kMaxPointLights], lampCol[kMaxPointLights];
   int lampCount = 0;
@@ -697,7 +853,12 @@ void Renderer::Render() {
       Vector3 d = glm::max(glm::abs(c - b.center) - b.extents, Vector3(0.f));
       if (glm::dot(d, d) < lampPos[i].w * lampPos[i].w) mask |= 1u << i;
     }
-    if (mask == boundLamps) return;
+    if (mask == 0) {
+      useLit(I.lit[shadowBit]);
+      return;
+    }
+    useLit(I.lit[shadowBit | Impl::kLampsBit]);
+    if (mask == boundLamps) return;  // each build keeps its own uniforms
     boundLamps = mask;
     Vector4 pos[kMaxPointLights], col[kMaxPointLights];
     int n = 0;
@@ -707,37 +868,25 @@ void Renderer::Render() {
         col[n] = lampCol[i];
         ++n;
       }
-    glUniform1i(I.u.pointCount, n);
-    if (n) {
-      glUniform4fv(I.u.pointPos, n, &pos[0][0]);
-      glUniform4fv(I.u.pointColor, n, &col[0][0]);
-    }
+    glUniform1i(lit->u.pointCount, n);
+    glUniform4fv(lit->u.pointPos, n, &pos[0][0]);
+    glUniform4fv(lit->u.pointColor, n, &col[0][0]);
   };
 
-  const Material* boundMat = nullptr;
   auto useMaterial = [&](const std::shared_ptr<Material>& m) {
     if (m.get() == boundMat) return;
     boundMat = m.get();
-    glUniform4f(I.u.color, m->color.r, m->color.g, m->color.b, m->color.a);
-    glUniform4f(I.u.uvST, m->mainTextureScale.x, m->mainTextureScale.y, m->mainTextureOffset.x, m->mainTextureOffset.y);
-    glUniform3f(I.u.emission, m->emissionColor.r, m->emissionColor.g, m->emissionColor.b);
-    glUniform1f(I.u.unlit, m->unlit ? 1.f : 0.f);
+    glUniform4f(lit->u.color, m->color.r, m->color.g, m->color.b, m->color.a);
+    glUniform4f(lit->u.uvST, m->mainTextureScale.x, m->mainTextureScale.y, m->mainTextureOffset.x, m->mainTextureOffset.y);
+    glUniform3f(lit->u.emission, m->emissionColor.r, m->emissionColor.g, m->emissionColor.b);
+    glUniform1f(lit->u.unlit, m->unlit ? 1.f : 0.f);
     GLuint sampler = 0;
     GLuint tex = I.TextureFor(m->mainTexture, false, sampler);
-    glUniform1f(I.u.hasTex, tex == I.whiteTex ? 0.f : 1.f);
+    glUniform1f(lit->u.hasTex, tex == I.whiteTex ? 0.f : 1.f);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, tex);
     glBindSampler(0, sampler);
   };
-  const glm::mat4 identity(1.f);
-  const glm::mat3 identity3(1.f);
-
-  // Static town from the merged buffers.
-  uint64_t sig = I.StaticSignature();
-  if (!I.batchesValid || sig != I.staticSignature) {
-    I.BuildBatches(staticGridCells);
-    I.staticSignature = sig;
-  }
   // Visible batches, nearest first so the depth test rejects what stands behind.
   std::vector<const Impl::Batch*> opaqueBatches, clearBatches;
   auto distanceTo = [&](const Bounds& b) {
@@ -754,11 +903,11 @@ void Renderer::Render() {
   std::sort(opaqueBatches.begin(), opaqueBatches.end(),
             [&](const Impl::Batch* a, const Impl::Batch* b) { return distanceTo(a->bounds) < distanceTo(b->bounds); });
   auto drawBatches = [&](bool transparentPass) {
-    glUniformMatrix4fv(I.u.model, 1, GL_FALSE, &identity[0][0]);
-    glUniformMatrix3fv(I.u.normalMat, 1, GL_FALSE, &identity3[0][0]);
+    glUniformMatrix4fv(lit->u.model, 1, GL_FALSE, &identity[0][0]);
+    glUniformMatrix3fv(lit->u.normalMat, 1, GL_FALSE, &identity3[0][0]);
     for (const Impl::Batch* b : transparentPass ? clearBatches : opaqueBatches) {
-      useMaterial(b->material);
       useLampsFor(b->bounds);
+      useMaterial(b->material);
       glBindVertexArray(b->vao);
       glDrawElements(GL_TRIANGLES, b->indexCount, GL_UNSIGNED_INT, nullptr);
       ++stats_.drawCalls;
@@ -782,12 +931,12 @@ void Renderer::Render() {
     return distanceTo(a->bounds()) < distanceTo(b->bounds());
   });
   auto drawDynamic = [&](MeshRenderer* r) {
-    useMaterial(r->materials[0]);
     useLampsFor(r->bounds());
+    useMaterial(r->materials[0]);
     const glm::mat4& m = r->localToWorld();
     glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(m)));
-    glUniformMatrix4fv(I.u.model, 1, GL_FALSE, &m[0][0]);
-    glUniformMatrix3fv(I.u.normalMat, 1, GL_FALSE, &nm[0][0]);
+    glUniformMatrix4fv(lit->u.model, 1, GL_FALSE, &m[0][0]);
+    glUniformMatrix3fv(lit->u.normalMat, 1, GL_FALSE, &nm[0][0]);
     bool mirrored = glm::determinant(glm::mat3(m)) < 0.f;
     if (mirrored) glFrontFace(GL_CCW);
     Impl::GpuMesh& g = I.Upload(r->mesh);
@@ -827,7 +976,7 @@ void Renderer::Render() {
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
-    glUseProgram(I.lit);
+    glUseProgram(lit->id);
   }
   drawBatches(false);
   for (MeshRenderer* r : dynamic)
@@ -835,7 +984,7 @@ void Renderer::Render() {
   glDepthFunc(GL_LESS);
   glDepthMask(GL_TRUE);
   drawSky();
-  glUseProgram(I.lit);
+  glUseProgram(lit->id);
   glEnable(GL_CULL_FACE);
 
   // See-through surfaces after the solid ones, far to near.

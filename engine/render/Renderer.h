@@ -20,7 +20,7 @@ class Renderer : public EngineSystem {
   static constexpr int kMaxPointLights = 16;
 
   struct Stats {
-    int drawCalls = 0;
+    int drawCalls = 0;           // of the picture itself; the shadow map's are shadowCasters
     int staticBatches = 0;       // merged buffers drawn
     int staticObjects = 0;       // renderers merged into them
     int dynamicObjects = 0;      // drawn one by one
@@ -28,6 +28,7 @@ class Renderer : public EngineSystem {
     int pointLights = 0;
     int particles = 0;
     int uiQuads = 0;
+    int shadowCasters = 0;       // draw calls into the shadow map
     long triangles = 0;
   };
 
@@ -60,6 +61,12 @@ class Renderer : public EngineSystem {
   bool depthPrepass = false;
   // The static world is cut into this many cells a side, each merged per material.
   int staticGridCells = 3;
+  // Sun shadows of everything solid, over a square of ground `shadowDistance` metres across in
+  // front of the camera, from a depth picture of `shadowMapSize` pixels a side. Off, or a smaller
+  // picture, for slow devices.
+  bool shadows = true;
+  int shadowMapSize = 1024;
+  float shadowDistance = 90.f;
   const Stats& stats() const { return stats_; }  // of the last frame
 
  private:

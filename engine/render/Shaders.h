@@ -4,6 +4,7 @@
 namespace engine::shaders {
 
 // ---- lit surfaces: sun (Lambert) + ambient + point lamps, vertex colour × material × texture, fog ----
+// Built in variants: POINT_LAMPS adds the lamp loop, SHADOWS darkens what the sun does not reach.
 inline const char* kLitVertex = R"(
 precision highp float;
 layout(location = 0) in vec3 aPos;
@@ -22,7 +23,8 @@ out vec3 vWorldPos;
 out vec3 vNormal;
 out vec2 vUv;
 out vec4 vColor;
-out vec3 vLight;
+out vec3 vLight;  // ambient light (all light for an unlit surface)
+out vec3 vSun;    // sunlight on the face, where nothing stands in its way
 void main() {
   vec4 world = uModel * vec4(aPos, 1.0);
   vWorldPos = world.xyz;
@@ -32,7 +34,8 @@ void main() {
   // Sun and ambient per vertex: our faces are flat, so this equals per-pixel Lambert there and
   // leaves the pixel shader only the lamps and fog.
   vec3 n = normalize(vNormal);
-  vLight = uUnlit > 0.5 ? vec3(1.0) : uAmbient + uSunColor * max(dot(n, -uSunDir), 0.0);
+  vLight = uUnlit > 0.5 ? vec3(1.0) : uAmbient;
+  vSun = uUnlit > 0.5 ? vec3(0.0) : uSunColor * max(dot(n, -uSunDir), 0.0);
   gl_Position = uViewProj * world;
 }
 )";
@@ -60,16 +63,41 @@ in vec3 vNormal;
 in vec2 vUv;
 in vec4 vColor;
 in vec3 vLight;
+in vec3 vSun;
 uniform vec4 uColor;
 uniform sampler2D uTex;
 uniform float uHasTex;
 uniform vec4 uUvST;  // tiling xy, offset zw
 uniform vec3 uEmission;
 uniform float uUnlit;
+#if POINT_LAMPS
 uniform int uPointCount;
 uniform vec4 uPointPos[16];    // xyz position, w range
 uniform vec4 uPointColor[16];  // rgb colour × intensity
+#endif
 uniform vec3 uCamPos;
+#if SHADOWS
+uniform highp sampler2DShadow uShadowMap;
+uniform mat4 uShadowVP;
+uniform vec4 uShadowFade;  // xz centre of the shadowed ground in xy, how dark a shadow is in z, radius in w
+// How much of the sun reaches this point: 0 in full shadow; four depth comparisons, each filtered
+// between texels, soften the edge; the shadows fade out towards the edge of the covered ground.
+float sunShare() {
+  vec4 p = uShadowVP * vec4(vWorldPos, 1.0);
+  vec3 s = p.xyz / p.w * 0.5 + 0.5;
+  if (s.x <= 0.0 || s.x >= 1.0 || s.y <= 0.0 || s.y >= 1.0 || s.z >= 1.0) return 1.0;
+  vec2 texel = 1.0 / vec2(textureSize(uShadowMap, 0));
+  float z = s.z - 0.0006;
+  float lit = 0.25 * (texture(uShadowMap, vec3(s.xy + vec2(-0.5, -0.5) * texel, z)) +
+                      texture(uShadowMap, vec3(s.xy + vec2(0.5, -0.5) * texel, z)) +
+                      texture(uShadowMap, vec3(s.xy + vec2(-0.5, 0.5) * texel, z)) +
+                      texture(uShadowMap, vec3(s.xy + vec2(0.5, 0.5) * texel, z)));
+  float edge = length(vWorldPos.xz - uShadowFade.xy) / uShadowFade.w;
+  lit = mix(lit, 1.0, clamp((edge - 0.8) * 5.0, 0.0, 1.0));
+  // The sky still lights what the sun does not reach.
+  return 1.0 - uShadowFade.z * (1.0 - lit);
+}
+#endif
 out vec4 fragColor;
 void main() {
   vec4 base = uColor * vColor;
@@ -77,7 +105,12 @@ void main() {
     vec2 uv = vUv * uUvST.xy + uUvST.zw;
     base *= texture(uTex, vec2(uv.x, 1.0 - uv.y));
   }
-  vec3 light = vLight;
+#if SHADOWS
+  vec3 light = vLight + vSun * sunShare();
+#else
+  vec3 light = vLight + vSun;
+#endif
+#if POINT_LAMPS
   if (uPointCount > 0 && uUnlit < 0.5) {
     vec3 n = normalize(vNormal);
     for (int i = 0; i < 16; ++i) {
@@ -91,6 +124,7 @@ void main() {
       light += uPointColor[i].rgb * (att * facing);
     }
   }
+#endif
   vec3 rgb = base.rgb * light + uEmission;
   fragColor = vec4(applyFog(rgb, length(vWorldPos - uCamPos)), base.a);
 }

@@ -47,17 +47,70 @@ std::shared_ptr<Texture> Texture::LoadFile(const std::string& path) {
   return std::make_shared<Texture>(w, h, std::move(px), path);
 }
 
+std::shared_ptr<Texture> Texture::Decode(const std::string& bytes, const std::string& name, int maxSide,
+                                         std::string* error) {
+  auto fail = [&](const std::string& why) {
+    if (error) *error = why;
+    return std::shared_ptr<Texture>();
+  };
+  if (bytes.empty()) return fail("no picture data");
+  if (bytes.size() > static_cast<size_t>(INT32_MAX)) return fail("picture data too large");
+  const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
+  const int len = static_cast<int>(bytes.size());
+  int w = 0, h = 0, n = 0;
+  // The header first: a picture is decoded only when its size is within the limit.
+  if (!stbi_info_from_memory(data, len, &w, &h, &n)) return fail("not a PNG or JPEG picture");
+  if (w <= 0 || h <= 0 || w > maxSide || h > maxSide)
+    return fail("picture size " + std::to_string(w) + "x" + std::to_string(h) + " over the limit");
+  unsigned char* px = stbi_load_from_memory(data, len, &w, &h, &n, 4);
+  if (!px) return fail(std::string("cannot decode the picture (") + (stbi_failure_reason() ? stbi_failure_reason() : "?") + ")");
+  std::vector<uint8_t> rgba(px, px + static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+  stbi_image_free(px);
+  if (error) error->clear();
+  return std::make_shared<Texture>(w, h, std::move(rgba), name);
+}
+
 std::shared_ptr<Texture> Texture::Art(const std::string& name) {
   static std::map<std::string, std::shared_ptr<Texture>> cache;
   auto it = cache.find(name);
   if (it != cache.end()) return it->second;
-  auto t = LoadFile(Assets::ArtPath(name));
-  if (t) t->name_ = name;
+  const std::string path = Assets::ArtPath(name);
+  int w = 0, h = 0, n = 0;
+  std::shared_ptr<Texture> t;
+  if (stbi_info(path.c_str(), &w, &h, &n) && w > 0 && h > 0) {
+    t = std::make_shared<Texture>(w, h, std::vector<uint8_t>{}, name);
+    t->pending_ = path;
+  } else {
+    Log::Error("texture: cannot read " + path + " (" + (stbi_failure_reason() ? stbi_failure_reason() : "?") + ")");
+  }
   cache[name] = t;
   return t;
 }
 
+const std::vector<uint8_t>& Texture::pixels() const {
+  std::lock_guard<std::mutex> lock(pendingLock_);
+  if (!pending_.empty()) {
+    const std::string path = std::move(pending_);
+    pending_.clear();
+    int w = 0, h = 0, n = 0;
+    unsigned char* data = stbi_load(path.c_str(), &w, &h, &n, 4);
+    if (data && w == width_ && h == height_) {
+      rgba_.assign(data, data + static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    } else {
+      // Damaged past its header (or changed since): a see-through picture of the promised size.
+      Log::Error("texture: cannot read " + path + " (" + (data ? "its size changed" : stbi_failure_reason() ? stbi_failure_reason() : "?") + ")");
+      rgba_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4, 0);
+    }
+    if (data) stbi_image_free(data);
+  }
+  return rgba_;
+}
+
 void Texture::SetPixels(int width, int height, std::vector<uint8_t> rgba) {
+  {
+    std::lock_guard<std::mutex> lock(pendingLock_);
+    pending_.clear();
+  }
   width_ = width;
   height_ = height;
   rgba_ = std::move(rgba);

@@ -1,8 +1,11 @@
 #pragma once
 // A picture: RGBA8 pixels kept on the CPU (so headless runs and tests know every size), uploaded
-// to the GPU by the renderer when it first draws it or after its pixels change.
+// to the GPU by the renderer when it first draws it or after its pixels change. The game's art
+// knows its size from the file's header and decodes its pixels only when something first asks for
+// them, so a headless run, which never draws, never pays for decoding pictures.
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -14,13 +17,17 @@ class Texture {
   static std::shared_ptr<Texture> Solid(int width, int height, uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255);
   // PNG (or any stb_image format) from a file; null and one logged line when it cannot be read.
   static std::shared_ptr<Texture> LoadFile(const std::string& path);
+  // A PNG or JPEG from memory (a downloaded picture). Its header is read first and a picture wider
+  // or taller than `maxSide` is refused before decoding. Null, with the reason in `error`, on failure.
+  static std::shared_ptr<Texture> Decode(const std::string& bytes, const std::string& name, int maxSide,
+                                         std::string* error = nullptr);
   // A picture of the game's art by name ("pauseButton"), cached; null when missing.
   static std::shared_ptr<Texture> Art(const std::string& name);
 
   int width() const { return width_; }
   int height() const { return height_; }
   const std::string& name() const { return name_; }
-  const std::vector<uint8_t>& pixels() const { return rgba_; }
+  const std::vector<uint8_t>& pixels() const;
   // Replacing the pixels bumps the version so the renderer uploads again.
   void SetPixels(int width, int height, std::vector<uint8_t> rgba);
   unsigned version() const { return version_; }
@@ -33,7 +40,10 @@ class Texture {
 
  private:
   int width_, height_;
-  std::vector<uint8_t> rgba_;
+  mutable std::vector<uint8_t> rgba_;
+  // A picture read from a file on first use: its path until then.
+  mutable std::string pending_;
+  mutable std::mutex pendingLock_;
   std::string name_;
   unsigned version_ = 1;
 };

@@ -10,16 +10,17 @@ namespace engine {
 
 Window::~Window() { Close(); }
 
-bool Window::Open(const std::string& title, int width, int height, bool resizable) {
+bool Window::Open(const std::string& title, int width, int height, bool resizable, Api api) {
   if (window_) return true;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     Log::Error(std::string("window: no display available (") + SDL_GetError() + ")");
     return false;
   }
   ownsVideo_ = true;
+  const bool gles = api == Api::GLES;
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, gles ? 0 : 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, gles ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
@@ -37,7 +38,7 @@ bool Window::Open(const std::string& title, int width, int height, bool resizabl
   }
   context_ = SDL_GL_CreateContext(window_);
   if (!context_) {
-    Log::Error(std::string("window: no OpenGL 3.3 core context (") + SDL_GetError() + ")");
+    Log::Error(std::string("window: no ") + (gles ? "OpenGL ES 3.0" : "OpenGL 3.3 core") + " context (" + SDL_GetError() + ")");
     Close();
     return false;
   }
@@ -45,11 +46,14 @@ bool Window::Open(const std::string& title, int width, int height, bool resizabl
   // The game caps its own frame rate; waiting for the display would fight that cap.
   SDL_GL_SetSwapInterval(0);
   fullScreen_ = Screen::fullScreen;
+  api_ = api;
   const char* ver = reinterpret_cast<const char*>(glGetString(GL_VERSION));
   const char* ren = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   glVersion_ = ver ? ver : "?";
   RefreshSize();
-  Log::Write("window: " + std::to_string(Screen::width) + "x" + std::to_string(Screen::height) + ", OpenGL " +
+  // Desktop drivers report "4.5 (Core Profile) ...", ES ones "OpenGL ES 3.2 ...".
+  const std::string apiName = glVersion_.rfind("OpenGL", 0) == 0 ? "" : "OpenGL ";
+  Log::Write("window: " + std::to_string(Screen::width) + "x" + std::to_string(Screen::height) + ", " + apiName +
              glVersion_ + " on " + (ren ? ren : "?") + " (video: " +
              (SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "?") + ")");
   return true;

@@ -1,5 +1,6 @@
 #pragma once
-// The game window and its OpenGL 3.3 core context (SDL2 + libepoxy). It keeps Screen::width and
+// The game window and its OpenGL 3.3 core context, or an OpenGL ES 3.0 one as phones have
+// (SDL2 + libepoxy). It keeps Screen::width and
 // Screen::height in drawable pixels and follows Screen::fullScreen. Input events are not handled
 // here: PollEvents hands every event to the app, which feeds Input itself.
 #include <functional>
@@ -17,8 +18,9 @@ class Window {
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
 
+  enum class Api { DesktopGL, GLES };
   // False, with one logged line, when there is no display or no suitable GL context.
-  bool Open(const std::string& title, int width, int height, bool resizable = true);
+  bool Open(const std::string& title, int width, int height, bool resizable = true, Api api = Api::DesktopGL);
   void Close();
   bool isOpen() const { return window_ != nullptr; }
 
@@ -35,6 +37,7 @@ class Window {
   int width() const;
   int height() const;
   const std::string& glVersion() const { return glVersion_; }
+  Api api() const { return api_; }
   SDL_Window* sdlWindow() const { return window_; }
 
  private:
@@ -43,6 +46,7 @@ class Window {
   bool closeRequested_ = false;
   bool fullScreen_ = false;
   bool ownsVideo_ = false;
+  Api api_ = Api::DesktopGL;
   std::string glVersion_;
 };
 

@@ -59,7 +59,11 @@ bool ScreenButtonPressed(const Component& element) {
   if (!element.gameObject()) return false;
   Rect r;
   if (!element.GetScreenRect(r)) return false;
-  return PointerPressedIn(r, element.gameObject()->activeInHierarchy());
+  return !ScreenButtonShield::up() && PointerPressedIn(r, element.gameObject()->activeInHierarchy());
 }
+
+void ScreenButtonShield::OnEnable() { Registry<ScreenButtonShield>::Add(this); }
+void ScreenButtonShield::OnDisable() { Registry<ScreenButtonShield>::Remove(this); }
+bool ScreenButtonShield::up() { return !Registry<ScreenButtonShield>::All().empty(); }
 
 }  // namespace engine

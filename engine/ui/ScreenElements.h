@@ -62,7 +62,17 @@ struct DesignLayout {
 };
 
 // Pressed in this frame: the primary pointer went down this frame inside the element's screen rect
-// and the element's object is active.
+// and the element's object is active, and no shield is up.
 bool ScreenButtonPressed(const Component& element);
+
+// Put on a page that covers the screen pictures (an advert, a pop-up): while its object is active,
+// presses do not reach the screen pictures drawn under it.
+class ScreenButtonShield : public Component {
+  BUSGAME_COMPONENT(ScreenButtonShield)
+ public:
+  void OnEnable() override;
+  void OnDisable() override;
+  static bool up();
+};
 
 }  // namespace engine

@@ -12,6 +12,7 @@
 #include "engine/platform/Input.h"
 #include "engine/platform/PlayerPrefs.h"
 #include "engine/ui/ScreenElements.h"
+#include "game/services/HouseAdView.h"
 #include "game/vehicle/CarControllerV22.h"
 #include "game/world/LevelData.h"
 
@@ -118,6 +119,8 @@ void Autopilot::OnSceneLoaded(Scene& s) {
     havePrevious_ = false;
     crashesSeen_ = 0;
     reversing_ = false;
+    stopLinesFound_ = false;
+    stopLines_.clear();
     if (!LoadRoute()) Log::Error("autopilot: no route for level " + std::to_string(level_));
   } else if (s.name() == "LevelComplete" || s.name() == "LevelFailed") {
     Finish(s.name());
@@ -281,8 +284,10 @@ float Autopilot::PathDistanceTo(size_t index, Vector3 busPosition) const {
 void Autopilot::Update() {
   if (!outcome.empty()) {
     ReleaseAll();
-    // Let the result screen run its first frames (rewards, unlocks), then report.
-    if (quitAtResult && Time::unscaledTime - phaseSince_ > 0.3 && !Application::quitRequested) {
+    // Let the result screen run its first frames (rewards, unlocks), then report; an advert the
+    // result screen opened (a rewarded clip, say) is seen to its end first.
+    const bool advert = HouseAdView::instance && HouseAdView::instance->showing();
+    if (quitAtResult && !advert && Time::unscaledTime - phaseSince_ > 0.3 && !Application::quitRequested) {
       std::printf("%s\n", outcome.c_str());
       std::fflush(stdout);
       Application::Quit();
@@ -391,7 +396,7 @@ void Autopilot::Drive(CarControllerV22& car) {
   float toStop = PathDistanceTo(stopIndex, pos);
   float vCurve = turn > 45.f ? 3.f : (turn > 25.f ? 4.5f : (turn > 10.f ? 6.5f : kCruise));
   float vStop = std::sqrt(2.f * kComfortBrake * std::max(0.f, toStop - 0.6f));
-  float vTarget = std::min({kCruise, vCurve, vStop});
+  float vTarget = std::min({kCruise, vCurve, vStop, StopLineSpeed(pos)});
 
   bool stopped = std::fabs(v) < 0.3f;
   switch (phase_) {
@@ -432,7 +437,8 @@ void Autopilot::Drive(CarControllerV22& car) {
       avoid_.push_back({nose, kObstacleClearance});
       ShiftRoute();
     }
-  } else if (std::fabs(v) > 0.5f) {
+  } else if (std::fabs(v) > 0.5f || !wantsToMove) {
+    // Moving, or standing on purpose (a red light, a train): not stuck.
     stuckSince_ = Time::time;
   }
   if (reversing_ && Time::time > reverseUntil_) {

@@ -13,6 +13,9 @@
 namespace game {
 
 class CarControllerV22;
+class SignalOn;
+class TrainMovement;
+class BarrierBlock;
 
 class Autopilot : public engine::Behaviour {
   BUSGAME_COMPONENT(Autopilot)
@@ -52,6 +55,23 @@ class Autopilot : public engine::Behaviour {
   float PathDistanceTo(size_t index, engine::Vector3 busPosition) const;
   void ShiftRoute();
   void AfterCrash(engine::Vector3 busPosition);
+
+  // Red lights and railway barriers on the route (StopLines.cpp).
+  struct StopLine {
+    SignalOn* signal = nullptr;
+    TrainMovement* crossing = nullptr;
+    BarrierBlock* gate = nullptr;
+    engine::Vector3 at{0.f};
+    std::vector<size_t> passes;    // route indices where the bus drives across the line
+    std::vector<size_t> triggers;  // a crossing's trigger on the route
+    bool seenRed = false;          // a signal the bus has already waited at
+  };
+  std::vector<size_t> RouteCrossings(engine::Vector3 at, engine::Vector3 dir) const;
+  void FindStopLines();
+  // The speed at which the bus can still stop at the next red light or lowered barrier.
+  float StopLineSpeed(engine::Vector3 busPosition);
+  std::vector<StopLine> stopLines_;
+  bool stopLinesFound_ = false;
 
   struct Avoid {
     engine::Vector3 position;

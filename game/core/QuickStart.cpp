@@ -11,11 +11,16 @@ namespace game {
 using engine::PlayerPrefs;
 
 namespace {
-void LeaveStartScene() {
+// The start scene hands over: the services stay, the welcome gift and the loading panel go.
+void PutStartSceneAway() {
   // The menu is skipped: the services must not open it on top of the drive later.
   if (AdManager::instance) AdManager::instance->IsMenuLoaded = true;
   if (WelcomeGiftPage::instance && WelcomeGiftPage::instance->showing()) WelcomeGiftPage::instance->Close();
   if (AdManager::instance && AdManager::instance->Loading) AdManager::instance->Loading->SetActive(false);
+}
+
+void LeaveStartScene() {
+  PutStartSceneAway();
   Loading::levelName = "Levels";
   engine::SceneManager::LoadScene("Loading");
 }
@@ -32,6 +37,12 @@ void StartCareerLevel(int level) {
   PlayerPrefs::SetInt("SelectLevel", level);
   PlayerPrefs::SetInt("FreeRide", 0);
   LeaveStartScene();
+}
+
+void StartInScene(const std::string& scene) {
+  engine::Log::Write("quick start: scene " + scene);
+  PutStartSceneAway();
+  engine::SceneManager::LoadScene(scene);
 }
 
 void StartFreeRide() {

@@ -112,6 +112,7 @@ void SmoothFollow::DressSky() {
   if (sun) {
     sun->color = w.sunColor;
     sun->intensity = w.sunIntensity;
+    sun->shadowStrength = w.shadowStrength;
     sun->transform()->set_eulerAngles(w.sunEuler);
   }
   RenderSettings::ambientLight = w.ambient;

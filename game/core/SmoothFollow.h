@@ -27,6 +27,7 @@ struct WeatherLook {
   bool fog = false;
   engine::Color fogColor{0.6f, 0.6f, 0.65f};
   float fogStart = 60.f, fogEnd = 320.f;
+  float shadowStrength = 0.6f;  // clouds soften the sun's shadows
 };
 
 class SmoothFollow : public engine::Behaviour {

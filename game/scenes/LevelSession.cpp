@@ -9,6 +9,7 @@
 #include "game/core/PausePage.h"
 #include "game/scenes/LevelsScene.h"
 #include "game/scenes/UiKit.h"
+#include "game/vehicle/VehicleHelpers.h"
 
 namespace game {
 using namespace engine;
@@ -36,8 +37,15 @@ void BuildHud(InGameManager& m, LevelSceneParts& parts) {
   m.leftIndicator = Art(hud, "leftIndicator", "hudLeftOff", 80, 80, {0.01f, 0.545f, 0});
   m.rightIndicator = Art(hud, "rightIndicator", "hudRightOff", 80, 80, {0.11f, 0.545f, 0});
   m.wiper = Art(hud, "wiper", "hudWiperOff", 90, 90, {0.88f, 0.72f, 0});
-  m.drive = Art(hud, "drive", "hudDrive", 90, 90, {0.88f, 0.44f, 0});
-  m.reverse = Art(hud, "reverse", "hudReverse", 90, 90, {0.88f, 0.3f, 0});
+  m.drive = Art(hud, "drive", "hudDriveOn", 90, 90, {0.88f, 0.44f, 0});
+  m.reverse = Art(hud, "reverse", "hudReverseOff", 90, 90, {0.88f, 0.3f, 0});
+  // The selected direction's button is lit, the other one unlit ("Drive": 0 forward, 1 reverse).
+  auto* d = m.drive->gameObject()->AddComponent<driveScript>();
+  d->driveRed = Texture::Art("hudDriveOn");
+  d->driveNormal = Texture::Art("hudDriveOff");
+  auto* r = m.reverse->gameObject()->AddComponent<reverseScript>();
+  r->revRed = Texture::Art("hudReverseOn");
+  r->revNormal = Texture::Art("hudReverseOff");
 
   m.levels = parts.levels;
   m.freeRide = parts.freeRide;

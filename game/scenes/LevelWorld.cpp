@@ -16,6 +16,7 @@
 #include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleEffect.h"
+#include "game/core/GraphicsSettings.h"
 #include "game/core/SmoothFollow.h"
 #include "game/core/randomselection.h"
 #include "game/scenes/LevelWorld.h"
@@ -97,6 +98,9 @@ struct WorldKit {
   std::array<std::shared_ptr<Material>, kTownMatCount> mats;
   std::map<std::string, std::shared_ptr<Mesh>> propMeshes;
   std::shared_ptr<Material> bayLine, arrowMat;
+  SignalKit signals;
+  GameObject* signalWarning = nullptr;
+  const Town* town = nullptr;
 };
 
 GameObject* Empty(const std::string& name, Transform* parent, Vector3 pos = Vec::zero, float yaw = 0.f) {
@@ -365,7 +369,18 @@ void BuildLevel(WorldKit& kit, const LevelData& L, GameObject* root, GameObject*
         trig[i] = g;
       }
   }
-  if (vol[0] && vol[1]) PaintBay(kit, *vol[0], *vol[1], rt, "PickUpBay");
+  if (vol[0] && vol[1]) {
+    PaintBay(kit, *vol[0], *vol[1], rt, "PickUpBay");
+    // The waiting children cheer when the bus pulls in to their stop.
+    GameObject* cheer = Empty("PickUpCheer", rt, (vol[0]->centre + vol[1]->centre) * 0.5f, vol[0]->yaw);
+    auto* area = cheer->AddComponent<BoxCollider>();
+    area->size = {vol[0]->size.x + 1.f, 3.f, glm::length(vol[0]->centre - vol[1]->centre) + vol[0]->size.z};
+    area->isTrigger = true;
+    auto* voices = cheer->AddComponent<TriggerSound>();
+    voices->tagName1 = "Player";
+    voices->triggerSound = SoundBank::Get("children");
+    voices->soundVolume = 0.8f;
+  }
   if (vol[2] && vol[3]) PaintBay(kit, *vol[2], *vol[3], rt, "DropOffBay");
 
   // Waiting children and the stop.
@@ -393,6 +408,8 @@ void BuildLevel(WorldKit& kit, const LevelData& L, GameObject* root, GameObject*
     FigureLook look = FigureLookFor(seed++, i >= 2);
     look.backpack = false;
     s[i] = PlaceFigure(standing[i], "", stopAt + standAt[i], 90.f, look, cast->transform());
+    // Their idle motion starts a second in, once the level has settled.
+    s[i]->AddComponent<AnimationOnNOff>();
   }
   GameObject* sit[4];
   for (int i = 0; i < 4; ++i) {
@@ -437,6 +454,7 @@ void BuildLevel(WorldKit& kit, const LevelData& L, GameObject* root, GameObject*
   for (const Prop& p : L.obstacles) BuildProp(kit, p, ot, "Obstacle" + std::to_string(++k), false);
   k = 0;
   for (const Prop& p : L.barriers) BuildProp(kit, p, ot, "Barrier" + std::to_string(++k), true);
+  BuildSignalsAndCrossings(kit.signals, L, *kit.town, ot, kit.signalWarning);
 }
 
 }  // namespace
@@ -466,8 +484,12 @@ void BuildLevelWorld(LevelSceneParts& parts, const std::shared_ptr<void>& preloa
   M[kMatGlow]->emissionColor = {0.9f, 0.8f, 0.5f, 1.f};
   kit.arrowMat = Material::Create({0.2f, 0.95f, 0.35f}, nullptr, "route_arrow");
   kit.arrowMat->unlit = true;
+  kit.signals = MakeSignalKit(M[kMatPlain], M[kMatPaint]);
+  kit.town = &data->town;
+  kit.signalWarning = BuildSignalWarning();
 
   // ---- Camera, sun, weather, sky.
+  GraphicsSettings::Apply();
   GameObject* cam = GameObject::Create("Main Camera");
   cam->tag = "MainCamera";
   auto* camera = cam->AddComponent<Camera>();
@@ -487,10 +509,10 @@ void BuildLevelWorld(LevelSceneParts& parts, const std::shared_ptr<void>& preloa
   RenderSettings::sun = sun;
   follow->sun = sun;
   follow->skyBox = {Sky::Rain, Sky::Snow, Sky::ClearDay, Sky::ClearEvening};
-  WeatherLook rain{{0.6f, 0.63f, 0.68f}, 0.55f, {55.f, 200.f, 0.f}, {0.46f, 0.48f, 0.52f}, true, {0.55f, 0.57f, 0.6f}, 25.f, 240.f};
-  WeatherLook snow{{0.85f, 0.88f, 0.95f}, 0.7f, {50.f, 210.f, 0.f}, {0.55f, 0.57f, 0.62f}, true, {0.84f, 0.86f, 0.9f}, 30.f, 280.f};
-  WeatherLook day{{1.f, 0.96f, 0.88f}, 1.f, {44.f, 219.f, 0.f}, {0.42f, 0.45f, 0.5f}, false, {0.7f, 0.8f, 0.9f}, 200.f, 900.f};
-  WeatherLook evening{{1.f, 0.66f, 0.4f}, 0.9f, {14.f, 143.f, 0.f}, {0.45f, 0.38f, 0.42f}, false, {0.9f, 0.6f, 0.45f}, 200.f, 900.f};
+  WeatherLook rain{{0.6f, 0.63f, 0.68f}, 0.55f, {55.f, 200.f, 0.f}, {0.46f, 0.48f, 0.52f}, true, {0.55f, 0.57f, 0.6f}, 25.f, 240.f, 0.25f};
+  WeatherLook snow{{0.85f, 0.88f, 0.95f}, 0.7f, {50.f, 210.f, 0.f}, {0.55f, 0.57f, 0.62f}, true, {0.84f, 0.86f, 0.9f}, 30.f, 280.f, 0.3f};
+  WeatherLook day{{1.f, 0.96f, 0.88f}, 1.f, {44.f, 219.f, 0.f}, {0.42f, 0.45f, 0.5f}, false, {0.7f, 0.8f, 0.9f}, 200.f, 900.f, 0.6f};
+  WeatherLook evening{{1.f, 0.66f, 0.4f}, 0.9f, {14.f, 143.f, 0.f}, {0.45f, 0.38f, 0.42f}, false, {0.9f, 0.6f, 0.45f}, 200.f, 900.f, 0.55f};
   follow->weatherLooks = {rain, snow, day, evening};
 
   GameObject* rainObj = GameObject::Create("RainParticles", cam->transform());
@@ -564,6 +586,9 @@ void BuildLevelWorld(LevelSceneParts& parts, const std::shared_ptr<void>& preloa
   }
   parts.laneWidth = data->town.road.laneWidth;
 
+  BuildSceneryMovers(data->town, M[kMatPlain]);
+  BuildRailTunnels(kit.signals, data->town);
+
   // ---- Career levels: 30 roots, inactive until the set-up picks one, and a 31st that stays empty.
   for (const LevelData& L : data->levels) {
     char buf[32];
@@ -595,6 +620,7 @@ void BuildLevelWorld(LevelSceneParts& parts, const std::shared_ptr<void>& preloa
     for (const Prop& p : F.obstacles) BuildProp(kit, p, free->transform(), "Obstacle" + std::to_string(++k), false);
     k = 0;
     for (const Prop& p : F.barriers) BuildProp(kit, p, free->transform(), "Barrier" + std::to_string(++k), true);
+    BuildSignalsAndCrossings(kit.signals, F, data->town, free->transform(), kit.signalWarning);
   }
   parts.freeRide = free;
 

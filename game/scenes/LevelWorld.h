@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/GameObject.h"
+#include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/Texture.h"
 #include "game/world/LevelData.h"
@@ -66,5 +68,23 @@ std::shared_ptr<PreloadedLevels> PreloadLevelWorld(const std::string& dataDir,
                                                    const std::function<void(float)>& progress);
 // The town's static geometry, chunked; used by PreloadLevelWorld.
 void BuildTownGeometry(PreloadedLevels& out, const std::function<void(float)>& progress);
+
+// Traffic signals and railway crossings (game/scenes/LevelSignals.cpp). The lamps glow in their own
+// unlit materials; housings, posts, barriers and trains take the town's vertex-colour material.
+struct SignalKit {
+  std::shared_ptr<engine::Material> plain, paint;
+  std::shared_ptr<engine::Material> redLens, greenLens, redHalo, greenHalo;
+};
+SignalKit MakeSignalKit(std::shared_ptr<engine::Material> plain, std::shared_ptr<engine::Material> paint);
+// The warning shown when the bus runs a red light: one screen picture for the scene, hidden.
+engine::GameObject* BuildSignalWarning();
+// Every signal and crossing of `level`, under `parent`.
+void BuildSignalsAndCrossings(const SignalKit& kit, const LevelData& level, const Town& town,
+                              engine::Transform* parent, engine::GameObject* warning);
+
+// The tunnels the railway runs out of and into at the ends of the town's line.
+void BuildRailTunnels(const SignalKit& kit, const Town& town);
+// The aircraft and the balloon over the town (game/scenes/SceneryMovers.cpp).
+void BuildSceneryMovers(const Town& town, const std::shared_ptr<engine::Material>& plain);
 
 }  // namespace game

@@ -12,7 +12,9 @@
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/ui/ScreenElements.h"
+#include "game/core/GraphicsSettings.h"
 #include "game/scenes/UiKit.h"
+#include "game/services/WebViewController.h"
 #include "game/ui/BackKey.h"
 #include "game/ui/BusShowcase.h"
 #include "game/ui/ExitPopUp.h"
@@ -22,6 +24,7 @@
 #include "game/ui/WatchToUnlockWeapon.h"
 #include "game/ui/busselection.h"
 #include "game/ui/freeMode.h"
+#include "game/services/GaAnalyticsManager.h"
 #include "game/ui/settingPage.h"
 #include "game/vehicle/BusBody.h"
 #include "game/vehicle/BusCatalogue.h"
@@ -107,6 +110,7 @@ World BuildWorld() {
   RenderSettings::skybox = Sky::ClearDay;
   RenderSettings::fog = false;
   RenderSettings::ambientLight = Color{0.42f, 0.45f, 0.52f, 1.f};
+  GraphicsSettings::Apply();
 
   GameObject* root = GameObject::Create("MenuWorld");
   GameObject* cam = GameObject::Create("MenuCamera", root->transform());
@@ -307,7 +311,18 @@ GameObject* BuildSettingsPage(Transform* canvas, MenuNew* menu) {
   GameObject* sound = ui::Panel(c, "SoundBtn", {0.5f, 0.f}, {-110, 90}, {110, 110});
   UiImage* soundImg = ui::Image(sound, "soundOn");
   sound->AddComponent<UiButton>()->AddListener([settings, soundImg] { settings->soundBtn(soundImg); });
-  NavyButton(c, "PrivacyBtn", "PRIVACY POLICY", {0.5f, 0.f}, {180, 90}, {340, 84}, [settings] { settings->Prviacy(); });
+  NavyButton(c, "PrivacyBtn", "PRIVACY POLICY", {0.5f, 0.f}, {112, 90}, {300, 84}, [settings] { settings->Prviacy(); })
+      ->GetComponentInChildren<UiText>()
+      ->fontSize = 27;
+  // Whether the game's events go to analytics (kept in the save folder's event log).
+  UiButton* stats = NavyButton(c, "AnalyticsBtn", "", {0.5f, 0.f}, {350, 90}, {150, 84}, nullptr);
+  UiText* statsLabel = ui::Text(stats->transform(), "AnalyticsBtnLabel", "", 22, {0.5f, 0.5f}, {0, 0}, {140, 70}, ui::kYellow, true);
+  auto showStats = [statsLabel] { statsLabel->text = GaAnalyticsManager::Enabled() ? "STATS ON" : "STATS OFF"; };
+  showStats();
+  stats->AddListener([showStats] {
+    GaAnalyticsManager::SetEnabled(!GaAnalyticsManager::Enabled());
+    showStats();
+  });
   return page;
 }
 
@@ -447,9 +462,13 @@ GameObject* BuildCover(Transform* canvas) {
 // Back goes where the page came from; on the main page it asks before leaving.
 void OnBack(MenuNew* m, ExitPopUp* exit) {
   auto on = [](GameObject* g) { return g && g->activeInHierarchy(); };
+  // An open web view (more games, exit) takes the back key first; on the main page back opens
+  // the exit view, and a second back closes it.
+  WebViewController* web = WebViewController::instance;
+  if (web && (web->showWebView || web->showExitView)) return web->BackPressedAction();
   if (on(m->Exitpage)) return exit->NoClick();
   if (on(m->LoadingPageNew)) return;  // a page is still changing
-  if (on(m->MenuPage)) return m->ShowExit(true);
+  if (on(m->MenuPage)) return web ? web->BackPressedAction() : m->ShowExit(true);
   if (on(m->BusSelectionPage)) return m->BackFromBus();
   if (on(m->FreeRidePage)) return m->EnviSelect(true);
   if (on(m->CareerModePage) || on(m->EnvironmentSelectPage)) return m->ModeSelect();

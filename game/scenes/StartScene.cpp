@@ -3,6 +3,8 @@
 #include "engine/platform/Input.h"
 #include "engine/render/Texture.h"
 #include "game/core/Loading.h"
+#include "game/scenes/ServicePanels.h"
+#include "game/scenes/ServicePages.h"
 #include "game/scenes/UiKit.h"
 #include "game/services/AdController.h"
 #include "game/services/AdManager.h"
@@ -11,7 +13,11 @@
 #include "game/services/DontDestroyOnLoad.h"
 #include "game/services/GaAnalyticsManager.h"
 #include "game/services/MenuAdPage.h"
+#include "game/services/PlayServicesController.h"
+#include "game/services/WebViewController.h"
 #include "game/services/WelcomeGiftPage.h"
+#include "game/services/XMLReader.h"
+#include "game/services/bannerAd.h"
 
 namespace game {
 using namespace engine;
@@ -19,6 +25,7 @@ using namespace engine;
 namespace {
 
 constexpr int kWelcomeGiftCoins = 500;
+constexpr int kMoreVideoCoins = 100;
 
 GameObject* BuildLoadingPanel(Transform* canvas) {
   GameObject* panel = ui::FullPanel(canvas, "LoadingPanel");
@@ -54,14 +61,21 @@ WelcomeGiftPage* BuildWelcomeGift(Transform* canvas) {
 void BuildCoinsPopUp(Transform* canvas) {
   GameObject* page = ui::FullPanel(canvas, "CoinsAddedPopUp");
   ui::Fill(page, ui::kDim);
+  page->AddComponent<ScreenButtonShield>();  // the menu's screen-picture buttons wait under it
   auto* popup = page->AddComponent<CoinsAddedPopUp>();
   GameObject* pop = ui::Panel(page->transform(), "PopUp", {0.5f, 0.5f}, {0, 0}, {700, 420});
   ui::Image(pop, "panelBg");
   popup->Desc = ui::Text(pop->transform(), "Desc", "Thank you!", 44, {0.5f, 1.f}, {0, -80}, {640, 70}, ui::kYellow, true);
   popup->RewardDesc = ui::Text(pop->transform(), "RewardDesc", "", 34, {0.5f, 0.5f}, {0, 0}, {640, 60});
-  popup->CloseBtn = ui::Button(pop->transform(), "CloseBtn", "OK", {0.5f, 0.f}, {0, 70}, {240, 80},
+  popup->CloseBtn = ui::Button(pop->transform(), "CloseBtn", "OK", {0.5f, 0.f}, {-140, 70}, {240, 80},
                                [popup] { popup->Close(); })
                         ->gameObject();
+  // One more video for more coins (AdManager.RewardToWatchAnotherVideo).
+  GameObject* more = ui::Panel(pop->transform(), "CoinsWatchVideoBtn", {0.5f, 0.f}, {140, 70}, {240, 80});
+  ui::Image(more, "videoBadge");
+  more->AddComponent<UiButton>()->AddListener([popup] { popup->WatchVideoClick(); });
+  ui::Text(more->transform(), "CoinsWatchVideoLabel", "+" + std::to_string(kMoreVideoCoins), 30, {0.5f, 0.5f},
+           {36, 0}, {130, 60}, ui::kWhite, true);
   popup->PopUp = pop;
 }
 
@@ -85,10 +99,15 @@ void BuildStartScene(Scene&, const std::shared_ptr<void>&) {
   auto* ads = root->AddComponent<AdManager>();
   ads->Game_Category = AdManager::GameCategory::Driving;
   ads->WelcomeGiftReward = kWelcomeGiftCoins;
-  ads->RewardToWatchAnotherVideo = 100;
+  ads->RewardToWatchAnotherVideo = kMoreVideoCoins;
   root->AddComponent<CallbacksController>();
   root->AddComponent<AdController>();
+  root->AddComponent<bannerAd>();
   root->AddComponent<GaAnalyticsManager>();
+  root->AddComponent<WebViewController>();
+  root->AddComponent<XMLReader>();  // starts fetching the configuration at once
+  // The level achievements, in order: the first drive, then levels 5, 10, 20 and the last one.
+  root->AddComponent<PlayServicesController>()->UnlockAchievementsInLvls = {1, 5, 10, 20, 30};
 
   GameObject* canvas = ui::Canvas("ServicesCanvas", 100, root->transform());
   ads->Loading = BuildLoadingPanel(canvas->transform());
@@ -96,6 +115,10 @@ void BuildStartScene(Scene&, const std::shared_ptr<void>&) {
   BuildWelcomeGift(canvas->transform());
   BuildCoinsPopUp(canvas->transform());
   BuildMenuAd(canvas->transform());
+  BuildServicePanels(canvas->transform());
+  BuildPlayServicesPages(root->transform());
+  BuildHouseAds(root->transform());
+  BuildToast(root->transform());
 }
 
 void BuildLoadingScene(Scene&, const std::shared_ptr<void>&) {

@@ -17,30 +17,64 @@ uint32_t Hash(int x, int y, uint32_t seed) {
 }
 float Rand(int x, int y, uint32_t seed) { return static_cast<float>(Hash(x, y, seed) & 0xffffff) / 16777215.f; }
 
-// Value noise that wraps at `period`, so the picture tiles without a seam.
-float Noise(float x, float y, int period, uint32_t seed) {
-  int x0 = static_cast<int>(std::floor(x)), y0 = static_cast<int>(std::floor(y));
-  float fx = x - static_cast<float>(x0), fy = y - static_cast<float>(y0);
-  auto w = [period](int v) { return ((v % period) + period) % period; };
-  float a = Rand(w(x0), w(y0), seed), b = Rand(w(x0 + 1), w(y0), seed);
-  float c = Rand(w(x0), w(y0 + 1), seed), d = Rand(w(x0 + 1), w(y0 + 1), seed);
-  float sx = fx * fx * (3.f - 2.f * fx), sy = fy * fy * (3.f - 2.f * fy);
-  return (a + (b - a) * sx) * (1.f - sy) + (c + (d - c) * sx) * sy;
-}
-
-// Fractal noise 0..1 over a tile of `size` pixels.
-float Fbm(int px, int py, int size, int baseCells, uint32_t seed) {
-  float sum = 0.f, amp = 0.5f, norm = 0.f;
-  int cells = baseCells;
-  for (int o = 0; o < 4; ++o) {
-    float s = static_cast<float>(cells) / static_cast<float>(size);
-    sum += Noise(static_cast<float>(px) * s, static_cast<float>(py) * s, cells, seed + static_cast<uint32_t>(o)) * amp;
-    norm += amp;
-    amp *= 0.5f;
-    cells *= 2;
+// Fractal value noise 0..1 over a tile of `size` pixels, wrapping so the picture tiles without a
+// seam: four octaves of smoothly blended lattice values, the lattice doubling each octave. The
+// lattice values and each column's and row's blend weights are worked out once per octave, so a
+// pixel costs a few look-ups instead of a dozen hashes.
+class FbmTile {
+ public:
+  FbmTile(int size, int baseCells, uint32_t seed) {
+    int cells = baseCells;
+    float amp = 0.5f;
+    for (Octave& o : octaves_) {
+      o.cells = cells;
+      o.amp = amp;
+      o.lattice.resize(static_cast<size_t>(cells) * static_cast<size_t>(cells));
+      for (int y = 0; y < cells; ++y)
+        for (int x = 0; x < cells; ++x)
+          o.lattice[static_cast<size_t>(y * cells + x)] = Rand(x, y, seed + static_cast<uint32_t>(&o - octaves_));
+      const float s = static_cast<float>(cells) / static_cast<float>(size);
+      o.axis.resize(static_cast<size_t>(size));
+      for (int p = 0; p < size; ++p) {
+        const float c = static_cast<float>(p) * s;
+        const int c0 = static_cast<int>(std::floor(c));
+        const float f = c - static_cast<float>(c0);
+        auto wrap = [cells](int v) { return ((v % cells) + cells) % cells; };
+        o.axis[static_cast<size_t>(p)] = {wrap(c0), wrap(c0 + 1), f * f * (3.f - 2.f * f)};
+      }
+      norm_ += amp;
+      amp *= 0.5f;
+      cells *= 2;
+    }
   }
-  return sum / norm;
-}
+
+  float at(int px, int py) const {
+    float sum = 0.f;
+    for (const Octave& o : octaves_) {
+      const Axis& ax = o.axis[static_cast<size_t>(px)];
+      const Axis& ay = o.axis[static_cast<size_t>(py)];
+      const float* row0 = &o.lattice[static_cast<size_t>(ay.i0 * o.cells)];
+      const float* row1 = &o.lattice[static_cast<size_t>(ay.i1 * o.cells)];
+      const float a = row0[ax.i0], b = row0[ax.i1], c = row1[ax.i0], d = row1[ax.i1];
+      sum += ((a + (b - a) * ax.w) * (1.f - ay.w) + (c + (d - c) * ax.w) * ay.w) * o.amp;
+    }
+    return sum / norm_;
+  }
+
+ private:
+  struct Axis {
+    int i0, i1;  // the lattice cells either side, wrapped
+    float w;     // smoothstep blend between them
+  };
+  struct Octave {
+    int cells = 0;
+    float amp = 0.f;
+    std::vector<float> lattice;
+    std::vector<Axis> axis;
+  };
+  Octave octaves_[4];
+  float norm_ = 0.f;
+};
 
 struct Rgb {
   float r, g, b;
@@ -67,8 +101,9 @@ std::shared_ptr<Texture> Paint(const std::string& name, int size, F pixel) {
 }
 
 std::shared_ptr<Texture> Asphalt(const std::string& name, int n) {
-  return Paint(name, n, [n](int x, int y) {
-    float f = Fbm(x, y, n, 8, 11);
+  const FbmTile fbm(n, 8, 11);
+  return Paint(name, n, [&fbm, n](int x, int y) {
+    float f = fbm.at(x, y);
     float grit = Rand(x, y, 7) > 0.93f ? 0.08f : 0.f;
     float v = 0.25f + (f - 0.5f) * 0.12f + grit;
     return Rgb{v, v, v * 1.04f};
@@ -76,8 +111,9 @@ std::shared_ptr<Texture> Asphalt(const std::string& name, int n) {
 }
 
 std::shared_ptr<Texture> SnowyRoad(const std::string& name, int n) {
-  return Paint(name, n, [n](int x, int y) {
-    float f = Fbm(x, y, n, 8, 21);
+  const FbmTile fbm(n, 8, 21);
+  return Paint(name, n, [&fbm, n](int x, int y) {
+    float f = fbm.at(x, y);
     // Two tyre tracks through packed snow, running along the texture's v.
     float u = static_cast<float>(x) / static_cast<float>(n);
     auto track = [](float d) { return std::exp(-d * d * 1800.f); };
@@ -89,8 +125,9 @@ std::shared_ptr<Texture> SnowyRoad(const std::string& name, int n) {
 }
 
 std::shared_ptr<Texture> Gravel(const std::string& name, int n) {
-  return Paint(name, n, [n](int x, int y) {
-    float f = Fbm(x, y, n, 16, 31);
+  const FbmTile fbm(n, 16, 31);
+  return Paint(name, n, [&fbm, n](int x, int y) {
+    float f = fbm.at(x, y);
     float stone = Rand(x / 2, y / 2, 33);
     Rgb base = Mix({0.46f, 0.39f, 0.3f}, {0.6f, 0.53f, 0.42f}, f);
     if (stone > 0.86f) base = Mix(base, {0.7f, 0.68f, 0.63f}, 0.7f);
@@ -102,11 +139,12 @@ std::shared_ptr<Texture> Gravel(const std::string& name, int n) {
 // Square slabs with grout lines; `grout` darker than the slab colour.
 std::shared_ptr<Texture> Tiles(const std::string& name, int n, Rgb slab, Rgb grout, float vary, uint32_t seed) {
   const int tiles = 4;
-  return Paint(name, n, [=](int x, int y) {
+  const FbmTile fbm(n, 16, seed);
+  return Paint(name, n, [=, &fbm](int x, int y) {
     int cell = n / tiles;
     int tx = x / cell, ty = y / cell;
     int lx = x % cell, ly = y % cell;
-    float f = Fbm(x, y, n, 16, seed);
+    float f = fbm.at(x, y);
     Rgb c = Scale(slab, 1.f + (Rand(tx, ty, seed + 5) - 0.5f) * vary + (f - 0.5f) * 0.12f);
     if (lx < 2 || ly < 2) c = grout;
     return c;
@@ -114,8 +152,9 @@ std::shared_ptr<Texture> Tiles(const std::string& name, int n, Rgb slab, Rgb gro
 }
 
 std::shared_ptr<Texture> Grass(const std::string& name, int n, Rgb dark, Rgb light, uint32_t seed) {
-  return Paint(name, n, [=](int x, int y) {
-    float f = Fbm(x, y, n, 8, seed);
+  const FbmTile fbm(n, 8, seed);
+  return Paint(name, n, [=, &fbm](int x, int y) {
+    float f = fbm.at(x, y);
     float blade = Rand(x, y, seed + 3);
     Rgb c = Mix(dark, light, f);
     if (blade > 0.9f) c = Scale(c, 1.12f);
@@ -126,9 +165,10 @@ std::shared_ptr<Texture> Grass(const std::string& name, int n, Rgb dark, Rgb lig
 
 // Walls with a grid of windows; one tile is one floor of one bay (the UVs count metres / 3).
 std::shared_ptr<Texture> Facade(const std::string& name, int n, bool shopfront) {
-  return Paint(name, n, [=](int x, int y) {
+  const FbmTile fbm(n, 8, 41);
+  return Paint(name, n, [=, &fbm](int x, int y) {
     float u = static_cast<float>(x) / static_cast<float>(n), v = static_cast<float>(y) / static_cast<float>(n);
-    float f = Fbm(x, y, n, 8, 41);
+    float f = fbm.at(x, y);
     Rgb wall = Scale({0.92f, 0.9f, 0.86f}, 0.94f + f * 0.1f);
     bool win = shopfront ? (u > 0.08f && u < 0.92f && v > 0.3f && v < 0.85f)
                          : (u > 0.25f && u < 0.75f && v > 0.3f && v < 0.78f);
@@ -148,12 +188,13 @@ std::shared_ptr<Texture> Facade(const std::string& name, int n, bool shopfront) 
 }
 
 std::shared_ptr<Texture> RoofTiles(const std::string& name, int n) {
-  return Paint(name, n, [n](int x, int y) {
+  const FbmTile fbm(n, 8, 51);
+  return Paint(name, n, [&fbm, n](int x, int y) {
     int rows = 8;
     int cell = n / rows;
     int row = y / cell;
     int lx = (x + (row % 2) * cell / 2) % cell, ly = y % cell;
-    float f = Fbm(x, y, n, 8, 51);
+    float f = fbm.at(x, y);
     float k = 0.9f + 0.2f * Rand((x + (row % 2) * cell / 2) / cell, row, 53) + (f - 0.5f) * 0.1f;
     if (ly < 2) k *= 0.6f;
     if (lx < 1) k *= 0.8f;

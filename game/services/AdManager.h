@@ -81,14 +81,31 @@ class AdManager : public engine::Behaviour {
   // Delayed coin grant for actions that happen outside the game (rating, sharing, following).
   engine::Routine AddCoinsWithDelay(float waitTime, int coins, RewardDescType TypeofDesc);
 
-  // Page actions and the calls the screens make. No advertising network, leaderboard or share
-  // sheet can be reached from this build: each of these logs its call and shows nothing.
+  // Page actions: what a page change asks of the adverts, the pop-ups and the leaderboard.
   void RunActions(PageType CurrentPage, int LvlNo, int score);
-  // Keeps the callback as the pending one; it is called only when a real video outcome arrives.
+  void RequestAd();           // preloads the next interstitial, half-way through the gap
+  void RequestAdWithDelay();  // asks the current network of the rotation for its interstitial
+  void ShowAd();              // shows the current network's interstitial once the gap has passed
+  void RequestRewardVideo();
+  // Rewarded videos: granted by CallbacksController from the pending reward, or reported to the
+  // callback (which replaces any pending one) exactly once, when a video was shown.
+  void ShowRewardVideo(int coins, RewardType type);
   void ShowRewardVideoWithCallback(RewardVideoCallback SuccessCallback);
-  void FacebookShare(int coins);
+  void VideoWatchedSuccessfully(bool isRewarded);  // from the adapter when a video ends
+  bool CheckAndDisplayPopUp(int LvlNo);
+  void ShowRatePopUp();   // the rate pop-up, when the scene has one
+  void ShowSharePopUp();  // the share pop-up, when the scene has one
+  bool isWifi_OR_Data_Availble();
+  void SubmitScore(int score);
+  void UnlockAchievements(int LvlNo);
   void ShowLeaderBoards();
   void ShowAchievements();
+  void ShowMoreGames();
+  void ShowToast(const std::string& msg);
+  void GoToPush();
+  void FacebookShare(int coins);
+  // Whether the device has a connection; BUSGAME_OFFLINE=1 in the environment starts it false.
+  static bool deviceOnline;
   static const char* PageName(PageType p);
 
   // The category document's name for a category, "" for none.
@@ -97,6 +114,7 @@ class AdManager : public engine::Behaviour {
   static void RegisterOperations(engine::OperationTable<AdManager>& t);
 
  private:
+  void ShowCurrentRewardVideo();
   int sceneLoadedToken_ = 0;
 };
 

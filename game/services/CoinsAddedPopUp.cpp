@@ -1,5 +1,6 @@
 #include "game/services/CoinsAddedPopUp.h"
 
+#include "game/services/CallbacksController.h"
 #include "game/services/PopUpMotion.h"
 
 namespace game {
@@ -34,5 +35,20 @@ void CoinsAddedPopUp::Open(int Coins, AdManager::RewardDescType rewardType) {
 }
 
 void CoinsAddedPopUp::Close() { gameObject()->SetActive(false); }
+
+void CoinsAddedPopUp::WatchVideoClick() {
+  if (!AdManager::instance) return;
+  // The pop-up lives on the services root for the whole run, so the callback may keep it.
+  AdManager::instance->ShowRewardVideoWithCallback([this](bool rewarded) {
+    if (!rewarded || !AdManager::instance) return;
+    const int n = AdManager::instance->RewardToWatchAnotherVideo;
+    if (CallbacksController::instance)
+      CallbacksController::instance->AddCoins(n, AdManager::RewardDescType::WatchVideo,
+                                              AdManager::RewardType::WatchVideoAgain);
+    AdManager::instance->ShowToast(std::to_string(n) + " coins added successfully");
+    Close();
+    AdManager::instance->ShowToast(std::to_string(n) + " Coins added successfully");
+  });
+}
 
 }  // namespace game

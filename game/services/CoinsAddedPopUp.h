@@ -19,8 +19,13 @@ class CoinsAddedPopUp : public engine::Behaviour {
   void OnDestroy() override;
   void Open(int Coins, AdManager::RewardDescType rewardType);
   void Close();
+  // The pop-up's offer of one more video for AdManager.RewardToWatchAnotherVideo coins.
+  void WatchVideoClick();
   static std::string ThankYouLine(AdManager::RewardDescType t, const std::string& current);
-  static void RegisterOperations(engine::OperationTable<CoinsAddedPopUp>& t) { t.Add("Close", &CoinsAddedPopUp::Close); }
+  static void RegisterOperations(engine::OperationTable<CoinsAddedPopUp>& t) {
+    t.Add("Close", &CoinsAddedPopUp::Close);
+    t.Add("WatchVideoClick", &CoinsAddedPopUp::WatchVideoClick);
+  }
 };
 
 }  // namespace game

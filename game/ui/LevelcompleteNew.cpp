@@ -20,8 +20,10 @@ void Show(GameObject* g, bool on) {
 void SetLine(UiText* t, const std::string& label, int value) {
   if (t) t->text = label + "\t\t" + std::to_string(value);
 }
-void Actions() {
-  if (AdManager::instance) AdManager::instance->RunActions(AdManager::PageType::LC, 1, 0);
+// The level just won and its score, so the level achievements, the level's rate and share offers
+// and the leaderboard hear of the real result.
+void Actions(int level, int score) {
+  if (AdManager::instance) AdManager::instance->RunActions(AdManager::PageType::LC, level, score);
 }
 }  // namespace
 
@@ -58,7 +60,7 @@ void LevelcompleteNew::Awake() {
 
 void LevelcompleteNew::Retry() {
   Show(LoadingPanelNew, true);
-  Actions();
+  Actions(CurrentLevel, total_Score);
   Invoke("GotoRetry", 1.4f);
   SceneManager::LoadScene("Loading");
 }
@@ -67,7 +69,7 @@ void LevelcompleteNew::GotoRetry() { SceneManager::LoadScene("Loading"); }
 
 void LevelcompleteNew::Next() {
   Show(LoadingPanelNew, true);
-  Actions();
+  Actions(CurrentLevel, total_Score);
   Invoke("GotoNext", 1.3f);
 }
 
@@ -79,7 +81,7 @@ void LevelcompleteNew::GotoNext() {
 void LevelcompleteNew::Home() {
   MenuNew::Menunumber = 1;
   Show(LoadingPanelNew, true);
-  Actions();
+  Actions(CurrentLevel, total_Score);
   Invoke("GotoHome", 1.3f);
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/Log.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
@@ -12,8 +13,10 @@
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/Model.h"
 #include "engine/ui/Font.h"
 #include "game/vehicle/BusCatalogue.h"
+#include "game/vehicle/BusModels.h"
 #include "game/vehicle/LampGlow.h"
 #include "game/vehicle/VehicleHelpers.h"
 
@@ -123,6 +126,69 @@ GameObject* Lamp(const std::string& name, Transform* parent, Vector3 pos, Vector
   return g;
 }
 
+// A lamp of a model: its own glass is the node's material; the light and the glow go on it.
+GameObject* DressLamp(GameObject* g, Color lightColour, float intensity, float range) {
+  if (!g) return nullptr;
+  auto* r = g->GetComponent<engine::MeshRenderer>();
+  auto* light = g->AddComponent<engine::Light>(engine::LightType::Point);
+  light->color = lightColour;
+  light->intensity = intensity;
+  light->range = range;
+  auto* glow = g->AddComponent<LampGlow>();
+  glow->glass = r && !r->materials.empty() ? r->materials[0] : engine::Material::Create(Color::white());
+  glow->Apply();
+  return g;
+}
+
+// The visible bus from its model: the model's parts moved under `root` and wired into `parts`.
+// False when the model lacks a part the bus rules need (the primitives are used then).
+bool VisualsFromModel(const engine::Model& model, const BusSpec& s, GameObject* root, BusParts& parts) {
+  for (const char* need : {"Chassis", "WheelModelFL", "WheelModelFR", "WheelModelRL", "WheelModelRR"})
+    if (model.Find(need) < 0) {
+      engine::Log::Error("bus model " + model.name + " has no part \"" + need + "\"; built from plain shapes");
+      return false;
+    }
+  GameObject* placed = model.Instantiate(root->transform());
+  if (!placed) return false;
+  // The model's own root is only a frame: its parts hang from the bus itself.
+  std::vector<Transform*> kids = placed->transform()->children();
+  for (Transform* k : kids) k->SetParent(root->transform(), false);
+  GameObject::Destroy(placed);
+  Transform* rt = root->transform();
+  auto find = [&](const std::string& path) -> GameObject* {
+    Transform* t = rt->Find(path);
+    return t ? t->gameObject() : nullptr;
+  };
+  parts.chassis = find("Chassis");
+  Transform* ct = parts.chassis->transform();
+  auto lamp = [&](const char* n) { return find(std::string("Chassis/") + n); };
+  for (const char* n : {"HeadLampL", "HeadLampR"})
+    if (GameObject* g = DressLamp(lamp(n), {1.f, 0.97f, 0.85f}, 1.f, 12.f)) parts.headLamps.push_back(g);
+  for (const char* n : {"IndicatorR", "IndicatorL"})
+    if (GameObject* g = DressLamp(lamp(n), {1.f, 0.55f, 0.f}, 0.f, 5.f)) parts.indicatorLamps.push_back(g);
+  for (const char* n : {"RearLampR", "RearLampL"})
+    if (GameObject* g = DressLamp(lamp(n), {0.68f, 0.11f, 0.11f}, 0.f, 6.f)) parts.rearLamps.push_back(g);
+  parts.wiper = find("Chassis/Wiper");
+  if (GameObject* sw = find("SteeringWheel")) parts.steeringWheel = sw->transform();
+  // Lettering on the sign panels: placed where the model says, as wide and high as its scale.
+  for (const char* n : {"SignFront", "SignRear"})
+    if (GameObject* sign = lamp(n)) {
+      const Transform* t = sign->transform();
+      const Vector3 normal = t->localRotation * Vector3(0.f, 0.f, 1.f);
+      Sign(ct, std::string(n) == "SignFront" ? "SignFront" : "SignRear", "SCHOOL BUS", t->localPosition, normal,
+           t->localScale.x, t->localScale.y, kBlack);
+      GameObject::Destroy(sign);
+    }
+  parts.modelFL = find("WheelModelFL")->transform();
+  parts.modelFR = find("WheelModelFR")->transform();
+  parts.modelRL = find("WheelModelRL")->transform();
+  parts.modelRR = find("WheelModelRR")->transform();
+  for (size_t i = 0; i < s.extraRearAxles.size(); ++i)
+    for (const char* side : {"L", "R"})
+      if (GameObject* w = find("WheelModelExtra" + std::to_string(i) + side)) parts.extraRearModels.push_back(w->transform());
+  return true;
+}
+
 // The visible body in the chassis frame (origin on the ground under the middle, +Z forward).
 std::shared_ptr<Mesh> BodyMesh(const BusSpec& s) {
   MeshBuilder b;
@@ -191,35 +257,11 @@ std::shared_ptr<Mesh> BodyMesh(const BusSpec& s) {
   return b.Build("BusBody");
 }
 
-}  // namespace
-
-GameObject* BuildBusBody(int index, Transform* parent, bool withPhysics) {
-  BusParts parts;
-  return BuildBusBody(index, parent, withPhysics, parts);
-}
-
-GameObject* BuildBusBody(int index, Transform* parent, bool withPhysics, BusParts& parts) {
-  const auto& cat = BusCatalogue();
-  if (index < 0 || index >= static_cast<int>(cat.size())) return nullptr;
-  return BuildBusBody(cat[static_cast<size_t>(index)], "Bus" + std::to_string(index + 1), parent, withPhysics,
-                      parts);
-}
-
-GameObject* BuildBusBody(const BusSpec& s, const std::string& name, Transform* parent, bool withPhysics,
-                         BusParts& parts) {
-  parts = BusParts{};
-  const int carLayer = engine::LayerMask::NameToLayer("CarCollider");
+// The bus from plain shapes, for a bus without a usable model.
+void BuildPlainVisuals(const BusSpec& s, GameObject* root, BusParts& parts) {
   const float hw = s.width * 0.5f, hl = s.length * 0.5f, H = s.height;
   const bool school = s.style == "school";
   const float cabFront = hl - (school ? 1.3f : 0.f);
-
-  GameObject* root = GameObject::Create(name, parent);
-  parts.root = root;
-  if (withPhysics) {
-    root->tag = "Player";
-    if (carLayer >= 0) root->layer = carLayer;
-  }
-
   // Visible body.
   GameObject* chassis = MeshObject("Chassis", root->transform(), BodyMesh(s), Vertexed());
   parts.chassis = chassis;
@@ -264,10 +306,49 @@ GameObject* BuildBusBody(const BusSpec& s, const std::string& name, Transform* p
     sw->transform()->localPosition = {-hw + 0.65f, 1.45f, cabFront - 0.55f};
     parts.steeringWheel = sw->transform();
   }
+
+}
+
+}  // namespace
+
+GameObject* BuildBusBody(int index, Transform* parent, bool withPhysics) {
+  BusParts parts;
+  return BuildBusBody(index, parent, withPhysics, parts);
+}
+
+GameObject* BuildBusBody(int index, Transform* parent, bool withPhysics, BusParts& parts) {
+  const auto& cat = BusCatalogue();
+  if (index < 0 || index >= static_cast<int>(cat.size())) return nullptr;
+  return BuildBusBody(cat[static_cast<size_t>(index)], "Bus" + std::to_string(index + 1), parent, withPhysics, parts,
+                      engine::Model::Shared(BusModelPath(index)).get());
+}
+
+GameObject* BuildBusBody(const BusSpec& s, const std::string& name, Transform* parent, bool withPhysics,
+                         BusParts& parts) {
+  return BuildBusBody(s, name, parent, withPhysics, parts, nullptr);
+}
+
+GameObject* BuildBusBody(const BusSpec& s, const std::string& name, Transform* parent, bool withPhysics,
+                         BusParts& parts, const engine::Model* model) {
+  parts = BusParts{};
+  const int carLayer = engine::LayerMask::NameToLayer("CarCollider");
+  const float hw = s.width * 0.5f, hl = s.length * 0.5f, H = s.height;
+
+  GameObject* root = GameObject::Create(name, parent);
+  parts.root = root;
+  if (withPhysics) {
+    root->tag = "Player";
+    if (carLayer >= 0) root->layer = carLayer;
+  }
+
+  const bool fromModel = model && VisualsFromModel(*model, s, root, parts);
+  if (!fromModel) BuildPlainVisuals(s, root, parts);
   // The driver's eye, for the cockpit view: on the driver's side at the windscreen (the cab is
   // solid, so the eye sits on its glass), looking down enough that the bonnet, or the road just
   // ahead of a flat front, shows over the dashboard of the cockpit picture.
   {
+    const bool school = s.style == "school";
+    const float cabFront = hl - (school ? 1.3f : 0.f);
     GameObject* eye = GameObject::Create("DriverEye", root->transform());
     eye->transform()->localPosition = {-hw + 0.65f, std::min(H - 0.4f, 2.4f), cabFront + 0.05f};
     eye->transform()->set_localEulerAngles({school ? 12.f : 9.f, 0.f, 0.f});
@@ -293,16 +374,18 @@ GameObject* BuildBusBody(const BusSpec& s, const std::string& name, Transform* p
   for (size_t i = 0; i < mounts.size(); ++i) {
     const Mount& m = mounts[i];
     bool extra = i >= 4;
-    std::string modelName = extra ? "WheelModel" + extraNames[i - 4] : m.model;
-    GameObject* model = MeshObject(modelName, root->transform(), WheelMesh(m.radius), Vertexed());
-    model->transform()->localPosition = {m.x, restY, m.z};
-    Transform* mt = model->transform();
-    switch (i) {
-      case 0: parts.modelFL = mt; break;
-      case 1: parts.modelFR = mt; break;
-      case 2: parts.modelRL = mt; break;
-      case 3: parts.modelRR = mt; break;
-      default: parts.extraRearModels.push_back(mt);
+    if (!fromModel) {
+      std::string modelName = extra ? "WheelModel" + extraNames[i - 4] : m.model;
+      GameObject* wheelModel = MeshObject(modelName, root->transform(), WheelMesh(m.radius), Vertexed());
+      wheelModel->transform()->localPosition = {m.x, restY, m.z};
+      Transform* mt = wheelModel->transform();
+      switch (i) {
+        case 0: parts.modelFL = mt; break;
+        case 1: parts.modelFR = mt; break;
+        case 2: parts.modelRL = mt; break;
+        case 3: parts.modelRR = mt; break;
+        default: parts.extraRearModels.push_back(mt);
+      }
     }
     if (!withPhysics) continue;
     std::string colliderName = extra ? "Wheel_" + extraNames[i - 4] : m.collider;

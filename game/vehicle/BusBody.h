@@ -1,6 +1,7 @@
 #pragma once
-// The bus models, made from primitives: a body with bumpers, windows, stripes and lettering, wheels,
-// lamps that glow with their lights, a cab steering wheel and a wiper blade. With physics they also
+// The buses: their models (assets/models, made by tools/modelgen) or, without one, a body made from
+// primitives: bumpers, windows, stripes and lettering, wheels, lamps that glow with their lights, a
+// cab steering wheel and a wiper blade. With physics they also
 // get the rigid body, the body colliders (layer "CarCollider", tag "Player") and the wheel colliders,
 // ready for CarControllerV22; without, they are display models for the menus.
 #include <vector>
@@ -9,6 +10,7 @@
 #include "engine/core/Transform.h"
 
 namespace engine {
+class Model;
 class Rigidbody;
 class WheelCollider;
 }  // namespace engine
@@ -45,5 +47,9 @@ engine::GameObject* BuildBusBody(int index, engine::Transform* parent, bool with
 engine::GameObject* BuildBusBody(int index, engine::Transform* parent, bool withPhysics, BusParts& parts);
 engine::GameObject* BuildBusBody(const BusSpec& spec, const std::string& name, engine::Transform* parent,
                                  bool withPhysics, BusParts& parts);
+// With the bus's model (null, or a model lacking the parts: built from plain shapes). The catalogue
+// overloads above use the model of that bus from assets/models when there is one.
+engine::GameObject* BuildBusBody(const BusSpec& spec, const std::string& name, engine::Transform* parent,
+                                 bool withPhysics, BusParts& parts, const engine::Model* model);
 
 }  // namespace game

@@ -1,5 +1,7 @@
 #include "game/vehicle/BusCatalogue.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Assets.h"
@@ -48,6 +50,7 @@ BusSpec ParseOne(const json& j) {
     b.length = body.value("length", b.length);
     b.width = body.value("width", b.width);
     b.height = body.value("height", b.height);
+    b.decks = std::clamp(body.value("decks", b.decks), 1, 2);
     b.colour = ColourOf(body.value("colour", json()), b.colour);
     b.trim = ColourOf(body.value("trim", json()), b.trim);
     b.roof = ColourOf(body.value("roof", json()), b.roof);

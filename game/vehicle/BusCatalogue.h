@@ -18,6 +18,7 @@ struct BusSpec {
 
   // Body, metres; the model's origin is on the ground under the middle of the bus, +Z forward.
   float length = 10.f, width = 2.45f, height = 2.9f;
+  int decks = 1;  // 2: a double-decker, two rows of windows one above the other
   engine::Color colour{1.f, 0.76f, 0.05f};
   engine::Color trim{0.05f, 0.05f, 0.05f};  // stripes, bumpers' neighbours, lettering
   engine::Color roof{1.f, 0.8f, 0.15f};

@@ -72,7 +72,7 @@ TEST_F(Recording, ReplayOfAWindowedSessionEndsWithTheSameStore) {
   // The player's window: uneven frame times, and a hand on the mouse, a finger, the keys, a stick.
   long pumped = 0;
   app::RunHooks window;
-  window.openWindow = [] { return true; };
+  window.openWindow = [](const app::Options&) { return true; };
   window.waitFrame = [&] { return 0.04 + 0.013 * std::fabs(std::sin(pumped * 0.7)); };
   window.pumpEvents = [&] {
     long f = pumped++;

@@ -12,6 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "../support/GameProcess.h"
+
 namespace {
 
 struct DriveResult {
@@ -40,12 +42,9 @@ DriveResult DriveWith(const std::string& name, const std::string& modeArgs, cons
                     " --save-dir " + (dir / "save").string() + scriptArg +
                     " --dump-store " + (dir / "store.json").string() + " 2>&1";
   DriveResult r;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  while (fgets(buf, sizeof buf, p)) r.output += buf;
-  int status = pclose(p);
-  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  testsupport::ProcessResult run = testsupport::RunProcess(cmd);
+  r.exitCode = run.exitCode;
+  r.output = std::move(run.output);
   std::ifstream in(dir / "store.json");
   if (in) r.store = nlohmann::json::parse(in, nullptr, false);
   return r;

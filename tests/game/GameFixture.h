@@ -3,6 +3,7 @@
 // player's frame goes through (input, interface, tweens).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "engine/anim/Tween.h"
@@ -21,6 +22,10 @@
 class GameFixture : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The configuration documents stay out of these tests (as with no connection): the services
+    // run on their defaults. The remote-configuration tests serve their own documents.
+    setenv("BUSGAME_FILEHOST_DIR", "/nonexistent/busgame-filehost", 1);
+    unsetenv("BUSGAME_FILE_HOST");
     engine::Engine::Reset();
     engine::Input::Reset();
     engine::Log::SetEcho(false);

@@ -1,5 +1,7 @@
 // The live menu: first run, the level grid, pages and their keys, the bus page, back key and exit.
 #include "MenuFixture.h"
+#include "game/services/HouseAdView.h"
+#include "game/services/bannerAd.h"
 #include "engine/audio/AudioSource.h"
 #include "game/core/Loading.h"
 #include "game/ui/ExitPopUp.h"
@@ -453,14 +455,25 @@ TEST_F(MenuTest, BackKeyWalksBackAndAsksBeforeLeaving) {
 TEST_F(MenuTest, ExitAsksTheAdapterForItsVideoAdvertAndServicesButtonsReachTheServices) {
   BootServices();
   Open("MenuManager");
+  Frames(30);  // the house networks have their adverts ready after a second
+  ASSERT_NE(game::bannerAd::instance, nullptr);
+  EXPECT_TRUE(game::bannerAd::instance->bannerShown());
   Click("ExitBtn");
-  EXPECT_EQ(LogCount("AdController.ShowVexaAd"), 1);
+  ASSERT_NE(game::HouseAdView::instance, nullptr);
+  EXPECT_TRUE(game::HouseAdView::instance->showing());
+  EXPECT_EQ(LogCount("house ads Vexa: interstitial opened"), 1);
+  Frames(70);  // the close button counts down first
+  Click("HouseAdCloseBtn");
+  EXPECT_FALSE(game::HouseAdView::instance->showing());
   Click("NoBtn");
   Click("LeaderboardBtn");
+  EXPECT_EQ(LogCount("ShowLeaderBoards called"), 1);
+  EXPECT_TRUE(Shown("LeaderboardPage"));
+  Click("LeaderboardCloseBtn");
+  EXPECT_FALSE(Shown("LeaderboardPage"));
   Click("AchievementsBtn");
-  EXPECT_EQ(LogCount("AdManager.ShowLeaderBoards"), 1);
-  EXPECT_EQ(LogCount("AdManager.ShowAchievements"), 1);
-  EXPECT_EQ(LogCount("AdController.ShowBanner"), 1);
+  EXPECT_EQ(LogCount("ShowAchievements called"), 1);
+  EXPECT_TRUE(Shown("AchievementsPage"));
 }
 
 }  // namespace

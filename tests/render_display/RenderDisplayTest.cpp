@@ -231,3 +231,120 @@ TEST_F(RenderDisplay, PointLightBrightensWhatItReaches) {
   EXPECT_GT(lit.r, dark.r + 60) << Str(dark) << " -> " << Str(lit);
   EXPECT_GT(lit.r, lit.b + 60) << "amber light " << Str(lit);
 }
+
+namespace {
+
+// The same small scene (sky, a lit box, a lamp by it, fog, an interface quad) drawn once on the
+// given kind of context; false when that context cannot be had.
+bool DrawSceneOn(Window::Api api, std::vector<uint8_t>& out, std::string& version) {
+  Engine::Reset();
+  RenderSettings::Reset();
+  UiDrawList::Current().Clear();
+  Screen::fullScreen = false;
+  Window window;
+  if (!window.Open("render test", 320, 200, false, api)) return false;
+  version = window.glVersion();
+  Renderer& renderer = Renderer::Install(&window);
+  GameObject* camObj = GameObject::Create("Main Camera");
+  camObj->tag = "MainCamera";
+  camObj->AddComponent<Camera>()->fieldOfView = 60.f;
+  GameObject* sunObj = GameObject::Create("Sun");
+  sunObj->AddComponent<Light>(LightType::Directional);
+  sunObj->transform()->set_rotation(Quat::LookRotation({0.f, -0.5f, 1.f}));
+  GameObject* box = GameObject::Create("Box");
+  box->transform()->set_position({0.f, 0.f, 5.f});
+  box->AddComponent<MeshRenderer>(Mesh::Box({2.f, 2.f, 2.f}), Material::Create(Color(0.9f, 0.1f, 0.1f)));
+  GameObject* far = GameObject::Create("Far box");
+  far->transform()->set_position({3.f, 0.f, 30.f});
+  far->AddComponent<MeshRenderer>(Mesh::Box({2.f, 2.f, 2.f}), Material::Create(Color(0.2f, 0.7f, 0.2f)));
+  GameObject* lamp = GameObject::Create("Lamp");
+  lamp->transform()->set_position({-1.5f, 0.5f, 3.5f});
+  Light* l = lamp->AddComponent<Light>(LightType::Point);
+  l->color = Color(1.f, 0.8f, 0.3f);
+  l->range = 4.f;
+  l->intensity = 2.f;
+  RenderSettings::fog = true;
+  DrawQuad q;
+  q.rect = {10, 10, 40, 30};
+  q.color = Color(0.2f, 0.4f, 0.9f);
+  UiDrawList::Current().Add(q);
+  Engine::Frame(1.f / 60.f);
+  int w = 0, h = 0;
+  bool ok = renderer.ReadPixels(out, w, h) && w == 320 && h == 200;
+  Renderer::Uninstall();
+  Engine::Reset();
+  window.Close();
+  return ok;
+}
+
+}  // namespace
+
+// Phones have OpenGL ES 3.0: the renderer's shaders build there too and draw the same picture.
+TEST(RenderContexts, OpenGlEsDrawsWhatDesktopGlDraws) {
+  std::vector<uint8_t> desktop, es;
+  std::string desktopVersion, esVersion;
+  ASSERT_TRUE(DrawSceneOn(Window::Api::DesktopGL, desktop, desktopVersion)) << "no display";
+  if (!DrawSceneOn(Window::Api::GLES, es, esVersion)) GTEST_SKIP() << "this display offers no OpenGL ES 3.0 context";
+  EXPECT_NE(esVersion.find("OpenGL ES"), std::string::npos) << esVersion;
+  EXPECT_FALSE(Log::Contains("does not compile")) << "a shader failed on one of the contexts";
+  EXPECT_FALSE(Log::Contains("does not link"));
+  ASSERT_EQ(desktop.size(), es.size());
+  size_t differing = 0;
+  int worst = 0;
+  for (size_t i = 0; i < desktop.size(); ++i) {
+    int d = std::abs(int(desktop[i]) - int(es[i]));
+    worst = std::max(worst, d);
+    if (d > 3) ++differing;
+  }
+  EXPECT_LT(differing, desktop.size() / 200) << "worst channel difference " << worst;
+  // And the picture is a real one: the box is red in the middle.
+  size_t mid = (100u * 320u + 160u) * 4u;
+  EXPECT_GT(es[mid], 150);
+  EXPECT_LT(es[mid + 1], 80);
+}
+
+TEST_F(RenderDisplay, TheSunCastsShadowsThatCanBeTurnedOff) {
+  // A grey floor seen from above, a blue board floating over it, the sun high and from the back:
+  // part of the floor lies in the board's shadow, darker than the rest, until shadows are off.
+  GameObject::Find("Box")->SetActive(false);
+  camera->transform()->set_position({0.f, 12.f, 0.f});
+  camera->transform()->set_rotation(Quat::Euler(90.f, 0.f, 0.f));
+  Light* sun = GameObject::Find("Sun")->GetComponent<Light>();
+  sun->transform()->set_rotation(Quat::Euler(60.f, 0.f, 0.f));
+  sun->shadowStrength = 0.6f;
+  GameObject* floor = GameObject::Create("Floor");
+  floor->transform()->set_position({0.f, -0.5f, 0.f});
+  floor->AddComponent<MeshRenderer>(Mesh::Box({40.f, 1.f, 40.f}), Material::Create(Color(0.5f, 0.5f, 0.5f)))->isStatic = true;
+  GameObject* board = GameObject::Create("Board");
+  board->transform()->set_position({0.f, 4.f, 0.f});
+  board->AddComponent<MeshRenderer>(Mesh::Box({3.f, 0.2f, 3.f}), Material::Create(Color(0.1f, 0.1f, 0.9f)));
+
+  // Floor pixels (grey, not the blue board): the brightest, and how many are clearly darker.
+  auto floorShade = [&](int& brightest, int& dark) {
+    brightest = 0;
+    dark = 0;
+    std::vector<int> grey;
+    for (int y = 0; y < 200; y += 2)
+      for (int x = 0; x < 320; x += 2) {
+        Rgb c = At(x, y);
+        if (c.b > c.r + 40) continue;  // the board
+        grey.push_back(c.r + c.g + c.b);
+        brightest = std::max(brightest, c.r + c.g + c.b);
+      }
+    for (int v : grey)
+      if (v < brightest * 0.75) ++dark;
+  };
+  Frame();
+  int brightest = 0, dark = 0;
+  floorShade(brightest, dark);
+  EXPECT_GT(renderer->stats().shadowCasters, 0);
+  EXPECT_GT(brightest, 200) << "the floor is lit";
+  EXPECT_GT(dark, 100) << "the board's shadow on the floor";
+
+  renderer->shadows = false;
+  Frame();
+  floorShade(brightest, dark);
+  EXPECT_EQ(renderer->stats().shadowCasters, 0);
+  EXPECT_EQ(dark, 0) << "no shadow once shadows are off";
+  renderer->shadows = true;
+}

@@ -17,6 +17,7 @@
 #include "game/world/Sounds.h"
 #include "game/services/AdController.h"
 #include "game/services/GaAnalyticsManager.h"
+#include "game/services/bannerAd.h"
 
 struct TestLevel {
   int level = 1;            // career level made active (0: none)
@@ -62,6 +63,7 @@ inline void BuildTestLevels(engine::Scene&, const std::shared_ptr<void>&) {
   if (s.services) {
     GameObject* svc = GameObject::Create("Services");
     svc->AddComponent<game::AdController>();
+    svc->AddComponent<game::bannerAd>();
     svc->AddComponent<game::GaAnalyticsManager>();
   }
   game::BuildLevelSession(parts);

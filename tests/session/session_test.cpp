@@ -394,12 +394,17 @@ TEST_F(LevelSession, ServicesHearOfTheStartAndThePause) {
   level.services = true;
   StartLevel();
   EXPECT_EQ(LogCount("GaAnalyticsManager: start Levelstart7"), 1);
-  EXPECT_EQ(LogCount("AdController.ShowBanner"), 1);
-  EXPECT_EQ(LogCount("AdController.ShowMediumBanner"), 0);
+  ASSERT_NE(game::bannerAd::instance, nullptr);
+  Frames(5);  // the standard banner comes 0.2 s after it is asked for
+  EXPECT_TRUE(game::bannerAd::instance->bannerShown());
+  EXPECT_FALSE(game::bannerAd::instance->mediumBannerShown());
   Tap("pauseButton");
-  EXPECT_EQ(LogCount("AdController.ShowMediumBanner"), 1);
+  EXPECT_TRUE(game::bannerAd::instance->mediumBannerShown());
+  EXPECT_FALSE(game::bannerAd::instance->bannerShown());
   Tap("resume");
-  EXPECT_EQ(LogCount("AdController.ShowBanner"), 2);
+  Frames(5);
+  EXPECT_TRUE(game::bannerAd::instance->bannerShown());
+  EXPECT_FALSE(game::bannerAd::instance->mediumBannerShown());
 }
 
 TEST_F(LevelSession, WithoutWorldOrBusesTheSessionStillRuns) {

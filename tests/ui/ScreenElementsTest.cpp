@@ -113,6 +113,28 @@ TEST_F(ScreenElementsTest, PressRuleTakesOnlyAFreshDownInsideAnActiveElement) {
   EXPECT_TRUE(ScreenButtonPressed(*pause));
 }
 
+TEST_F(ScreenElementsTest, AShieldedPageHoldsPressesWhileItIsShown) {
+  ScreenPicture* b = MakePicture("b", {0, 0, 0}, {100, 100, 50, 50});
+  GameObject* page = GameObject::Create("page");
+  page->AddComponent<ScreenButtonShield>();
+  auto press = [&] {
+    Input::FeedPointer(true, {120, 120});
+    Input::BeginFrame();
+    bool pressed = ScreenButtonPressed(*b);
+    Input::FeedPointer(false, {120, 120});
+    Input::BeginFrame();
+    return pressed;
+  };
+  EXPECT_FALSE(press());
+  page->SetActive(false);
+  EXPECT_TRUE(press());
+  page->SetActive(true);
+  EXPECT_FALSE(press());
+  GameObject::Destroy(page);
+  Frame();
+  EXPECT_TRUE(press());
+}
+
 TEST_F(ScreenElementsTest, PressRuleEdgesOfTheRect) {
   ScreenPicture* b = MakePicture("b", {0, 0, 0}, {100, 100, 50, 50});
   struct Case {

@@ -23,6 +23,7 @@
 #include "game/core/SmoothFollow.h"
 #include "game/scenes/LevelWorld.h"
 #include "game/scenes/LevelsScene.h"
+#include "tests/world_display/StandInBus.h"
 
 using namespace engine;
 
@@ -43,7 +44,7 @@ class WorldPicture : public ::testing::Test {
     Engine::Reset();
     RenderSettings::Reset();
     Screen::fullScreen = false;
-    ASSERT_TRUE(window.Open("level world", 960, 600, false)) << "no display";
+    ASSERT_TRUE(window.Open("level world", 960, 600, false, api)) << "no display";
     renderer = &Renderer::Install(&window);
     store.OpenInMemory();
     PlayerPrefs::Use(&store);
@@ -51,20 +52,7 @@ class WorldPicture : public ::testing::Test {
     SceneManager::deterministicLoads = true;
     ASSERT_TRUE(Data()->ok) << Data()->error;
     SceneManager::SetBuildList({{"Levels", [this](Scene&, const std::shared_ptr<void>&) {
-                                   parts = game::LevelSceneParts{};
-                                   game::BuildLevelWorld(parts, Data());
-                                   // A yellow stand-in for the bus, so the chase view frames something.
-                                   GameObject* bus = GameObject::Create("StandInBus");
-                                   bus->tag = "Player";
-                                   auto* rb = bus->AddComponent<Rigidbody>();
-                                   rb->isKinematic = true;
-                                   bus->AddComponent<BoxCollider>()->size = {2.6f, 3.f, 11.f};
-                                   GameObject* body = GameObject::Create("Body", bus->transform());
-                                   body->transform()->localPosition = {0, 1.7f, 0};
-                                   body->AddComponent<MeshRenderer>(Mesh::Box({2.6f, 3.f, 11.f}),
-                                                                    Material::Create({1.f, 0.76f, 0.03f}));
-                                   parts.buses.push_back(bus);
-                                   parts.follow->buses = parts.buses;
+                                   BuildWorldWithStandInBus(parts, Data());
                                  }, nullptr}});
   }
   void TearDown() override {
@@ -122,6 +110,7 @@ class WorldPicture : public ::testing::Test {
     return seen.size();
   }
 
+  Window::Api api = Window::Api::DesktopGL;
   Window window;
   Renderer* renderer = nullptr;
   PersistentStore store;
@@ -179,11 +168,43 @@ TEST_F(WorldPicture, LevelOneAtItsStartUnderEveryTheme) {
       ASSERT_TRUE(renderer->ReadPixels(pixels, w, h));
       renderer->SaveScreenshot(std::string(BUSGAME_BINARY_DIR) + "/world_level1_pickup.png");
       long yellow = 0;
+      // Strong yellow, in the sun or in a building's shadow.
       for (size_t i = 0; i + 3 < pixels.size(); i += 4)
-        if (pixels[i] > 180 && pixels[i + 1] > 130 && pixels[i + 2] < 70) ++yellow;
+        if (pixels[i] > 140 && pixels[i + 1] > 105 && pixels[i + 2] < 60) ++yellow;
       EXPECT_GT(yellow, static_cast<long>(pixels.size() / 4 / 1000)) << "no yellow bay lines in the pick-up view";
     }
     std::printf("%s: %d draw calls, %d static batches for %d static objects, %ld triangles\n", t.file,
                 stats.drawCalls, stats.staticBatches, stats.staticObjects, stats.triangles);
   }
+}
+
+// Phones draw with OpenGL ES 3.0: the same level start looks the same there.
+TEST_F(WorldPicture, LevelOneLooksTheSameOnAnOpenGlEsContext) {
+  auto shoot = [&](const char* file) {
+    PlayerPrefs::SetInt("FreeRide", 0);
+    PlayerPrefs::SetInt("SelectLevel", 1);
+    PlayerPrefs::SetInt("RandomTheme", 3);
+    Shoot(file);
+  };
+  shoot("world_level1_desktop_gl.png");
+  ASSERT_GT(width, 0);
+  const std::vector<uint8_t> desktop = pixels;
+  TearDown();
+  api = Window::Api::GLES;
+  SetUp();
+  if (!window.isOpen()) GTEST_SKIP() << "this display offers no OpenGL ES 3.0 context";
+  ASSERT_NE(window.glVersion().find("OpenGL ES"), std::string::npos) << window.glVersion();
+  shoot("world_level1_gles.png");
+  EXPECT_FALSE(Log::Contains("does not compile"));
+  ASSERT_EQ(pixels.size(), desktop.size());
+  double total = 0;
+  size_t far = 0;
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    int d = std::abs(int(pixels[i]) - int(desktop[i]));
+    total += d;
+    if (d > 24) ++far;
+  }
+  EXPECT_LT(total / static_cast<double>(pixels.size()), 2.0) << "mean channel difference";
+  EXPECT_LT(far, pixels.size() / 100) << "channels that differ a lot";
+  EXPECT_GT(DistinctColours(0.25f, 0.7f), 60u) << "the ES picture is nearly one colour";
 }

@@ -1,0 +1,91 @@
+// Art pictures know their size at once and decode their pixels only when asked.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "engine/core/Log.h"
+#include "engine/render/PngWriter.h"
+#include "engine/render/Texture.h"
+
+using namespace engine;
+
+namespace {
+
+class ArtTexture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() / ("busgame-art-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir_);
+    ::setenv("BUSGAME_ART", dir_.c_str(), 1);
+  }
+  void TearDown() override {
+    ::unsetenv("BUSGAME_ART");
+    std::filesystem::remove_all(dir_);
+  }
+  // A picture whose every pixel differs, so a wrong decode shows.
+  static std::vector<uint8_t> Gradient(int w, int h) {
+    std::vector<uint8_t> px(static_cast<size_t>(w * h * 4));
+    for (int i = 0; i < w * h; ++i) {
+      px[static_cast<size_t>(i * 4)] = static_cast<uint8_t>(i);
+      px[static_cast<size_t>(i * 4 + 1)] = static_cast<uint8_t>(i / 7);
+      px[static_cast<size_t>(i * 4 + 2)] = static_cast<uint8_t>(255 - i % 251);
+      px[static_cast<size_t>(i * 4 + 3)] = static_cast<uint8_t>(128 + i % 100);
+    }
+    return px;
+  }
+  std::filesystem::path dir_;
+};
+
+}  // namespace
+
+TEST_F(ArtTexture, SizeAtOncePixelsOnFirstUseAndEqualToTheFile) {
+  auto px = Gradient(37, 21);
+  ASSERT_TRUE(Png::Write((dir_ / "lazyGradient.png").string(), 37, 21, px));
+  auto t = Texture::Art("lazyGradient");
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->width(), 37);
+  EXPECT_EQ(t->height(), 21);
+  EXPECT_EQ(t->name(), "lazyGradient");
+  auto eager = Texture::LoadFile((dir_ / "lazyGradient.png").string());
+  ASSERT_NE(eager, nullptr);
+  EXPECT_EQ(t->pixels(), px);
+  EXPECT_EQ(eager->pixels(), px);
+  // The cache hands out the same picture.
+  EXPECT_EQ(Texture::Art("lazyGradient"), t);
+}
+
+TEST_F(ArtTexture, MissingOrDamagedArt) {
+  EXPECT_EQ(Texture::Art("noSuchPicture"), nullptr);
+
+  // A file cut short after its header: the size is known, the pixels are see-through.
+  auto bytes = Png::Encode(16, 8, Gradient(16, 8));
+  ASSERT_GT(bytes.size(), 40u);
+  {
+    std::ofstream out(dir_ / "cutShort.png", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), 40);
+  }
+  auto t = Texture::Art("cutShort");
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->width(), 16);
+  EXPECT_EQ(t->height(), 8);
+  const auto& px = t->pixels();
+  ASSERT_EQ(px.size(), 16u * 8u * 4u);
+  for (uint8_t v : px) ASSERT_EQ(v, 0);
+
+  // Replaced pixels win over a decode that never happened.
+  {
+    std::ofstream out(dir_ / "replaced.png", std::ios::binary);
+    auto good = Png::Encode(4, 4, Gradient(4, 4));
+    out.write(reinterpret_cast<const char*>(good.data()), static_cast<std::streamsize>(good.size()));
+  }
+  auto r = Texture::Art("replaced");
+  ASSERT_NE(r, nullptr);
+  std::vector<uint8_t> red(2 * 2 * 4, 200);
+  r->SetPixels(2, 2, red);
+  EXPECT_EQ(r->pixels(), red);
+}

@@ -1,0 +1,36 @@
+#pragma once
+// Shapes the model generator builds its vehicles and figures from, on top of the engine's boxes and
+// cylinders: prisms from an outline, boxes with bevelled edges, half rings for wheel arches, and a
+// little baked shading (darker low down and in corners) so the models do not look flat.
+#include <memory>
+#include <vector>
+
+#include "engine/render/Mesh.h"
+
+namespace modelgen {
+
+using engine::Color;
+using engine::Mesh;
+using engine::Vector2;
+using engine::Vector3;
+
+// An outline in the plane across `axis` (0 = X, 2 = Z), counter-clockwise, convex or not but
+// simple, pushed out from `from` to `to` along that axis, with flat caps. Outline points are
+// (a, b) = (z, y) for an X prism and (x, y) for a Z prism.
+std::shared_ptr<Mesh> Prism(const std::vector<Vector2>& outline, int axis, float from, float to);
+
+// A box from `lo` to `hi` whose edges along Z and the top edges are cut at 45 degrees by `bevel`.
+std::shared_ptr<Mesh> BevelBox(Vector3 lo, Vector3 hi, float bevel);
+
+// Half a ring standing on the ground line around a wheel: in the plane x = `x`, centre (y, z),
+// from radius `inner` to `outer`, `depth` thick outwards along +X (or -X when `outwards` < 0).
+std::shared_ptr<Mesh> Arch(float x, float y, float z, float inner, float outer, float depth, float outwards);
+
+// A regular polygon plate (a stop sign's octagon), facing +X or -X.
+std::shared_ptr<Mesh> Plate(int sides, float radius, float thickness);
+
+// Every vertex tinted `c`, then shaded: down to `floorShade` at the lowest point of the mesh.
+void Paint(Mesh& m, Color c);
+void BakeShade(Mesh& m, float groundY, float fadeHeight, float floorShade);
+
+}  // namespace modelgen
