@@ -163,7 +163,11 @@ double RunBullet(int cars) {
 }  // namespace
 
 int main() {
-  if (std::getenv("BUS_ONLY")) { bench::PrintBusFigures(); return 0; }
+  // BUS_ONLY=1: only the buses' driving figures, without the cost comparison.
+  if (std::getenv("BUS_ONLY")) {
+    bench::PrintBusFigures();
+    return 0;
+  }
   std::printf("%-6s %12s %12s %14s %14s %8s\n", "cars", "ours us/step", "bullet us/st", "ours us/car", "bullet us/car",
               "ratio");
   for (int n : {1, 10, 50}) {
