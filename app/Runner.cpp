@@ -87,7 +87,8 @@ int Run(const Options& given, std::vector<SceneDefinition> buildList, const RunH
   PlayerPrefs::Use(&store);
 
   if (o.seed) Random::InitState(*o.seed);
-  SceneManager::deterministicLoads = o.headless;
+  // A recorded session must replay frame for frame: its loads take their frames as headless ones do.
+  SceneManager::deterministicLoads = o.headless || o.record.has_value();
   Engine::AddSystem(&Input::System());
   Engine::AddSystem(&StoreSystem::Get());
   TraceSystem traces(o.traces);
