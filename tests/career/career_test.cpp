@@ -110,7 +110,7 @@ TEST_P(FreshSave, AutopilotCompletesItAfterTheTutorial) {
   DriveResult r = DriveWith("fresh" + std::to_string(level) + (scheme == 2 ? "_tilt" : "_wheel"),
                             "--level " + std::to_string(level), scheme == 2 ? SetLine("\"Steering\": 2") : "");
   // A win, with at most one crash more than the drives above allow: the tutorial's seconds put the
-  // traffic elsewhere, and one slalom (level 27, cone and bin) is sometimes brushed twice.
+  // traffic elsewhere, and a tight slalom between cones and bins is now and then brushed twice.
   ExpectComplete(r, level, 5, 2);
   if (HasFatalFailure()) return;
   ASSERT_TRUE(r.store.is_object());
