@@ -11,7 +11,7 @@ std::string Usage() {
   return "usage: busgame [--headless] [--save-dir DIR] [--seed N] [--frames N] [--seconds S] [--dt SECONDS]\n"
          "               [--dump-store FILE] [--scene NAME] [--script FILE] [--trace NAME]...\n"
          "               [--screenshot FILE --at-frame N] [--level N | --free-ride] [--autopilot]\n"
-         "               [--gles] [--frame-times] [--older-menu]\n";
+         "               [--gles] [--frame-times] [--older-menu] [--record FILE]\n";
 }
 
 namespace {
@@ -117,6 +117,9 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
       o.frameTimes = true;
     } else if (a == "--help" || a == "-h") {
       o.help = true;
+    } else if (a == "--record") {
+      if (!(v = need(i, a))) return std::nullopt;
+      o.record = v;
     } else if (a == "--save-dir" || a == "--dump-store" || a == "--scene" || a == "--script" || a == "--trace" ||
                a == "--screenshot") {
       if (!(v = need(i, a))) return std::nullopt;

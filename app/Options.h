@@ -27,6 +27,10 @@ struct Options {
   bool gles = false;        // ask for an OpenGL ES 3.0 context, as phones have
   bool frameTimes = false;  // print what the frames cost at exit
   bool help = false;
+  std::optional<std::string> record;  // --record FILE: write this run's input as a replayable script
+  // Set by the runner, not an option: a recorded session is being replayed, so the outcome of each
+  // drive is printed as the autopilot prints it.
+  bool reportOutcome = false;
 };
 
 // Parses argv; on a bad option fills `error` and returns nullopt.

@@ -157,11 +157,14 @@ RunHooks PlatformHooks() {
     if (headless) Renderer::Install(nullptr);
   };
   h.afterBoot = [](const Options& o) {
-    if (o.autopilot) {
+    if (o.autopilot || o.reportOutcome) {
       GameObject* bot = GameObject::Create("Autopilot");
       GameObject::DontDestroyOnLoad(bot);
+      auto* pilot = bot->AddComponent<game::Autopilot>();
       // Headless, a drive ends the run with its outcome; in a window the player keeps watching.
-      bot->AddComponent<game::Autopilot>()->quitAtResult = o.headless;
+      pilot->quitAtResult = o.headless && o.autopilot;
+      // Replaying a recording: the bot only watches, and prints each drive's outcome.
+      pilot->drives = o.autopilot;
     }
     if (o.level) game::StartCareerLevel(*o.level);
     else if (o.freeRide) game::StartFreeRide();

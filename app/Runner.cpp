@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "app/FrameTimes.h"
+#include "app/Recorder.h"
 #include "app/Script.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -45,12 +46,33 @@ class TraceSystem : public EngineSystem {
 
 }  // namespace
 
-int Run(const Options& o, std::vector<SceneDefinition> buildList, const RunHooks& hooks) {
+int Run(const Options& given, std::vector<SceneDefinition> buildList, const RunHooks& hooks) {
+  Options o = given;
   Script script;
   std::string error;
   if (o.script && !script.Load(*o.script, error)) {
     std::fprintf(stderr, "busgame: %s\n", error.c_str());
     return 2;
+  }
+  // Replaying a recorded session: its seed unless another is given, and its outcomes reported.
+  if (script.recorded()) {
+    if (!o.seed) o.seed = script.recordedSeed();
+    if (!o.level && !o.freeRide) {
+      o.level = script.recordedLevel();
+      o.freeRide = script.recordedFreeRide();
+    }
+    o.reportOutcome = true;
+  }
+  // Recording: the run needs a known seed to be replayed.
+  Recorder recorder;
+  if (o.record) {
+    if (!o.seed)
+      o.seed = static_cast<unsigned long long>(std::chrono::system_clock::now().time_since_epoch().count()) % 1000000007ull;
+    if (!recorder.Open(*o.record, *o.seed, o.level.value_or(0), o.freeRide, error)) {
+      std::fprintf(stderr, "busgame: %s\n", error.c_str());
+      return 1;
+    }
+    SetInputFeedObserver([&recorder](const InputFeed& f) { recorder.Feed(f); });
   }
 
   // The save file.
@@ -87,7 +109,8 @@ int Run(const Options& o, std::vector<SceneDefinition> buildList, const RunHooks
   PlayerPrefs::Use(&store);
 
   if (o.seed) Random::InitState(*o.seed);
-  SceneManager::deterministicLoads = o.headless;
+  // A recorded session must replay frame for frame: its loads take their frames as headless ones do.
+  SceneManager::deterministicLoads = o.headless || o.record.has_value();
   // The older menu interface, as if chosen in the settings; the choice stays in the save.
   if (o.olderMenu) PlayerPrefs::SetInt("OlderMenu", 1);
   Engine::AddSystem(&Input::System());
@@ -127,7 +150,9 @@ int Run(const Options& o, std::vector<SceneDefinition> buildList, const RunHooks
   for (long frame = 0;; ++frame) {
     if (o.frames && frame >= *o.frames) break;
     if (o.seconds && frameTime >= *o.seconds - 1e-9) break;
+    if (!o.frames && !o.seconds && script.endFrame() && Time::frameCount >= *script.endFrame()) break;
     if (Application::quitRequested) break;
+    recorder.SetFrame(Time::frameCount);  // what the window and the script feed now, this frame takes in
     if (windowed && hooks.pumpEvents && !hooks.pumpEvents()) break;
     if (!script.ApplyDue(Time::frameCount, error)) {
       std::fprintf(stderr, "busgame: %s\n", error.c_str());
@@ -135,7 +160,10 @@ int Run(const Options& o, std::vector<SceneDefinition> buildList, const RunHooks
       break;
     }
     double dt = windowed && hooks.waitFrame ? hooks.waitFrame() : headlessDt;
+    if (auto recordedDt = script.DtAt(Time::frameCount)) dt = *recordedDt;
     if (o.dt) dt = *o.dt;
+    recorder.FrameDelta(Time::frameCount, dt);
+    recorder.SetFrame(Time::frameCount + 1);  // what the game feeds during the frame, the next one takes in
     const auto frameStart = std::chrono::steady_clock::now();
     Engine::Frame(static_cast<float>(dt));
     reportSaveFailure();
@@ -159,6 +187,10 @@ int Run(const Options& o, std::vector<SceneDefinition> buildList, const RunHooks
   }
 
   if (Application::exitCode != 0) code = code ? code : Application::exitCode;
+  if (o.record) {
+    recorder.End(Time::frameCount);
+    SetInputFeedObserver(nullptr);
+  }
   store.Commit();
   reportSaveFailure();
   if (store.PendingCount() > 0) {

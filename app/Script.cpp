@@ -23,7 +23,34 @@ using nlohmann::json;
 
 namespace {
 
-const char* kKinds[] = {"tap", "press", "release", "touch", "tilt", "key", "call", "set"};
+const char* kKinds[] = {"tap", "press", "release", "touch", "tilt", "key", "call", "set", "move", "axis", "dt", "recorded"};
+
+struct NamedKey {
+  engine::KeyCode key;
+  const char* name;
+};
+constexpr NamedKey kKeyNames[] = {
+    {engine::KeyCode::Escape, "escape"}, {engine::KeyCode::Space, "jump"},    {engine::KeyCode::Return, "return"},
+    {engine::KeyCode::UpArrow, "up"},    {engine::KeyCode::DownArrow, "down"}, {engine::KeyCode::LeftArrow, "left"},
+    {engine::KeyCode::RightArrow, "right"}, {engine::KeyCode::W, "w"},         {engine::KeyCode::A, "a"},
+    {engine::KeyCode::S, "s"},           {engine::KeyCode::D, "d"},           {engine::KeyCode::C, "c"},
+    {engine::KeyCode::H, "h"},           {engine::KeyCode::I, "i"},           {engine::KeyCode::L, "l"},
+    {engine::KeyCode::P, "p"},           {engine::KeyCode::R, "r"},           {engine::KeyCode::Q, "q"},
+    {engine::KeyCode::E, "e"},           {engine::KeyCode::LeftShift, "shift"},
+};
+
+// "back", or a named key with "_down" / "_up".
+bool ParseKey(const std::string& s, engine::KeyCode& key, bool& down) {
+  for (const char* suffix : {"_down", "_up"}) {
+    std::string sfx = suffix;
+    if (s.size() > sfx.size() && s.compare(s.size() - sfx.size(), sfx.size(), sfx) == 0) {
+      key = KeyFromName(s.substr(0, s.size() - sfx.size()));
+      down = sfx == "_down";
+      return key != engine::KeyCode::None;
+    }
+  }
+  return false;
+}
 
 // Script lines are flat: an action nests a couple of levels at most.
 constexpr int kMaxDepth = 16;
@@ -82,8 +109,10 @@ bool IsScalarValue(const json& j, bool allowBool) {
   return IsFloatValue(j);
 }
 
+// Worked in double, so a recorded position (pixels / size, written in full) lands on its pixel again.
 Vector2 Normalized(const json& j) {
-  return {j[0].get<float>() * static_cast<float>(Screen::width), j[1].get<float>() * static_cast<float>(Screen::height)};
+  return {static_cast<float>(j[0].get<double>() * Screen::width),
+          static_cast<float>(j[1].get<double>() * Screen::height)};
 }
 
 bool RectCentre(GameObject* g, Vector2& out) {
@@ -149,13 +178,32 @@ bool Validate(const json& j, std::string& what) {
     return what = "needs \"frame\": a whole number from 0 to " + std::to_string(kMaxFrame), false;
   int kinds = 0;
   for (const char* k : kKinds) kinds += j.contains(k) ? 1 : 0;
-  if (kinds != 1) return what = "needs exactly one of tap, press, release, touch, tilt, key, call, set", false;
+  if (kinds != 1)
+    return what = "needs exactly one of tap, press, release, touch, tilt, key, call, set, move, axis, dt, recorded", false;
   if (j.contains("tap") && !j["tap"].is_string()) return what = "\"tap\" takes an object name", false;
-  for (const char* k : {"press", "release"})
+  for (const char* k : {"press", "release", "move"})
     if (j.contains(k) && !IsNumbers(j[k], 2)) return what = std::string("\"") + k + "\" takes [x, y]", false;
   if (j.contains("tilt") && !IsNumbers(j["tilt"], 3)) return what = "\"tilt\" takes [x, y, z] numbers", false;
-  if (j.contains("key") && !OneOf(j["key"], {"back", "jump_down", "jump_up"}))
-    return what = "\"key\" is one of back, jump_down, jump_up", false;
+  if (j.contains("key")) {
+    engine::KeyCode k;
+    bool down;
+    if (!j["key"].is_string() || (j["key"] != "back" && !ParseKey(j["key"].get<std::string>(), k, down)))
+      return what = "\"key\" is one of back, jump_down, jump_up, or a key name with _down or _up (up_down...)", false;
+  }
+  if (j.contains("axis") && !(j["axis"].is_object() && j["axis"].contains("name") && j["axis"]["name"].is_string() &&
+                              j["axis"].contains("value") && IsFiniteNumber(j["axis"]["value"])))
+    return what = "\"axis\" takes {\"name\": \"Horizontal\", \"value\": v}", false;
+  if (j.contains("dt") && !(IsFiniteNumber(j["dt"]) && j["dt"].get<double>() > 0.0 && j["dt"].get<double>() <= 1.0))
+    return what = "\"dt\" takes the frame delta in seconds, above 0 and at most 1", false;
+  if (j.contains("recorded")) {
+    const json& r = j["recorded"];
+    if (!r.is_object() || (r.contains("seed") && !r["seed"].is_number_unsigned()) ||
+        (r.contains("end") && !r["end"].is_boolean()) ||
+        (r.contains("level") && !(r["level"].is_number_unsigned() && r["level"].get<unsigned long long>() >= 1 &&
+                                  r["level"].get<unsigned long long>() <= 30)) ||
+        (r.contains("freeRide") && !r["freeRide"].is_boolean()))
+      return what = "\"recorded\" takes {\"seed\": n, \"level\": 1..30, \"freeRide\": true} or {\"end\": true}", false;
+  }
   if (j.contains("touch")) {
     const json& t = j["touch"];
     if (!t.is_object()) return what = "\"touch\" takes {\"id\": n, \"phase\": ..., \"pos\" or \"on\"}", false;
@@ -195,8 +243,35 @@ bool Validate(const json& j, std::string& what) {
 
 }  // namespace
 
+std::string KeyName(engine::KeyCode k) {
+  for (const NamedKey& n : kKeyNames)
+    if (n.key == k) return n.name;
+  return "";
+}
+
+engine::KeyCode KeyFromName(const std::string& name) {
+  for (const NamedKey& n : kKeyNames)
+    if (name == n.name) return n.key;
+  return engine::KeyCode::None;
+}
+
+std::optional<double> Script::DtAt(long frame) const {
+  std::optional<double> dt;
+  for (const auto& [f, d] : dts_) {
+    if (f > frame) break;
+    dt = d;
+  }
+  return dt;
+}
+
 bool Script::Parse(const std::string& text, std::string& error) {
   actions_.clear();
+  dts_.clear();
+  recorded_ = false;
+  seed_.reset();
+  end_.reset();
+  level_.reset();
+  freeRide_ = false;
   std::istringstream in(text);
   std::string line;
   int n = 0;
@@ -210,8 +285,21 @@ bool Script::Parse(const std::string& text, std::string& error) {
     std::string what;
     if (!Validate(j, what)) return error = LineMsg(n, what), false;
     const long frame = j["frame"].get<long>();
+    if (j.contains("dt")) {
+      dts_.push_back({frame, j["dt"].get<double>()});
+      continue;
+    }
+    if (j.contains("recorded")) {
+      recorded_ = true;
+      if (j["recorded"].contains("seed")) seed_ = j["recorded"]["seed"].get<unsigned long long>();
+      if (j["recorded"].value("end", false)) end_ = frame;
+      if (j["recorded"].contains("level")) level_ = j["recorded"]["level"].get<int>();
+      if (j["recorded"].value("freeRide", false)) freeRide_ = true;
+      continue;
+    }
     actions_.push_back({n, frame, std::move(j)});
   }
+  std::stable_sort(dts_.begin(), dts_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::stable_sort(actions_.begin(), actions_.end(),
                    [](const ScriptAction& a, const ScriptAction& b) { return a.frame < b.frame; });
   next_ = 0;
@@ -283,12 +371,18 @@ bool Script::Apply(const ScriptAction& a, std::string& error) {
     Input::FeedAcceleration({t[0].get<float>(), t[1].get<float>(), t[2].get<float>()});
   } else if (j.contains("key")) {
     std::string k = j["key"];
+    engine::KeyCode key;
+    bool down = false;
     if (k == "back") {
       Input::FeedKey(engine::KeyCode::Escape, true);
       Input::FeedKey(engine::KeyCode::Escape, false);
-    } else {
-      Input::FeedKey(engine::KeyCode::Space, k == "jump_down");
+    } else if (ParseKey(k, key, down)) {
+      Input::FeedKey(key, down);
     }
+  } else if (j.contains("move")) {
+    Input::FeedPointerMove(Normalized(j["move"]));
+  } else if (j.contains("axis")) {
+    Input::FeedAxis(j["axis"]["name"].get<std::string>(), j["axis"]["value"].get<float>());
   } else if (j.contains("call")) {
     std::string full = j["call"];
     if (!engine::Operations::Exists(full)) return error = LineMsg(a.line, "unknown operation \"" + full + "\""), false;

@@ -1,3 +1,4 @@
+// Cost of driving cars, then how the buses drive (BusFigures.cpp).
 // Cost of driving cars: our ray-cast WheelCollider on the engine's world against Bullet's own
 // btRaycastVehicle in a bare Bullet world, same scene (flat ground, 500 static boxes, N cars with
 // the motor on). Prints microseconds per step, per car per step, and the ratio.
@@ -9,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "BusFigures.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
@@ -161,6 +163,11 @@ double RunBullet(int cars) {
 }  // namespace
 
 int main() {
+  // BUS_ONLY=1: only the buses' driving figures, without the cost comparison.
+  if (std::getenv("BUS_ONLY")) {
+    bench::PrintBusFigures();
+    return 0;
+  }
   std::printf("%-6s %12s %12s %14s %14s %8s\n", "cars", "ours us/step", "bullet us/st", "ours us/car", "bullet us/car",
               "ratio");
   for (int n : {1, 10, 50}) {
@@ -174,5 +181,6 @@ int main() {
   double eleven = 1e30;
   for (int rep = 0; rep < 3; ++rep) eleven = std::min(eleven, RunOurs(11));
   std::printf("one step with 11 cars (ours, engine frame included): %.3f ms\n", eleven / 1000.0);
+  bench::PrintBusFigures();
   return 0;
 }

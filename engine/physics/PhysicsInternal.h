@@ -86,6 +86,14 @@ struct PairState {
 };
 using PairKey = std::pair<unsigned long, unsigned long>;
 
+// Two solid things in contact: a body counts as one thing, whatever parts of it touch; a collider
+// without a body is a thing of its own. `a` and `b` are the parts that touched first, lower thing first.
+struct ContactState {
+  Collider* a = nullptr;
+  Collider* b = nullptr;
+  float apart = 0.f;  // seconds since the two were last within the holding distance
+};
+
 }  // namespace engine::detail
 
 namespace engine {
@@ -105,7 +113,8 @@ struct PhysicsWorld::Impl {
   unsigned long nextId = 1;
   unsigned long generation = 1;  // bumped when bodies come and go
 
-  std::map<detail::PairKey, detail::PairState> touching;  // as of the last step
+  std::map<detail::PairKey, detail::PairState> touching;  // trigger overlaps as of the last step
+  std::map<detail::PairKey, detail::ContactState> contacts;  // solids in contact, by thing pair
   std::vector<detail::PairState> pendingExits;            // colliders switched off inside triggers
 
   std::vector<detail::ColliderData*> fresh;  // added since the last sync

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 #include "engine/core/Behaviour.h"
 #include "engine/core/GameObject.h"
@@ -251,6 +252,64 @@ PairKey KeyFor(ColliderData* x, ColliderData* y, PairState& st, bool trigger) {
   return {x->id, y->id};
 }
 
+// Solids start touching within kContactStart of each other and stay in contact while they come
+// within kContactHold at least once every kContactRelease seconds.
+constexpr float kContactStart = 0.01f;
+constexpr float kContactHold = 0.25f;
+constexpr float kContactRelease = 0.3f;
+
+// The thing a solid part belongs to: its body, or the collider itself when it has none.
+unsigned long ThingId(const ColliderData* d) { return d->body ? d->body->id : d->id; }
+
+PairKey ThingKeyFor(ColliderData* x, ColliderData* y, ContactState& st) {
+  if (ThingId(x) > ThingId(y)) std::swap(x, y);
+  st.a = x->c;
+  st.b = y->c;
+  return {ThingId(x), ThingId(y)};
+}
+
+// The Bullet object a solid part collides as: its body's, or its own.
+const btCollisionObject* CollisionObjectOf(const Collider* c) {
+  const ColliderData* d = c ? c->physics_.p : nullptr;
+  if (!d) return nullptr;
+  if (d->body) return d->body->body.get();
+  return d->own.get();
+}
+
+// Whether two things in a remembered contact are still within kContactHold of each other (the
+// step's contact points only reach a couple of centimetres out).
+bool StillClose(PhysicsWorld::Impl& w, const ContactState& cs) {
+  const btCollisionObject* a = CollisionObjectOf(cs.a);
+  const btCollisionObject* b = CollisionObjectOf(cs.b);
+  if (!a || !b) return false;
+  btVector3 aMin, aMax, bMin, bMax;
+  a->getCollisionShape()->getAabb(a->getWorldTransform(), aMin, aMax);
+  b->getCollisionShape()->getAabb(b->getWorldTransform(), bMin, bMax);
+  btVector3 pad(kContactHold, kContactHold, kContactHold);
+  if (!TestAabbAgainstAabb2(aMin - pad, aMax + pad, bMin, bMax)) return false;
+  struct Near : btCollisionWorld::ContactResultCallback {
+    bool found = false;
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper*, int, int,
+                             const btCollisionObjectWrapper*, int, int) override {
+      if (cp.getDistance() <= kContactHold) found = true;
+      return 0;
+    }
+  } cb;
+  cb.m_closestDistanceThreshold = kContactHold;
+  w.world->contactPairTest(const_cast<btCollisionObject*>(a), const_cast<btCollisionObject*>(b), cb);
+  return cb.found;
+}
+
+// A collider going away ends the contacts it stands for (silently: a contact has no exit call).
+void DropContactsOf(PhysicsWorld::Impl& w, Collider* c) {
+  for (auto it = w.contacts.begin(); it != w.contacts.end();) {
+    if (it->second.a == c || it->second.b == c)
+      it = w.contacts.erase(it);
+    else
+      ++it;
+  }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -281,6 +340,7 @@ void PhysicsWorld::Install() {
   PhysicsWorld& w = Get();
   // Installed right after a reset: whatever exits were queued belong to objects now gone.
   w.impl_->pendingExits.clear();
+  w.impl_->contacts.clear();
   Engine::AddSystem(&w);
 }
 
@@ -552,6 +612,7 @@ void PhysicsWorld::RemoveCollider(Collider* c) {
       ++it;
     }
   }
+  DropContactsOf(w, c);
   DetachFromWorld(w, *d);
   w.all.erase(std::remove(w.all.begin(), w.all.end(), d), w.all.end());
   w.fresh.erase(std::remove(w.fresh.begin(), w.fresh.end(), d), w.fresh.end());
@@ -584,6 +645,12 @@ void PhysicsWorld::OnSceneUnloading(Scene& scene) {
   for (auto it = w.touching.begin(); it != w.touching.end();) {
     if (inScene(it->second.a) || inScene(it->second.b))
       it = w.touching.erase(it);
+    else
+      ++it;
+  }
+  for (auto it = w.contacts.begin(); it != w.contacts.end();) {
+    if (inScene(it->second.a) || inScene(it->second.b))
+      it = w.contacts.erase(it);
     else
       ++it;
   }
@@ -758,9 +825,13 @@ void PhysicsWorld::FixedStep(float dt) {
     bd->lastVersion = tr->version();
   }
 
-  // Contacts and overlaps of this step.
+  // Contacts and overlaps of this step. Triggers pair part by part; solids pair thing by thing (a
+  // body with all its parts is one thing), and a contact lasts until the two have stayed apart for
+  // kContactRelease: a bus pressed against a wall, jiggling on its springs, touches it once.
   std::map<PairKey, PairState> now;
+  std::map<PairKey, ContactState> solidNow;  // started touching (within kContactStart) this step
   std::map<PairKey, std::vector<ContactPoint>> contacts;
+  std::set<PairKey> holding;  // with a contact point this step
   int nm = w.dispatcher->getNumManifolds();
   for (int i = 0; i < nm; ++i) {
     btPersistentManifold* m = w.dispatcher->getManifoldByIndexInternal(i);
@@ -774,19 +845,26 @@ void PhysicsWorld::FixedStep(float dt) {
       ColliderData* c1 = Resolve(t1, pt.m_index1);
       if (!c0 || !c1 || c0 == c1) continue;
       bool trig = c0->c->isTrigger || c1->c->isTrigger;
-      if (pt.getDistance() > (trig ? 0.f : 0.01f)) continue;
-      PairState st;
-      PairKey key = KeyFor(c0, c1, st, trig);
-      now.emplace(key, st);
-      if (!trig) {
-        // Normal as seen by the lower-id side (st.a): pointing away from the other one.
-        ContactPoint cp;
-        cp.point = FromBt((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f);
-        Vector3 nB = FromBt(pt.m_normalWorldOnB);  // from body1 towards body0
-        cp.normal = (st.a == c0->c) ? nB : -nB;
-        cp.separation = pt.getDistance();
-        contacts[key].push_back(cp);
+      if (trig) {
+        if (pt.getDistance() > 0.f) continue;
+        PairState st;
+        PairKey key = KeyFor(c0, c1, st, true);
+        now.emplace(key, st);
+        continue;
       }
+      ContactState cs;
+      PairKey key = ThingKeyFor(c0, c1, cs);
+      holding.insert(key);
+      if (pt.getDistance() > kContactStart) continue;
+      solidNow.emplace(key, cs);
+      // Normal as seen by the lower thing (cs.a): pointing away from the other one.
+      ContactPoint cp;
+      cp.point = FromBt((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f);
+      Vector3 nB = FromBt(pt.m_normalWorldOnB);  // from body1 towards body0
+      bool aIsFirst = ThingId(c0) == key.first;
+      cp.normal = aIsFirst ? nB : -nB;
+      cp.separation = pt.getDistance();
+      contacts[key].push_back(cp);
     }
   }
 
@@ -818,21 +896,32 @@ void PhysicsWorld::FixedStep(float dt) {
   for (const PairState& p : w.pendingExits) events.push_back({Event::TriggerExit, p.a, p.b, {}, Vector3(0.f)});
   w.pendingExits.clear();
   for (auto& [key, st] : w.touching)
-    if (st.trigger && !now.count(key)) events.push_back({Event::TriggerExit, st.a, st.b, {}, Vector3(0.f)});
-  for (auto& [key, st] : now) {
-    if (w.touching.count(key)) continue;
-    if (st.trigger) {
-      events.push_back({Event::TriggerEnter, st.a, st.b, {}, Vector3(0.f)});
-    } else {
-      events.push_back({Event::CollisionEnter, st.a, st.b, contacts[key], PreVelocity(st.a) - PreVelocity(st.b)});
-    }
-  }
+    if (!now.count(key)) events.push_back({Event::TriggerExit, st.a, st.b, {}, Vector3(0.f)});
+  for (auto& [key, st] : now)
+    if (!w.touching.count(key)) events.push_back({Event::TriggerEnter, st.a, st.b, {}, Vector3(0.f)});
   for (auto& [key, st] : swept) {
     if (now.count(key) || w.touching.count(key)) continue;
     events.push_back({Event::TriggerEnter, st.a, st.b, {}, Vector3(0.f)});
     events.push_back({Event::TriggerExit, st.a, st.b, {}, Vector3(0.f)});
   }
   w.touching = std::move(now);
+  // Solid contacts: a remembered one ends once the two have stayed apart long enough.
+  for (auto it = w.contacts.begin(); it != w.contacts.end();) {
+    if (holding.count(it->first) || solidNow.count(it->first) || StillClose(w, it->second)) {
+      it->second.apart = 0.f;
+    } else {
+      it->second.apart += dt;
+    }
+    if (it->second.apart >= kContactRelease)
+      it = w.contacts.erase(it);
+    else
+      ++it;
+  }
+  for (auto& [key, cs] : solidNow) {
+    if (w.contacts.count(key)) continue;
+    w.contacts.emplace(key, cs);
+    events.push_back({Event::CollisionEnter, cs.a, cs.b, contacts[key], PreVelocity(cs.a) - PreVelocity(cs.b)});
+  }
   Deliver(events);
 }
 

@@ -15,6 +15,9 @@
 //    exit is raised for both sides after the next step. Unloading a scene drops its objects' pairs
 //    silently (no callbacks into a scene that is going away).
 //  - Collision enter is raised when two solids start touching, at least one on a non-kinematic body.
+//    A body is one thing however many parts of it touch, and a contact lasts until the two have
+//    stayed apart for a moment (0.3 s beyond 25 cm), so resting, pushing or jiggling against
+//    something is one collision, not one per part or per bounce.
 #include <memory>
 
 #include "engine/core/Engine.h"

@@ -44,6 +44,13 @@ using namespace detail;
 //   curve rises steeply from zero), so a parked, braked bus stays put; and since no tyre ever gets
 //   more than what cancels its slip, nothing overshoots into low-speed jitter.
 //
+// Losses. Rolling resistance (rollingResistance * load * radius) and damping (dampingRate * |spin|)
+//   are torques on the wheel that work like a light brake: they oppose the spin and never turn it
+//   round, so a wheel that rolls slowly with nothing driving it comes to rest at exactly 0 rpm.
+//
+// Reverse gear. Backward motor torque fades linearly over the last 30 % below reverseSpeedLimit
+//   (tread speed, m/s) and is gone at the limit.
+//
 // Forces go on the body at the contact point raised by forceAppPointDistance along the suspension.
 
 namespace {
@@ -108,6 +115,15 @@ struct WheelStep {
   float vf0 = 0.f, vs0 = 0.f, vRef = kMinSpeed;
 };
 
+// Motor torque after the reverse gear's limit, at this tread speed (m/s, + forward).
+float GovernedTorque(const WheelCollider& w, float tread) {
+  float t = w.motorTorque;
+  if (t >= 0.f || w.reverseSpeedLimit <= 0.f) return t;
+  float back = std::max(0.f, -tread);
+  float fade = Mathf::Clamp01((w.reverseSpeedLimit - back) / (0.3f * w.reverseSpeedLimit));
+  return t * fade;
+}
+
 float BrakeAlone(float spin, float brakeCap, float inertia) {
   float dw = brakeCap / inertia;
   return std::fabs(spin) <= dw ? 0.f : spin - std::copysign(dw, spin);
@@ -149,8 +165,9 @@ void SimulateWheels(PhysicsWorld::Impl& world, BodyData& bd, float dt) {
     float travel = std::max(0.f, wc->suspensionDistance);
     s.r = std::max(0.01f, wc->radius);
     s.inertia = std::max(0.5f * wc->mass * s.r * s.r, 0.01f);
-    s.spin = wc->omega_ + dt * wc->motorTorque / s.inertia;
-    s.brakeCap = std::max(0.f, wc->brakeTorque) * dt;
+    s.spin = wc->omega_ + dt * GovernedTorque(*wc, wc->omega_ * s.r) / s.inertia;
+    // Brake plus the wheel's own losses (the rolling part is added once the load is known).
+    s.brakeCap = (std::max(0.f, wc->brakeTorque) + std::max(0.f, wc->dampingRate) * std::fabs(wc->omega_)) * dt;
 
     RayQuery q;
     q.hitTriggers = false;
@@ -176,6 +193,7 @@ void SimulateWheels(PhysicsWorld::Impl& world, BodyData& bd, float dt) {
     float rest = (1.f - Mathf::Clamp01(wc->suspensionSpring.targetPosition)) * travel;
     s.load = std::max(0.f, wc->sprungMass_ * gMag * upright + wc->suspensionSpring.spring * (compression - rest) +
                                wc->suspensionSpring.damper * compressionSpeed);
+    s.brakeCap += std::max(0.f, wc->rollingResistance) * s.load * s.r * dt;
 
     Vector3 n = h.normal;
     Vector3 steerFwd = mountRot * (Quat::AngleAxis(wc->steerAngle, Vec::up) * Vec::forward);

@@ -54,6 +54,14 @@ class WheelCollider final : public Component {
   float motorTorque = 0.f;  // N·m, positive drives forward
   float brakeTorque = 0.f;  // N·m, >= 0
   float steerAngle = 0.f;   // degrees about the wheel's up, negative to the left
+  // What a real wheel loses while it turns: rolling resistance (a coefficient of the wheel's load,
+  // as a drag force at the tyre) and damping (bearings and driveline, N·m per rad/s of spin). Both
+  // only ever slow the wheel down, so slow rolling dies out and a wheel comes to rest at exactly 0.
+  float rollingResistance = 0.012f;
+  float dampingRate = 0.25f;
+  // Reverse gear: motor torque that turns the wheel backwards fades out as its tread approaches
+  // this speed backwards (m/s); 0 leaves reverse unlimited.
+  float reverseSpeedLimit = 0.f;
 
   float rpm() const { return rpm_; }
   bool isGrounded() const { return grounded_; }

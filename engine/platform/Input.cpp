@@ -182,12 +182,44 @@ float Input::GetAxis(const std::string& name) {
   return Mathf::Clamp(v, -1.f, 1.f);
 }
 
-void Input::FeedPointer(bool down, Vector2 px) { S().queue.push_back(PointerEvent{down, px}); }
-void Input::FeedPointerMove(Vector2 px) { S().queue.push_back(MoveEvent{px}); }
-void Input::FeedTouch(int id, TouchPhase phase, Vector2 px) { S().queue.push_back(TouchEvent{id, phase, px}); }
-void Input::FeedKey(KeyCode k, bool down) { S().queue.push_back(KeyEvent{k, down}); }
-void Input::FeedAcceleration(Vector3 a) { S().accel = a; }
-void Input::FeedAxis(const std::string& name, float value) { S().axes[name] = value; }
+namespace {
+std::function<void(const InputFeed&)>& Observer() {
+  static std::function<void(const InputFeed&)> observer;
+  return observer;
+}
+void Observe(const InputFeed& f) {
+  if (Observer()) Observer()(f);
+}
+}  // namespace
+
+void SetInputFeedObserver(std::function<void(const InputFeed&)> observer) { Observer() = std::move(observer); }
+
+using Feed = InputFeed::Kind;
+
+void Input::FeedPointer(bool down, Vector2 px) {
+  Observe({.kind = Feed::Pointer, .down = down, .pixels = px});
+  S().queue.push_back(PointerEvent{down, px});
+}
+void Input::FeedPointerMove(Vector2 px) {
+  Observe({.kind = Feed::Move, .pixels = px});
+  S().queue.push_back(MoveEvent{px});
+}
+void Input::FeedTouch(int id, TouchPhase phase, Vector2 px) {
+  Observe({.kind = Feed::Touch, .pixels = px, .fingerId = id, .phase = phase});
+  S().queue.push_back(TouchEvent{id, phase, px});
+}
+void Input::FeedKey(KeyCode k, bool down) {
+  Observe({.kind = Feed::Key, .down = down, .key = k});
+  S().queue.push_back(KeyEvent{k, down});
+}
+void Input::FeedAcceleration(Vector3 a) {
+  Observe({.kind = Feed::Tilt, .tilt = a});
+  S().accel = a;
+}
+void Input::FeedAxis(const std::string& name, float value) {
+  Observe({.kind = Feed::Axis, .axis = name, .value = value});
+  S().axes[name] = value;
+}
 
 bool PointerPressedIn(const Rect& r, bool elementActive) {
   return elementActive && Input::GetMouseButtonDown(0) && r.Contains(Input::mousePosition());

@@ -3,6 +3,7 @@
 // touches, tilt, the back key, keyboard keys for desktop driving and the virtual button "Jump".
 // The platform (SDL events, or the headless script runner) feeds it; the engine latches the
 // per-frame edges at the start of every frame.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,22 @@ class Input {
   static void Reset();
   static EngineSystem& System();
 };
+
+// One call of a Feed* function, as an input recorder sees it.
+struct InputFeed {
+  enum class Kind { Pointer, Move, Touch, Key, Tilt, Axis } kind = Kind::Pointer;
+  bool down = false;         // Pointer, Key
+  Vector2 pixels{0, 0};      // Pointer, Move, Touch
+  int fingerId = 0;          // Touch
+  TouchPhase phase = TouchPhase::Began;
+  KeyCode key = KeyCode::None;
+  Vector3 tilt{0.f};
+  std::string axis{};        // Axis
+  float value = 0.f;
+};
+
+// Sees every fed input, from whichever source, before it is queued (null: nobody listens).
+void SetInputFeedObserver(std::function<void(const InputFeed&)> observer);
 
 // The button press rule shared by every screen: pressed this frame when the primary pointer went
 // down this frame inside the rectangle (pixels, bottom-left) and the element is active.

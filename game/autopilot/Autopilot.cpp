@@ -30,7 +30,7 @@ float Tuning(const char* name, float fallback) {
 constexpr int kGasFinger = 1, kBrakeFinger = 2, kLeftFinger = 3, kRightFinger = 4, kWheelFinger = 5;
 
 constexpr float kCruise = 9.f;        // m/s on straight road (a speed value of 27)
-const float kObstacleClearance = Tuning("AUTOPILOT_CLEAR", 2.6f);      // metres from the path to what stands beside it
+const float kObstacleClearance = Tuning("AUTOPILOT_CLEAR", 2.75f);      // metres from the path to what stands beside it
 const float kExtraRoomAfterCrash = Tuning("AUTOPILOT_CRASHROOM", 0.6f);  // more for something the bus has hit
 const float kLookAhead = Tuning("AUTOPILOT_LOOK", 8.f);                  // metres of road the bot aims along, at least
 constexpr float kWheelStep = 8.f;  // degrees a frame the finger turns the wheel: a steady hand, like the arrows
@@ -106,6 +106,11 @@ void Autopilot::OnSceneLoaded(Scene& s) {
   inLevel_ = false;
   if (s.name() == "Levels") {
     inLevel_ = true;
+    // Watching a whole session: each drive has an outcome of its own.
+    if (!quitAtResult) {
+      outcome.clear();
+      reported_ = false;
+    }
     level_ = PlayerPrefs::GetInt("SelectLevel");
     freeRide_ = PlayerPrefs::GetInt("FreeRide") == 1;
     phase_ = Phase::ToPickUp;
@@ -297,10 +302,14 @@ void Autopilot::Update() {
       std::printf("%s\n", outcome.c_str());
       std::fflush(stdout);
       Application::Quit();
+    } else if (!drives && !reported_ && Time::unscaledTime - phaseSince_ > 0.3) {
+      std::printf("%s\n", outcome.c_str());
+      std::fflush(stdout);
+      reported_ = true;
     }
     return;
   }
-  if (!inLevel_ || SceneManager::GetActiveScene().name() != "Levels") return;
+  if (!drives || !inLevel_ || SceneManager::GetActiveScene().name() != "Levels") return;
 
   // Screens that stand between the player and the road.
   if (Visible("tut_gotit")) return Tap("tut_gotit");
@@ -314,6 +323,13 @@ void Autopilot::Update() {
                   static_cast<double>(mostTilt_));
     outcome = line;
     phaseSince_ = Time::time;
+    return;
+  }
+
+  // Nothing to drive with until the pedals are on screen (the tutorial, a hint or the pause screen
+  // may still be coming up): a player's hands wait too, where they are.
+  if (!Visible("gasPedal")) {
+    stuckSince_ = Time::time;
     return;
   }
 
@@ -437,8 +453,10 @@ void Autopilot::Drive(CarControllerV22& car) {
       break;
   }
 
-  // Stuck against something with the gas down: back off a few metres, then carry on.
+  // Stuck against something with the gas down: back off a few metres, then carry on. The time
+  // counts from when the gas went down, so a drive that starts after the tutorial is not "stuck".
   bool wantsToMove = vTarget > 0.5f;
+  if (!held_[kGasFinger]) stuckSince_ = Time::time;
   if (wantsToMove && held_[kGasFinger] && std::fabs(v) < 0.2f && !reversing_) {
     if (Time::time - stuckSince_ > 2.5) {
       reversing_ = true;
@@ -495,6 +513,12 @@ void Autopilot::Drive(CarControllerV22& car) {
     if (!held_[kWheelFinger]) {
       wheelAngle_ = 0.f;
       HoldAt(kWheelFinger, c + Vector2(0.f, r), true);
+      wheelGrabbedAt_ = Time::unscaledTime;
+      return;
+    }
+    if (!car.steeringWheelIsTouching && Time::unscaledTime - wheelGrabbedAt_ > 0.2) {
+      // The wheel did not take the finger (it was not on screen yet): lift it and grab again.
+      HoldAt(kWheelFinger, c + Vector2(0.f, r), false);
       return;
     }
     float current = wheelAngle_;

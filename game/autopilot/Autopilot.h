@@ -23,6 +23,8 @@ class Autopilot : public engine::Behaviour {
  public:
   // When a result screen loads: quit and print the outcome (headless runs), or keep watching.
   bool quitAtResult = true;
+  // False: the bot touches nothing and only prints the outcome of each drive (a replayed recording).
+  bool drives = true;
   // The outcome line once a drive has ended, e.g. "level 3: complete, time left 41 s, crashes 0".
   std::string outcome;
 
@@ -95,7 +97,9 @@ class Autopilot : public engine::Behaviour {
   double lastTap_ = -10;
   bool held_[8] = {};
   float wheelAngle_ = 0.f;  // the wheel finger's angle round the wheel centre, degrees
+  double wheelGrabbedAt_ = 0;
   bool inLevel_ = false;
+  bool reported_ = false;
   // How the drive went, for the free ride's report.
   float lowest_ = 1e9f;
   bool reversing_ = false;

@@ -26,8 +26,14 @@ void LeaveStartScene() {
 }
 }  // namespace
 
+void MenuStartKeys() {
+  if (!PlayerPrefs::HasKey("Unlock_Levels")) PlayerPrefs::SetInt("Unlock_Levels", 1);
+  PlayerPrefs::SetInt("BusStatus1", 1);
+}
+
 void StartCareerLevel(int level) {
   engine::Log::Write("quick start: career level " + std::to_string(level));
+  MenuStartKeys();
   PlayerPrefs::SetInt("SelectLevel", level);
   PlayerPrefs::SetInt("FreeRide", 0);
   LeaveStartScene();
@@ -41,6 +47,7 @@ void StartInScene(const std::string& scene) {
 
 void StartFreeRide() {
   engine::Log::Write("quick start: free ride");
+  MenuStartKeys();
   int level = PlayerPrefs::GetInt("SelectLevel");
   // The level set-up places the free-ride world only for a valid level choice.
   if (level < 1 || level > 30) PlayerPrefs::SetInt("SelectLevel", 1);

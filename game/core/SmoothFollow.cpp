@@ -3,6 +3,9 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/physics/Collider.h"
 #include "engine/platform/PlayerPrefs.h"
 #include "game/core/InGameManager.h"
 #include "game/world/ParkingTrigger.h"
@@ -154,6 +157,20 @@ void SmoothFollow::Start() {
         a->transform()->SetParent(target, false);
         a->transform()->localPosition = onBus->localPosition;
         a->transform()->set_localEulerAngles(onBus->localEuler);
+        // The cockpit view sits at the driver's eye of this bus, where the bus has one: inside the
+        // cab whatever its length, with the bonnet in view over the dashboard.
+        if (a == camLocation3)
+          if (Transform* eye = target->Find("DriverEye")) {
+            a->transform()->localPosition = eye->localPosition;
+            a->transform()->localRotation = eye->localRotation;
+          }
+        // The side views stand at the chase height (the rig's rule), so they look down from there
+        // at the middle of the bus: the bus sits mid-screen, above the dashboard, not under it.
+        if (a == camLocation4 || a == camLocation5) {
+          Vector3 from{onBus->localPosition.x, height, onBus->localPosition.z};
+          Vector3 look = Vector3(0.f, 1.5f, 0.f) - from;
+          if (glm::length(look) > 1e-3f) a->transform()->localRotation = Quat::LookRotation(glm::normalize(look));
+        }
       }
   }
   // Start behind the bus rather than gliding in from wherever the scene left the camera.
@@ -227,7 +244,7 @@ void SmoothFollow::LateUpdate() {
     case 1: {
       Vector3 p = target->position() - (headingRotation * Vec::forward) * distance;
       p.y = currentHeight;
-      me->set_position(p);
+      me->set_position(KeepOutOfScenery(p));
       me->LookAt(target);
       break;
     }
@@ -242,6 +259,43 @@ void SmoothFollow::LateUpdate() {
     case 5: atHeight(camLocation5); break;
     default: break;
   }
+}
+
+Vector3 SmoothFollow::KeepOutOfScenery(Vector3 wanted) {
+  // From the roof of the bus (its own body and every trigger are not in the way) to the camera.
+  Rigidbody* own = target->GetComponentInParent<Rigidbody>();
+  Vector3 roof = target->position() + target->up() * 3.f;
+  Vector3 ray = wanted - roof;
+  float full = glm::length(ray);
+  if (full < 1e-3f) return wanted;
+  Vector3 dir = ray / full;
+  float allowed = full;
+  for (const RaycastHit& h : Physics::RaycastAll(roof, dir, full + chaseClearance, Physics::DefaultRaycastLayers,
+                                                 QueryTriggerInteraction::Ignore)) {
+    if (own && h.rigidbody == own) continue;
+    if (h.collider && h.collider->gameObject()->CompareTag("Player")) continue;
+    // Lamp posts and tree trunks flick past the view; only something the size of a wall blocks it.
+    if (auto* box = dynamic_cast<BoxCollider*>(h.collider)) {
+      Vector3 s = box->size * box->transform()->lossyScale();
+      if (std::fabs(s.x) < 1.f && std::fabs(s.z) < 1.f) continue;
+    }
+    allowed = std::max(std::min(chaseNearest, full), h.distance - chaseClearance);
+    break;
+  }
+  // In at once, out gently, so the view does not jump back as the bus clears a corner.
+  if (allowed < chaseReach_)
+    chaseReach_ = allowed;
+  else
+    chaseReach_ = Mathf::Lerp(chaseReach_, allowed, chaseRelax * Time::deltaTime);
+  chaseReach_ = std::min(chaseReach_, full);
+  return roof + dir * chaseReach_;
+}
+
+void BayViewAnchor::Update() {
+  if (moved || !dropA || !dropB || !dropView || !dropA->stopped2 || !dropB->stopped2) return;
+  transform()->set_position(dropView->transform()->position());
+  transform()->set_rotation(dropView->transform()->rotation());
+  moved = true;
 }
 
 // ------------------------------------------------------------------------------------ CamManager

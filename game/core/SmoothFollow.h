@@ -75,7 +75,17 @@ class SmoothFollow : public engine::Behaviour {
 
   static void RegisterOperations(engine::OperationTable<SmoothFollow>& t);
 
+  // The chase camera stays out of buildings: a cast from the bus's roof to where the camera would
+  // be pulls the camera in to just before whatever is in the way, and it eases back out after.
+  float chaseClearance = 0.5f;  // metres kept in front of what the cast hit
+  float chaseNearest = 4.f;     // the closest the camera comes to the bus's roof
+  float chaseRelax = 2.f;       // rate of easing back out, per second
+  // The reach the chase camera has now (what the last cast allowed, eased), metres from the roof.
+  float chaseReach() const { return chaseReach_; }
+
  private:
+  engine::Vector3 KeepOutOfScenery(engine::Vector3 wanted);
+  float chaseReach_ = 1e9f;
   void ChooseCareerTheme();
   void ActivateLevel();
   void ShowBus();
@@ -103,6 +113,19 @@ class BusFrameAnchor : public engine::Behaviour {
  public:
   engine::Vector3 localPosition{0.f};
   engine::Vector3 localEuler{0.f};
+};
+
+// The pick-up view's anchor ("CamLocation1"), which the rig also glides to for the first seconds in
+// the drop-off bay: once the bus stands in both drop-off volumes, it moves to the drop-off view
+// ("CamLocation2"), so those seconds show the bus and the children leaving it, not the pick-up.
+class BayViewAnchor : public engine::Behaviour {
+  BUSGAME_COMPONENT(BayViewAnchor)
+ public:
+  ParkingTrigger* dropA = nullptr;   // "Trigger3"
+  ParkingTrigger2* dropB = nullptr;  // "Trigger4"
+  engine::GameObject* dropView = nullptr;
+  bool moved = false;
+  void Update() override;
 };
 
 }  // namespace game

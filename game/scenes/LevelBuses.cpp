@@ -8,6 +8,7 @@
 #include "engine/ui/ScreenElements.h"
 #include "game/scenes/LevelsScene.h"
 #include "game/vehicle/BusCatalogue.h"
+#include "game/vehicle/BusRecovery.h"
 #include "game/vehicle/CarControllerV22.h"
 #include "game/vehicle/PlayerBus.h"
 
@@ -51,6 +52,7 @@ void BuildPlayerBuses(LevelSceneParts& parts) {
   parts.mobileController = controls.root;
   parts.buses.clear();
 
+  const std::vector<LaneLine> lanes = BusRecovery::LanesOf(parts.roadCentres, parts.laneWidth);
   const int selected = engine::PlayerPrefs::GetInt("SelectBus");
   const int count = static_cast<int>(BusCatalogue().size());
   if (count == 0) {
@@ -78,6 +80,7 @@ void BuildPlayerBuses(LevelSceneParts& parts) {
     engine::GameObject** drop[] = {&car->dropChar1, &car->dropChar2, &car->dropChar3, &car->dropChar4, &car->dropChar5};
     for (size_t k = 0; k < 5 && k < parts.dropChars.size(); ++k) *drop[k] = parts.dropChars[k];
     car->guiHeight = 0.f;
+    car->gameObject()->AddComponent<BusRecovery>()->lanes = lanes;
     // Only the chosen bus runs; the level set-up switches them again by "SelectBus".
     car->gameObject()->SetActive(i == selected);
     parts.buses.push_back(car->gameObject());

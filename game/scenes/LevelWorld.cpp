@@ -163,6 +163,32 @@ GameObject* BuildProp(WorldKit& kit, const Prop& p, Transform* parent, const std
   return g;
 }
 
+// A solid fence round the edge of the ground, so nothing drives off the world: a stone wall with a
+// darker coping, just inside the ground's rim.
+void BuildEdgeFence(WorldKit& kit, Vector3 lo, Vector3 hi, Transform* parent) {
+  constexpr float kHeight = 2.2f, kThick = 1.f, kInset = 1.5f;
+  float x0 = lo.x + kInset, x1 = hi.x - kInset, z0 = lo.z + kInset, z1 = hi.z - kInset;
+  struct Side {
+    const char* name;
+    Vector3 centre, size;
+  } sides[4] = {
+      {"EdgeFenceSouth", {(x0 + x1) * 0.5f, kHeight * 0.5f, z0}, {x1 - x0 + kThick, kHeight, kThick}},
+      {"EdgeFenceNorth", {(x0 + x1) * 0.5f, kHeight * 0.5f, z1}, {x1 - x0 + kThick, kHeight, kThick}},
+      {"EdgeFenceWest", {x0, kHeight * 0.5f, (z0 + z1) * 0.5f}, {kThick, kHeight, z1 - z0 + kThick}},
+      {"EdgeFenceEast", {x1, kHeight * 0.5f, (z0 + z1) * 0.5f}, {kThick, kHeight, z1 - z0 + kThick}},
+  };
+  for (const Side& s : sides) {
+    MeshBuilder b;
+    b.Add(*Mesh::Box(s.size), Vector3(0.f), Quat::identity(), Vec::one, Color(0.55f, 0.52f, 0.48f));
+    b.Add(*Mesh::Box({s.size.x + 0.2f, 0.2f, s.size.z + 0.2f}), Vector3(0, s.size.y * 0.5f, 0), Quat::identity(),
+          Vec::one, Color(0.38f, 0.36f, 0.34f));
+    GameObject* g = Empty(s.name, parent, s.centre);
+    auto* r = g->AddComponent<MeshRenderer>(b.Build(s.name), kit.mats[kMatPlain]);
+    r->isStatic = true;
+    g->AddComponent<BoxCollider>()->size = s.size;
+  }
+}
+
 // A painted bay on the road around two volumes: a tinted surface and a yellow outline.
 void PaintBay(WorldKit& kit, const Volume& a, const Volume& b, Transform* parent, const std::string& name) {
   Vector3 ca = a.centre, cb = b.centre;
@@ -249,7 +275,8 @@ GameObject* PlaceFigure(const std::string& name, const std::string& tag, Vector3
   return g;
 }
 
-void BuildCameras(const std::vector<CameraAnchor>& cams, Transform* parent) {
+std::vector<GameObject*> BuildCameras(const std::vector<CameraAnchor>& cams, Transform* parent) {
+  std::vector<GameObject*> out;
   for (const CameraAnchor& c : cams) {
     GameObject* g = GameObject::Create(c.name, parent);
     if (c.frame == "bus") {
@@ -262,7 +289,26 @@ void BuildCameras(const std::vector<CameraAnchor>& cams, Transform* parent) {
       g->transform()->set_position(c.position);
       g->transform()->set_eulerAngles(c.euler);
     }
+    out.push_back(g);
   }
+  return out;
+}
+
+GameObject* Named(const std::vector<GameObject*>& list, const std::string& name) {
+  for (GameObject* g : list)
+    if (g->name == name) return g;
+  return nullptr;
+}
+
+// The bay views look at the middle of their bay, a little above the road, where the bus stands
+// and the children walk: the whole bus and its bay in the frame.
+void AimAtBay(GameObject* anchor, const Volume* a, const Volume* b) {
+  if (!anchor || !a || !b) return;
+  Vector3 bay = (Vector3(a->centre) + Vector3(b->centre)) * 0.5f;
+  bay.y = 1.2f;
+  Vector3 look = bay - anchor->transform()->position();
+  if (glm::length(look) < 1e-3f) return;
+  anchor->transform()->set_rotation(Quat::LookRotation(glm::normalize(look), Vec::up));
 }
 
 // The arrow of the route guidance: a flat chevron, unlit, no collider.
@@ -294,6 +340,7 @@ void BuildRouteGuide(WorldKit& kit, const LevelData& L, Transform* root, GameObj
 void BuildLevel(WorldKit& kit, const LevelData& L, GameObject* root, GameObject* objs) {
   Transform* rt = root->transform();
   const Volume* vol[4] = {nullptr, nullptr, nullptr, nullptr};
+  GameObject* trig[4] = {nullptr, nullptr, nullptr, nullptr};
   for (const Volume& v : L.volumes) {
     GameObject* g = Empty(v.name, rt, v.centre, v.yaw);
     auto* box = g->AddComponent<BoxCollider>();
@@ -304,7 +351,10 @@ void BuildLevel(WorldKit& kit, const LevelData& L, GameObject* root, GameObject*
     else
       g->AddComponent<ParkingTrigger>();
     for (int i = 0; i < 4; ++i)
-      if (v.name == "Trigger" + std::to_string(i + 1)) vol[i] = &v;
+      if (v.name == "Trigger" + std::to_string(i + 1)) {
+        vol[i] = &v;
+        trig[i] = g;
+      }
   }
   if (vol[0] && vol[1]) {
     PaintBay(kit, *vol[0], *vol[1], rt, "PickUpBay");
@@ -373,7 +423,17 @@ void BuildLevel(WorldKit& kit, const LevelData& L, GameObject* root, GameObject*
     spot->transform()->localPosition = f.local;
     spot->transform()->localRotation = Quat::Euler(0.f, f.localYaw, 0.f);
   }
-  BuildCameras(L.cameras, rt);
+  std::vector<GameObject*> anchors = BuildCameras(L.cameras, rt);
+  GameObject* pickView = Named(anchors, "CamLocation1");
+  GameObject* dropView = Named(anchors, "CamLocation2");
+  AimAtBay(pickView, vol[0], vol[1]);
+  AimAtBay(dropView, vol[2], vol[3]);
+  if (pickView && dropView && trig[2] && trig[3]) {
+    auto* v = pickView->AddComponent<BayViewAnchor>();
+    v->dropA = trig[2]->GetComponent<ParkingTrigger>();
+    v->dropB = trig[3]->GetComponent<ParkingTrigger2>();
+    v->dropView = dropView;
+  }
   BuildRouteGuide(kit, L, rt, stopMarker);
 
   Transform* ot = objs ? objs->transform() : rt;
@@ -526,6 +586,13 @@ void BuildLevelWorld(LevelSceneParts& parts, const std::shared_ptr<void>& preloa
     g->layer = sceneryLayer;
     g->AddComponent<BoxCollider>()->size = s.size;
   }
+  BuildEdgeFence(kit, data->groundMin, data->groundMax, solids->transform());
+  for (const Road& r : data->town.roads) {
+    std::vector<Vector3> centre;
+    for (const glm::vec3& q : r.points) centre.push_back(q);
+    parts.roadCentres.push_back(std::move(centre));
+  }
+  parts.laneWidth = data->town.road.laneWidth;
 
   BuildSceneryMovers(data->town, M[kMatPlain]);
   BuildRailTunnels(kit.signals, data->town);

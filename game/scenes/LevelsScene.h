@@ -30,6 +30,9 @@ struct LevelSceneParts {
   // dropChar1..dropChar5: one set for the scene, moved to the active level's drop-off on the first
   // frame (the bus's drop-off fields point at these).
   std::vector<engine::GameObject*> dropChars;
+  // The town's lanes (traffic keeps right), where a bus that came to grief is put back.
+  std::vector<std::vector<engine::Vector3>> roadCentres;
+  float laneWidth = 3.5f;
   // Buses.
   std::vector<engine::GameObject*> buses;        // bus bodies by "SelectBus" 0 to 9
   engine::GameObject* mobileController = nullptr;  // on-screen driving controls

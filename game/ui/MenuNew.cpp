@@ -1,11 +1,14 @@
 #include "game/ui/MenuNew.h"
 
+#include "game/core/QuickStart.h"
+
 #include "engine/core/Log.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
 #include "engine/platform/AddressOpener.h"
 #include "engine/platform/PlayerPrefs.h"
 #include "game/core/Loading.h"
+#include "game/core/QuickStart.h"
 #include "game/world/LevelSet.h"
 #include "game/services/AdController.h"
 #include "game/services/AdManager.h"
@@ -29,8 +32,7 @@ void MenuNew::Show(GameObject* page, bool on) {
 
 void MenuNew::Awake() {
   instance = this;
-  if (!PlayerPrefs::HasKey("Unlock_Levels")) PlayerPrefs::SetInt("Unlock_Levels", 1);
-  PlayerPrefs::SetInt("BusStatus1", 1);
+  MenuStartKeys();
   HideAllPages();
   if (AdController::instance) AdController::instance->ShowBanner();
   if (Menunumber == 2) {

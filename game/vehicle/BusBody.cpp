@@ -343,6 +343,16 @@ GameObject* BuildBusBody(const BusSpec& s, const std::string& name, Transform* p
 
   const bool fromModel = model && VisualsFromModel(*model, s, root, parts);
   if (!fromModel) BuildPlainVisuals(s, root, parts);
+  // The driver's eye, for the cockpit view: on the driver's side at the windscreen (the cab is
+  // solid, so the eye sits on its glass), looking down enough that the bonnet, or the road just
+  // ahead of a flat front, shows over the dashboard of the cockpit picture.
+  {
+    const bool school = s.style == "school";
+    const float cabFront = hl - (school ? 1.3f : 0.f);
+    GameObject* eye = GameObject::Create("DriverEye", root->transform());
+    eye->transform()->localPosition = {-hw + 0.65f, std::min(H - 0.4f, 2.4f), cabFront + 0.05f};
+    eye->transform()->set_localEulerAngles({school ? 12.f : 9.f, 0.f, 0.f});
+  }
 
   // Wheels: models under the root (the controller puts them on the ground each frame).
   struct Mount {
@@ -392,6 +402,9 @@ GameObject* BuildBusBody(const BusSpec& s, const std::string& name, Transform* p
     wc->mass = s.wheelMass;
     wc->forwardFriction = s.forwardFriction;
     wc->sidewaysFriction = s.sidewaysFriction;
+    wc->rollingResistance = s.rollingResistance;
+    wc->dampingRate = s.wheelDamping;
+    wc->reverseSpeedLimit = s.reverseSpeed / 3.f;  // speed value to tread m/s
     switch (i) {
       case 0: parts.wheelFL = wc; break;
       case 1: parts.wheelFR = wc; break;

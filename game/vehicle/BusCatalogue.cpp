@@ -82,6 +82,9 @@ BusSpec ParseOne(const json& j) {
     if (f.contains("sideways")) b.sidewaysFriction = CurveOf(f["sideways"]);
   }
   b.antiRoll = j.value("antiRoll", b.antiRoll);
+  b.rollingResistance = j.value("rollingResistance", b.rollingResistance);
+  b.wheelDamping = j.value("wheelDamping", b.wheelDamping);
+  b.reverseSpeed = j.value("reverseSpeed", b.reverseSpeed);
   b.engineTorque = j.value("engineTorque", b.engineTorque);
   b.brake = j.value("brake", b.brake);
   b.maxSpeed = j.value("maxSpeed", b.maxSpeed);

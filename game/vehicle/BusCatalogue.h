@@ -35,6 +35,11 @@ struct BusSpec {
   float suspensionDistance = 0.3f, spring = 80000.f, damper = 9600.f, targetPosition = 0.5f;
   engine::WheelFrictionCurve forwardFriction, sidewaysFriction;
   float antiRoll = 27000.f;                 // per axle, N at full travel difference
+  // A heavy vehicle's losses and reverse gear (see WheelCollider): rolling resistance of the tyres,
+  // driveline drag per wheel (N·m per rad/s), and the reverse gear's top speed (speed value).
+  float rollingResistance = 0.012f;
+  float wheelDamping = 0.25f;
+  float reverseSpeed = 0.f;  // 0: unlimited
 
   // Drivetrain.
   float engineTorque = 5000.f;  // N·m per driven wheel at torque factor 1

@@ -263,4 +263,73 @@ TEST_F(WheelFixture, ParkedBusResistsAShoveWithBrakes) {
   EXPECT_LT(Vec::Distance(settled, bus.position()), 0.01f);
 }
 
+// A wheel loses energy as it rolls: a car left rolling slowly with nothing driving or braking it
+// comes to rest, wheels at exactly 0 rpm, forward or backward; without losses it would roll on.
+struct RollCase {
+  const char* name;
+  float speed;  // m/s along the car's forward
+  float rolling, damping;
+  bool stops;
+};
+
+class SlowRolling : public WheelFixture, public ::testing::WithParamInterface<RollCase> {};
+
+TEST_P(SlowRolling, DiesOutOnlyWithLosses) {
+  const RollCase& c = GetParam();
+  Ground();
+  VehicleTestRig car(VehicleTestRig::Bus());
+  for (auto* w : car.wheels) {
+    w->rollingResistance = c.rolling;
+    w->dampingRate = c.damping;
+  }
+  Seconds(1.f);
+  car.body->set_velocity({0, 0, c.speed});
+  Seconds(12.f);
+  if (c.stops) {
+    EXPECT_LT(std::fabs(car.forwardSpeed()), 0.01f);
+    for (auto* w : car.wheels) EXPECT_EQ(w->rpm(), 0.f) << w->gameObject()->name;
+  } else {
+    EXPECT_GT(std::fabs(car.forwardSpeed()), 0.5f * std::fabs(c.speed));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SlowRolling,
+                         ::testing::Values(RollCase{"Backward", -0.4f, 0.012f, 0.25f, true},
+                                           RollCase{"Forward", 1.f, 0.012f, 0.25f, true},
+                                           RollCase{"BackwardNoLosses", -0.4f, 0.f, 0.f, false}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+TEST_F(WheelFixture, LossesSlowAFastCarMoreThanASlowOne) {
+  // Driveline damping grows with speed: from 20 m/s the first second costs more than from 5 m/s.
+  float lost[2];
+  float from[2] = {5.f, 20.f};
+  for (int k = 0; k < 2; ++k) {
+    Engine::Reset();
+    PhysicsWorld::Install();
+    Ground();
+    VehicleTestRig car(VehicleTestRig::Bus());
+    for (auto* w : car.wheels) w->dampingRate = 15.f;
+    Seconds(1.f);
+    car.body->set_velocity({0, 0, from[k]});
+    for (auto* w : car.wheels) w->omega_ = from[k] / w->radius;
+    Seconds(1.f);
+    lost[k] = from[k] - car.forwardSpeed();
+  }
+  EXPECT_GT(lost[1], 2.f * lost[0]);
+}
+
+TEST_F(WheelFixture, ReverseGearLimitsBackwardSpeedOnly) {
+  Ground();
+  VehicleTestRig car(VehicleTestRig::Bus());
+  for (auto* w : car.wheels) w->reverseSpeedLimit = 4.f;
+  Seconds(1.f);
+  car.Motor(-4000.f);
+  Seconds(15.f);
+  EXPECT_LT(car.forwardSpeed(), -3.f) << "reverses";
+  EXPECT_GT(car.forwardSpeed(), -4.05f) << "but no faster than the gear allows";
+  car.Motor(4000.f);
+  Seconds(15.f);
+  EXPECT_GT(car.forwardSpeed(), 10.f) << "forward is not limited by the reverse gear";
+}
+
 }  // namespace physics_test

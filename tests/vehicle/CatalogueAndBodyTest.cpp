@@ -122,3 +122,24 @@ TEST_F(BodyTest, LevelGetsTenBusesWithOnlyTheChosenOneRunning) {
 }
 
 }  // namespace
+
+// The cockpit view sits at each bus's own windscreen, on the driver's side, whatever its length.
+TEST(DriverEye, EveryBusHasOneAtItsWindscreen) {
+  engine::Engine::Reset();
+  const auto& cat = game::BusCatalogue();
+  for (size_t i = 0; i < cat.size(); ++i) {
+    game::BusParts parts;
+    engine::GameObject* root = game::BuildBusBody(static_cast<int>(i), nullptr, false, parts);
+    ASSERT_NE(root, nullptr);
+    engine::Transform* eye = root->transform()->Find("DriverEye");
+    ASSERT_NE(eye, nullptr) << cat[i].name;
+    engine::Vector3 p = eye->localPosition;
+    float hl = cat[i].length * 0.5f;
+    EXPECT_LT(p.x, 0.f) << cat[i].name << ": the driver sits on the left";
+    EXPECT_LE(p.z, hl + 0.1f) << cat[i].name << ": not out in front of the bus";
+    EXPECT_GT(p.z, hl - 1.6f) << cat[i].name << ": at the front, not inside the bus";
+    EXPECT_GT(p.y, 1.8f) << cat[i].name;
+    EXPECT_LT(p.y, cat[i].height) << cat[i].name;
+  }
+  engine::Engine::Reset();
+}

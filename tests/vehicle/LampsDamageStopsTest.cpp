@@ -166,6 +166,31 @@ TEST_F(Crashes, DrivingIntoAnObstacleOnThePhysicsCountsOneCrash) {
   EXPECT_EQ(Key_("Health"), 1);
 }
 
+TEST_F(Crashes, HeldAgainstAnObstacleForTenSecondsCountsOneCrash) {
+  // A roadblock: hit it, brake, then hold the gas against it.
+  GameObject* block = GameObject::Create("Roadblock");
+  block->tag = "obstacle";
+  block->transform()->set_position(car->transform()->position() + Vector3(0, 1.f, 12.f));
+  block->AddComponent<BoxCollider>()->size = {8, 2, 0.6f};
+  Key(KeyCode::UpArrow, true);
+  for (int i = 0; i < 400 && Key_("Health") == 0; ++i) Steps(1);
+  ASSERT_EQ(Key_("Health"), 1) << "reached the roadblock";
+  Key(KeyCode::UpArrow, false);
+  Key(KeyCode::DownArrow, true);
+  Seconds(1.f);
+  Key(KeyCode::DownArrow, false);
+  Key(KeyCode::UpArrow, true);
+  float nearest = 1e9f;
+  for (int i = 0; i < 334; ++i) {  // ten seconds
+    Steps(1);
+    nearest = std::min(nearest, block->transform()->position().z - car->transform()->position().z);
+  }
+  Key(KeyCode::UpArrow, false);
+  EXPECT_EQ(Key_("Health"), 1);
+  // Still pushing: the gas held the bus at the block rather than letting it creep away.
+  EXPECT_LT(block->transform()->position().z - car->transform()->position().z, nearest + 0.5f);
+}
+
 // ---- passenger stops ----
 
 class Stops : public VehicleFixture {

@@ -16,6 +16,14 @@ class CameraRig : public WorldFixture {
     ASSERT_NE(follow()->pr, nullptr);
   }
   Vector3 CamPos() const { return parts.camera->transform()->position(); }
+  // Career level 2 with bus `which`, the chase camera settled behind it.
+  Transform* SettledChase(int which) {
+    SetPref("SelectBus", which);
+    Career(2);
+    InGameManager::camSelection = 0;
+    Frames(120);
+    return bus->transform();
+  }
   void Bay(bool a, bool b, bool c, bool d) {
     follow()->pr->stopped = a;
     follow()->pr2->stopped = b;
@@ -119,11 +127,7 @@ TEST_F(CameraRig, ButtonCyclesTheFourViews) {
 }
 
 TEST_F(CameraRig, ChaseSitsBehindTheBusAtItsDistanceAndHeight) {
-  SetPref("SelectBus", 7);
-  Career(2);
-  InGameManager::camSelection = 0;
-  Frames(120);
-  Transform* b = bus->transform();
+  Transform* b = SettledChase(7);
   Vector3 rel = CamPos() - b->position();
   EXPECT_NEAR(glm::length(Vector2(rel.x, rel.z)), 24.f, 0.2f);
   EXPECT_NEAR(rel.y, 9.f, 0.2f);
@@ -135,4 +139,86 @@ TEST_F(CameraRig, ChaseSitsBehindTheBusAtItsDistanceAndHeight) {
   Frames(10);
   EXPECT_LT(Vec::Distance(CamPos(), held), 0.5f);
   Time::timeScale = 1.f;
+}
+
+TEST_F(CameraRig, ChaseCameraStaysOutOfAWallBehindTheBusAndEasesBackAfter) {
+  Transform* b = SettledChase(0);
+  Vector3 roof = b->position() + b->up() * 3.f;
+  float free = Vec::Distance(CamPos(), roof);
+  // A building's wall across the view, 12 m behind the bus.
+  GameObject* wall = GameObject::Create("Wall");
+  wall->transform()->set_position(b->position() - b->forward() * 12.f + Vector3(0, 10, 0));
+  wall->transform()->set_rotation(b->rotation());
+  wall->AddComponent<BoxCollider>()->size = {40.f, 20.f, 1.f};
+  Frames(1);
+  float pulled = Vec::Distance(CamPos(), roof);
+  EXPECT_LT(pulled, 12.f / 0.9f) << "the camera is on the bus's side of the wall";
+  EXPECT_GT(pulled, 3.f) << "and not inside the bus";
+  EXPECT_FALSE(Physics::Linecast(roof, CamPos(), Physics::DefaultRaycastLayers, QueryTriggerInteraction::Ignore))
+      << "nothing between the bus and the camera";
+  GameObject::Destroy(wall);
+  Frames(2);
+  float easing = Vec::Distance(CamPos(), roof);
+  EXPECT_LT(easing, free - 2.f) << "eases back out, no jump";
+  Frames(100);
+  EXPECT_NEAR(Vec::Distance(CamPos(), roof), free, 0.3f);
+}
+
+TEST_F(CameraRig, ALampPostBetweenBusAndCameraDoesNotPullTheCameraIn) {
+  Transform* b = SettledChase(0);
+  Vector3 before = CamPos();
+  GameObject* post = GameObject::Create("Lamp");
+  Vector3 mid = (b->position() + b->up() * 3.f + before) * 0.5f;
+  post->transform()->set_position({mid.x, mid.y - 3.f, mid.z});
+  post->AddComponent<BoxCollider>()->size = {0.25f, 12.f, 0.25f};
+  Frames(1);
+  EXPECT_LT(Vec::Distance(CamPos(), before), 0.5f);
+}
+
+namespace {
+// Degrees between the camera's view and the direction to the middle of two bay volumes.
+float OffTheBay(const GameObject* camera, const char* a, const char* b) {
+  Vector3 bay = (GameObject::Find(a)->transform()->position() + GameObject::Find(b)->transform()->position()) * 0.5f;
+  bay.y = 1.2f;
+  const Transform* t = camera->transform();
+  return Vec::Angle(t->forward(), bay - t->position());
+}
+}  // namespace
+
+TEST_F(CameraRig, BoardingViewsLookAtTheBusInItsBay) {
+  for (int level : {1, 12, 30}) {
+    Career(level);
+    Frames(2);
+    Bay(true, true, false, false);
+    Frames(120);
+    EXPECT_LT(OffTheBay(parts.camera, "Trigger1", "Trigger2"), 2.f) << "pick-up, level " << level;
+    EXPECT_GT(Vec::Distance(CamPos(), GameObject::Find("Trigger1")->transform()->position()), 12.f)
+        << "far enough back for the whole bus";
+  }
+}
+
+TEST_F(CameraRig, FirstSecondsInTheDropOffBayShowTheDropOffNotThePickUp) {
+  Career(3);
+  Frames(2);
+  Bay(false, false, true, true);
+  Vector3 drop = follow()->camLocation2->transform()->position();
+  float before = Vec::Distance(CamPos(), drop);
+  Frames(50);  // 2.5 s, still on the first anchor by the rules
+  EXPECT_EQ(follow()->CamSwitcher, 0);
+  EXPECT_LT(Vec::Distance(CamPos(), drop), before * 0.5f) << "heading for the drop-off view";
+  Frames(100);
+  EXPECT_LT(OffTheBay(parts.camera, "Trigger3", "Trigger4"), 3.f);
+}
+
+TEST_F(CameraRig, SideViewsLookAtTheBusFromTheChaseHeight) {
+  for (int selection : {2, 3}) {
+    Career(4);
+    InGameManager::camSelection = selection;
+    Frames(60);
+    Transform* b = bus->transform();
+    Vector3 middle = b->position() + b->up() * 1.5f;
+    const Transform* cam = parts.camera->transform();
+    // Mid-screen: the dashboard along the bottom of the screen does not hide the bus.
+    EXPECT_LT(Vec::Angle(cam->forward(), middle - cam->position()), 3.f) << "view " << selection;
+  }
 }
