@@ -9,6 +9,9 @@
 #include "game/vehicle/BusCatalogue.h"
 #include "game/vehicle/BusModels.h"
 #include "tools/modelgen/BusModel.h"
+#include "tools/modelgen/CarModel.h"
+#include "game/scenes/LevelTraffic.h"
+#include "game/world/LevelData.h"
 
 namespace modelgen {
 
@@ -21,6 +24,7 @@ std::vector<Generated> GenerateAll() {
     const std::string file = game::BusModelFile(static_cast<int>(i));
     out.push_back({file, BuildBusModel(cat[i], "Bus" + std::to_string(i + 1))});
   }
+  for (const game::CarKind& k : game::CarKinds()) out.push_back({game::TrafficCarModelFile(k), BuildCarModel(k)});
   return out;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// Every model the game ships, by file name under assets/models: the ten catalogue buses.
+// Every model the game ships, by file name under assets/models: the ten catalogue buses and the
+// five kinds of town car.
 #include <string>
 #include <vector>
 
