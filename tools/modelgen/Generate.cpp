@@ -10,6 +10,8 @@
 #include "game/vehicle/BusModels.h"
 #include "tools/modelgen/BusModel.h"
 #include "tools/modelgen/CarModel.h"
+#include "tools/modelgen/FigureModel.h"
+#include "game/world/Figures.h"
 #include "game/scenes/LevelTraffic.h"
 #include "game/world/LevelData.h"
 
@@ -25,6 +27,7 @@ std::vector<Generated> GenerateAll() {
     out.push_back({file, BuildBusModel(cat[i], "Bus" + std::to_string(i + 1))});
   }
   for (const game::CarKind& k : game::CarKinds()) out.push_back({game::TrafficCarModelFile(k), BuildCarModel(k)});
+  for (bool child : {true, false}) out.push_back({game::FigureModelFile(child), BuildFigureModel(child)});
   return out;
 }
 

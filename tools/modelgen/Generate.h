@@ -1,6 +1,6 @@
 #pragma once
 // Every model the game ships, by file name under assets/models: the ten catalogue buses and the
-// five kinds of town car.
+// five kinds of town car, the child and the adult.
 #include <string>
 #include <vector>
 
