@@ -10,7 +10,9 @@
 #include "engine/physics/Collider.h"
 #include "engine/platform/Input.h"
 #include "engine/render/Light.h"
+#include "engine/core/Assets.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/Model.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/ScreenElements.h"
 #include "game/scenes/LevelWorld.h"
@@ -178,10 +180,21 @@ void BuildSignal(const SignalKit& kit, const Signal& s, Transform* parent, GameO
 
 // ---- Crossings
 
+// The train's model (assets/models/train.gltf): its "Locomotive" and "Carriage" meshes.
+std::shared_ptr<Mesh> TrainModelMesh(bool engine) {
+  auto model = Model::Shared(Assets::DataPath("models/train.gltf"));
+  const int n = model ? model->Find(engine ? "Locomotive" : "Carriage") : -1;
+  return n < 0 ? nullptr : model->nodes[static_cast<size_t>(n)].mesh;
+}
+
 std::shared_ptr<Mesh> CarriageMesh(bool engine) {
   static std::weak_ptr<Mesh> cache[2];
   auto m = cache[engine ? 1 : 0].lock();
   if (m) return m;
+  if ((m = TrainModelMesh(engine))) {
+    cache[engine ? 1 : 0] = m;
+    return m;
+  }
   MeshBuilder b;
   const float len = engine ? 16.f : 18.f;
   const Color body = engine ? Color(0.78f, 0.12f, 0.1f) : Color(0.16f, 0.3f, 0.62f);

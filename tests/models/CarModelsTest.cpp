@@ -1,4 +1,4 @@
-// The town cars' models: each of the five kinds has its model with the named parts, fits the car's
+// The town cars' and the train's models: each of the five kinds has its model with the named parts, fits the car's
 // collider and stands on its wheels; a traffic car built in a level wears it, in its own colour,
 // with the physics it always had.
 #include <gtest/gtest.h>
@@ -98,4 +98,27 @@ TEST(CarModels, ATrafficCarWearsItsKindsModelInItsOwnColour) {
     EXPECT_EQ(g->tag, k.tag);
   }
   Engine::Reset();
+}
+
+TEST(TrainModel, LocomotiveAndCarriageRunBackFromTheirFrontsOnTheRails) {
+  std::string error;
+  auto model = Model::Load(std::string(BUSGAME_SOURCE_DIR) + "/assets/models/train.gltf", error);
+  ASSERT_TRUE(model) << error;
+  struct Part {
+    const char* name;
+    float length;
+  };
+  for (const Part& p : {Part{"Locomotive", 16.f}, Part{"Carriage", 18.f}}) {
+    SCOPED_TRACE(p.name);
+    const int n = model->Find(p.name);
+    ASSERT_GE(n, 0);
+    const Bounds b = model->nodes[static_cast<size_t>(n)].mesh->bounds();
+    const Vector3 lo = b.center - b.extents, hi = b.center + b.extents;
+    // Buffers stand a little proud of the ends; the train keeps within the loading gauge.
+    EXPECT_NEAR(hi.z, 0.f, 0.4f);
+    EXPECT_NEAR(lo.z, -p.length, 0.4f);
+    EXPECT_NEAR(lo.y, 0.f, 0.1f) << "the wheels on the rails";
+    EXPECT_LT(hi.y, 4.8f);
+    EXPECT_LT(hi.x - lo.x, 3.2f);
+  }
 }
