@@ -122,3 +122,25 @@ TEST(TrainModel, LocomotiveAndCarriageRunBackFromTheirFrontsOnTheRails) {
     EXPECT_LT(hi.x - lo.x, 3.2f);
   }
 }
+
+TEST(SignalModel, TheSignalHeadAndCrossingPostKeepTheSizeTheirLampsArePlacedFor) {
+  std::string error;
+  auto model = Model::Load(std::string(BUSGAME_SOURCE_DIR) + "/assets/models/signals.gltf", error);
+  ASSERT_TRUE(model) << error;
+  struct Part {
+    const char* name;
+    Vector3 lo, hi;  // the box the lamps' places assume, with a little room
+  };
+  for (const Part& p : {Part{"SignalHead", {-0.8f, -0.97f, -0.35f}, {0.5f, 0.97f, 0.42f}},
+                        Part{"CrossingPost", {-1.5f, 0.f, -0.25f}, {0.25f, 5.f, 0.42f}}}) {
+    SCOPED_TRACE(p.name);
+    const int n = model->Find(p.name);
+    ASSERT_GE(n, 0);
+    const Bounds b = model->nodes[static_cast<size_t>(n)].mesh->bounds();
+    const Vector3 lo = b.center - b.extents, hi = b.center + b.extents;
+    for (int a = 0; a < 3; ++a) {
+      EXPECT_GE(lo[a], p.lo[a]) << "axis " << a;
+      EXPECT_LE(hi[a], p.hi[a]) << "axis " << a;
+    }
+  }
+}

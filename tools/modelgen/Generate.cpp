@@ -11,6 +11,7 @@
 #include "tools/modelgen/BusModel.h"
 #include "tools/modelgen/CarModel.h"
 #include "tools/modelgen/FigureModel.h"
+#include "tools/modelgen/SignalModel.h"
 #include "tools/modelgen/TrainModel.h"
 #include "game/world/Figures.h"
 #include "game/scenes/LevelTraffic.h"
@@ -30,6 +31,7 @@ std::vector<Generated> GenerateAll() {
   for (const game::CarKind& k : game::CarKinds()) out.push_back({game::TrafficCarModelFile(k), BuildCarModel(k)});
   for (bool child : {true, false}) out.push_back({game::FigureModelFile(child), BuildFigureModel(child)});
   out.push_back({"train.gltf", BuildTrainModel()});
+  out.push_back({"signals.gltf", BuildSignalModel()});
   return out;
 }
 

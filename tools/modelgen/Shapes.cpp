@@ -170,4 +170,13 @@ int AddNode(engine::Model& m, int parent, const std::string& name, Vector3 pos, 
   return index;
 }
 
+engine::Model PartsModel(const std::string& name, const std::vector<std::pair<std::string, std::shared_ptr<Mesh>>>& parts) {
+  engine::Model m;
+  m.name = name;
+  const int mat = AddMaterial(m, name, Color::white());
+  const int root = AddNode(m, -1, name, {0, 0, 0});
+  for (const auto& [part, mesh] : parts) AddNode(m, root, part, {0, 0, 0}, mesh, mat);
+  return m;
+}
+
 }  // namespace modelgen

@@ -4,6 +4,7 @@
 // little baked shading (darker low down and in corners) so the models do not look flat.
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/render/Mesh.h"
@@ -42,5 +43,9 @@ void Slab(engine::MeshBuilder& b, Vector3 lo, Vector3 hi, Color c);
 int AddMaterial(engine::Model& m, const std::string& name, Color base, Color emission = Color(0, 0, 0), bool unlit = false);
 int AddNode(engine::Model& m, int parent, const std::string& name, Vector3 pos, std::shared_ptr<Mesh> mesh = nullptr,
             int material = -1, engine::Quaternion rot = engine::Quat::identity(), Vector3 scale = engine::Vec::one);
+
+// A model of parts drawn with their vertex colours: one white material, the parts under a root
+// named after the model, each at the origin.
+engine::Model PartsModel(const std::string& name, const std::vector<std::pair<std::string, std::shared_ptr<Mesh>>>& parts);
 
 }  // namespace modelgen

@@ -97,14 +97,6 @@ std::shared_ptr<Mesh> Carriage() {
 
 }  // namespace
 
-Model BuildTrainModel() {
-  Model m;
-  m.name = "Train";
-  const int mat = AddMaterial(m, "Train", Color::white());
-  const int root = AddNode(m, -1, "Train", {0, 0, 0});
-  AddNode(m, root, "Locomotive", {0, 0, 0}, Locomotive(), mat);
-  AddNode(m, root, "Carriage", {0, 0, 0}, Carriage(), mat);
-  return m;
-}
+Model BuildTrainModel() { return PartsModel("Train", {{"Locomotive", Locomotive()}, {"Carriage", Carriage()}}); }
 
 }  // namespace modelgen
