@@ -10,7 +10,9 @@
 #include "engine/physics/Collider.h"
 #include "engine/platform/Input.h"
 #include "engine/render/Light.h"
+#include "engine/core/Assets.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/Model.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/ScreenElements.h"
 #include "game/scenes/LevelWorld.h"
@@ -30,6 +32,13 @@ GameObject* Place(const std::string& name, Transform* parent, Vector3 local, Qua
   g->transform()->localPosition = local;
   g->transform()->localRotation = rot;
   return g;
+}
+
+// A part's mesh from one of the models under assets/models; null when it is not there.
+std::shared_ptr<Mesh> ModelMesh(const std::string& file, const std::string& node) {
+  auto model = Model::Shared(Assets::DataPath("models/" + file));
+  const int n = model ? model->Find(node) : -1;
+  return n < 0 ? nullptr : model->nodes[static_cast<size_t>(n)].mesh;
 }
 
 // Meshes shared by every signal and crossing of the scene.
@@ -103,7 +112,8 @@ void SignalHead(const SignalKit& kit, Transform* parent, Vector3 at, const std::
   // The arrow lamp's box, to the right of the head as traffic sees it (local -x).
   b.Add(*Mesh::Box({0.42f, 0.42f, 0.3f}), Vector3(-0.55f, -0.5f, 0), Quat::identity(), Vec::one, kHousing);
   b.Add(*Mesh::Cylinder(0.17f, 0.03f, 20), Vector3(-0.55f, -0.5f, 0.155f), Quat::Euler(90.f, 0.f, 0.f), Vec::one, kDarkLens);
-  auto* r = head->AddComponent<MeshRenderer>(b.Build("signal_head"), kit.plain);
+  auto modelled = ModelMesh("signals.gltf", "SignalHead");
+  auto* r = head->AddComponent<MeshRenderer>(modelled ? modelled : b.Build("signal_head"), kit.plain);
   r->isStatic = true;
   red = Lamp(kit, "redLight" + suffix, head->transform(), Vector3(0, ys[0], 0.2f), true);
   green = Lamp(kit, "greenLight" + suffix, head->transform(), Vector3(0, ys[2], 0.2f), false);
@@ -178,10 +188,17 @@ void BuildSignal(const SignalKit& kit, const Signal& s, Transform* parent, GameO
 
 // ---- Crossings
 
+// The train's model (assets/models/train.gltf): its "Locomotive" and "Carriage" meshes.
+std::shared_ptr<Mesh> TrainModelMesh(bool engine) { return ModelMesh("train.gltf", engine ? "Locomotive" : "Carriage"); }
+
 std::shared_ptr<Mesh> CarriageMesh(bool engine) {
   static std::weak_ptr<Mesh> cache[2];
   auto m = cache[engine ? 1 : 0].lock();
   if (m) return m;
+  if ((m = TrainModelMesh(engine))) {
+    cache[engine ? 1 : 0] = m;
+    return m;
+  }
   MeshBuilder b;
   const float len = engine ? 16.f : 18.f;
   const Color body = engine ? Color(0.78f, 0.12f, 0.1f) : Color(0.16f, 0.3f, 0.62f);
@@ -272,7 +289,8 @@ GateLamps BuildGate(const SignalKit& kit, const Gate& gate, Transform* parent, G
       b.Add(*Mesh::Cylinder(0.19f, 0.03f, 20), mast + Vector3(x, y, 0.215f), Quat::Euler(90.f, 0.f, 0.f), Vec::one,
             kDarkLens);
   }
-  auto* r = post->AddComponent<MeshRenderer>(b.Build("crossing_post"), kit.plain);
+  auto modelled = ModelMesh("signals.gltf", "CrossingPost");
+  auto* r = post->AddComponent<MeshRenderer>(modelled ? modelled : b.Build("crossing_post"), kit.plain);
   r->isStatic = true;
   GateLamps lamps;
   lamps.upRed = Lamp(kit, "redLight_" + k, post->transform(), mast + Vector3(-0.32f, 3.3f, 0.24f), true);

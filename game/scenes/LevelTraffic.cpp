@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/audio/SoundBank.h"
+#include "engine/core/Assets.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
@@ -14,6 +15,7 @@
 #include "engine/physics/WheelCollider.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/Model.h"
 #include "game/traffic/AIDriverController.h"
 #include "game/traffic/AIDriverMotor.h"
 #include "game/traffic/AIMotorMapping.h"
@@ -33,6 +35,17 @@ int TrafficLayer() {
 
 int TrafficRayLayers() { return LayerMask::GetMask({"Default", "CarCollider", "Traffic"}); }
 
+TrafficCarShape TrafficShapeOf(const CarKind& k) {
+  const std::string n = k.name;
+  if (n == "van") return {0.36f, 0.34f, k.length * 0.5f - 0.95f, -k.length * 0.5f + 1.0f, k.width - 0.3f, 1900.f};
+  if (n == "pickup") return {0.39f, 0.38f, k.length * 0.5f - 1.0f, -k.length * 0.5f + 1.05f, k.width - 0.3f, 1800.f};
+  if (n == "hatchback") return {0.3f, 0.28f, k.length * 0.5f - 0.75f, -k.length * 0.5f + 0.7f, k.width - 0.28f, 1100.f};
+  return {0.32f, 0.3f, k.length * 0.5f - 0.9f, -k.length * 0.5f + 0.85f, k.width - 0.3f, 1300.f};
+}
+
+std::string TrafficCarModelFile(const CarKind& k) { return std::string("car_") + k.name + ".gltf"; }
+std::string TrafficCarModelPath(const CarKind& k) { return Assets::DataPath("models/" + TrafficCarModelFile(k)); }
+
 namespace {
 
 Color Hex(const std::string& s, Color fallback) {
@@ -43,19 +56,7 @@ Color Hex(const std::string& s, Color fallback) {
   return {h(1), h(3), h(5)};
 }
 
-struct Shape {
-  float radius, clearance;  // wheel radius, underside above the road
-  float frontAxle, rearAxle, track;
-  float mass;
-};
-
-Shape ShapeOf(const CarKind& k) {
-  const std::string n = k.name;
-  if (n == "van") return {0.36f, 0.34f, k.length * 0.5f - 0.95f, -k.length * 0.5f + 1.0f, k.width - 0.3f, 1900.f};
-  if (n == "pickup") return {0.39f, 0.38f, k.length * 0.5f - 1.0f, -k.length * 0.5f + 1.05f, k.width - 0.3f, 1800.f};
-  if (n == "hatchback") return {0.3f, 0.28f, k.length * 0.5f - 0.75f, -k.length * 0.5f + 0.7f, k.width - 0.28f, 1100.f};
-  return {0.32f, 0.3f, k.length * 0.5f - 0.9f, -k.length * 0.5f + 0.85f, k.width - 0.3f, 1300.f};
-}
+using Shape = TrafficCarShape;
 
 // The body of a kind of car from boxes, in the car's frame (origin on the road, +Z forward).
 std::shared_ptr<Mesh> BodyMesh(const CarKind& k, const Shape& s, Color paint) {
@@ -134,12 +135,32 @@ std::shared_ptr<Mesh> MarkerMesh() {
   return m;
 }
 
+// The model's parts hung from the car itself, the body painted; the four wheels in FL, FR, RL, RR
+// order. False (and nothing placed) when the model is missing or lacks one of those parts.
+bool PlaceModel(const std::string& path, GameObject* root, Color paint, Transform* wheels[4]) {
+  static const char* const kWheels[4] = {"WheelModelFL", "WheelModelFR", "WheelModelRL", "WheelModelRR"};
+  auto model = Model::Shared(path);
+  if (!model || model->Find("Body") < 0) return false;
+  for (const char* w : kWheels)
+    if (model->Find(w) < 0) return false;
+  GameObject* placed = model->Instantiate(root->transform());
+  if (!placed) return false;
+  std::vector<Transform*> kids = placed->transform()->children();
+  for (Transform* k : kids) k->SetParent(root->transform(), false);
+  GameObject::Destroy(placed);
+  Transform* body = root->transform()->Find("Body");
+  if (auto* r = body ? body->gameObject()->GetComponent<MeshRenderer>() : nullptr)
+    for (auto& m : r->materials) m->color = paint;
+  for (int i = 0; i < 4; ++i) wheels[i] = root->transform()->Find(kWheels[i]);
+  return true;
+}
+
 }  // namespace
 
 GameObject* BuildTrafficCar(const TrafficCar& car, const TrafficRoute& route, Transform* parent,
                             const std::shared_ptr<Material>& plain) {
   const CarKind& k = CarKindForTag(car.tag);
-  const Shape s = ShapeOf(k);
+  const Shape s = TrafficShapeOf(k);
   GameObject* root = GameObject::Create(car.name.empty() ? "TrafficCar" : car.name, parent);
   root->SetActive(false);
   root->tag = k.tag;
@@ -154,8 +175,12 @@ GameObject* BuildTrafficCar(const TrafficCar& car, const TrafficRoute& route, Tr
   }
 
   Color paint = Hex(car.colour, {0.7f, 0.1f, 0.1f});
-  GameObject* body = GameObject::Create("Body", root->transform());
-  body->AddComponent<MeshRenderer>(BodyMesh(k, s, paint), plain);
+  // The kind's model when it has the parts the car needs: its body takes the car's colour.
+  Transform* modelWheels[4] = {nullptr, nullptr, nullptr, nullptr};
+  if (!PlaceModel(TrafficCarModelPath(k), root, paint, modelWheels)) {
+    GameObject* body = GameObject::Create("Body", root->transform());
+    body->AddComponent<MeshRenderer>(BodyMesh(k, s, paint), plain);
+  }
 
   auto* rb = root->AddComponent<Rigidbody>();
   rb->mass = s.mass;
@@ -198,10 +223,13 @@ GameObject* BuildTrafficCar(const TrafficCar& car, const TrafficRoute& route, Tr
     wc->sidewaysFriction.stiffness = 1.1f;
     wc->forwardFriction.asymptoteValue = 0.75f;
     wheels[i] = wc;
-    GameObject* model = GameObject::Create(mounts[i].model, root->transform());
-    model->transform()->localPosition = {mounts[i].x, s.radius, mounts[i].z};
-    model->AddComponent<MeshRenderer>(WheelMesh(s.radius), plain);
-    models[i] = model->transform();
+    Transform* model = modelWheels[i];
+    if (!model) {
+      model = GameObject::Create(mounts[i].model, root->transform())->transform();
+      model->gameObject()->AddComponent<MeshRenderer>(WheelMesh(s.radius), plain);
+    }
+    model->localPosition = {mounts[i].x, s.radius, mounts[i].z};
+    models[i] = model;
   }
 
   // The sensor origin in front of the bumper at the height of a bus's side, a car's body and the

@@ -1,8 +1,8 @@
 #pragma once
-// People of the levels, made of primitives: a body with a head, two legs and two arms that swing.
+// People of the levels: a body with a head, two legs and two arms that swing, each its own part.
 // `FigureMotion` animates them procedurally from their Animator: "I2W" (idle to walk) set by the
-// pick-up, or simply being moved by game code (the drop-off walk) makes them walk; otherwise they
-// stand and breathe. Seated figures keep their legs forward.
+// pick-up, or simply being moved by game code (the drop-off walk) makes them walk, stepping with the
+// ground they cover; otherwise they stand still. Seated figures keep their legs forward.
 #include <string>
 #include <vector>
 
@@ -30,12 +30,15 @@ class FigureMotion : public engine::Behaviour {
   engine::Transform* armL = nullptr;
   engine::Transform* armR = nullptr;
   float stride = 32.f;     // leg swing, degrees
-  float cadence = 9.f;     // radians of the step cycle a second
+  float cadence = 9.f;     // radians of the step cycle a second, walking on the spot
+  float stepLength = 0.5f; // metres a step covers: half the step cycle
   bool seated = false;
   bool walking = false;    // last frame's state, for tests and the look
 
   void Start() override;
   void LateUpdate() override;
+  // How an arm hangs at rest: `side` -1 for the left, 1 for the right.
+  static engine::Quaternion ArmRest(float side);
 
  private:
   engine::Vector3 lastPosition_{0.f};
@@ -52,6 +55,14 @@ class DropOffCast : public engine::Behaviour {
   std::vector<engine::GameObject*> chars;
   void Start() override;
 };
+
+// The figures' models: assets/models/child.gltf and adult.gltf, made at these heights and scaled to
+// each figure's own. Parts are found by name (Torso, Head, ArmL/ArmR, LegL/LegR, Backpack) and
+// coloured by their materials' names (Shirt, Skin, Trousers, Hair); without the model, or without
+// one of those parts, a figure is made of plain shapes.
+float FigureModelHeight(bool child);
+std::string FigureModelFile(bool child);
+std::string FigureModelPath(bool child);
 
 // A figure: capsule collider, Animator with "I2W" false, FigureMotion. Tag and name as given.
 engine::GameObject* BuildFigure(const std::string& name, const FigureLook& look, engine::Transform* parent);

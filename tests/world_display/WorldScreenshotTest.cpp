@@ -172,6 +172,16 @@ TEST_F(WorldPicture, LevelOneAtItsStartUnderEveryTheme) {
       for (size_t i = 0; i + 3 < pixels.size(); i += 4)
         if (pixels[i] > 140 && pixels[i + 1] > 105 && pixels[i + 2] < 60) ++yellow;
       EXPECT_GT(yellow, static_cast<long>(pixels.size() / 4 / 1000)) << "no yellow bay lines in the pick-up view";
+      // Close to the waiting children: people with heads, arms and legs, not one patch of colour.
+      GameObject* kid = GameObject::FindWithTag("char2");
+      ASSERT_NE(kid, nullptr);
+      Transform* k = kid->transform();
+      parts.camera->transform()->set_position(k->position() + k->forward() * 3.2f + k->right() * 1.2f + Vector3(0.f, 1.2f, 0.f));
+      parts.camera->transform()->LookAt(k->position() + Vector3(0.f, 0.7f, 0.f));
+      Engine::Frame(0.05f);
+      ASSERT_TRUE(renderer->ReadPixels(pixels, w, h));
+      renderer->SaveScreenshot(std::string(BUSGAME_BINARY_DIR) + "/world_level1_children.png");
+      EXPECT_GT(DistinctColours(0.2f, 0.8f), 40u) << "nothing drawn where the children wait";
     }
     std::printf("%s: %d draw calls, %d static batches for %d static objects, %ld triangles\n", t.file,
                 stats.drawCalls, stats.staticBatches, stats.staticObjects, stats.triangles);

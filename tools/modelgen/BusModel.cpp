@@ -27,12 +27,6 @@ const Color kDash{0.16f, 0.16f, 0.17f};
 const Color kStopRed{0.78f, 0.06f, 0.05f};
 const Color kWhite{0.95f, 0.95f, 0.95f};
 
-// A slab from corner to corner.
-void Slab(MeshBuilder& b, Vector3 lo, Vector3 hi, Color c) {
-  static auto unit = Mesh::Box(Vec::one);
-  b.Add(*unit, (lo + hi) * 0.5f, Quat::identity(), hi - lo, c);
-}
-
 // A thin slab on one side of the bus (x = side * hw), standing `out` proud of the panel.
 void SideSlab(MeshBuilder& b, float side, float hw, float out, float y0, float y1, float z0, float z1, Color c) {
   float x0 = side * hw, x1 = side * (hw + out);
@@ -208,27 +202,6 @@ std::shared_ptr<Mesh> WheelMesh(float r) {
     b.Add(*Mesh::Box({0.3f, 0.03f, 0.07f}), radial * (r - 0.005f), Quat::LookRotation(along, radial), Vec::one, kRubber);
   }
   return b.Build("Wheel");
-}
-
-int AddMaterial(Model& m, const std::string& name, Color base, Color emission = Color(0, 0, 0), bool unlit = false) {
-  m.materials.push_back({name, base, emission, "", unlit, false});
-  return static_cast<int>(m.materials.size() - 1);
-}
-
-int AddNode(Model& m, int parent, const std::string& name, Vector3 pos, std::shared_ptr<Mesh> mesh = nullptr,
-            int material = -1, Quaternion rot = Quat::identity(), Vector3 scale = Vec::one) {
-  ModelNode n;
-  n.name = name;
-  n.position = pos;
-  n.rotation = rot;
-  n.scale = scale;
-  n.mesh = std::move(mesh);
-  n.material = n.mesh ? material : -1;
-  m.nodes.push_back(n);
-  const int index = static_cast<int>(m.nodes.size() - 1);
-  if (parent >= 0) m.nodes[static_cast<size_t>(parent)].children.push_back(index);
-  else m.roots.push_back(index);
-  return index;
 }
 
 }  // namespace

@@ -9,6 +9,13 @@
 #include "game/vehicle/BusCatalogue.h"
 #include "game/vehicle/BusModels.h"
 #include "tools/modelgen/BusModel.h"
+#include "tools/modelgen/CarModel.h"
+#include "tools/modelgen/FigureModel.h"
+#include "tools/modelgen/SignalModel.h"
+#include "tools/modelgen/TrainModel.h"
+#include "game/world/Figures.h"
+#include "game/scenes/LevelTraffic.h"
+#include "game/world/LevelData.h"
 
 namespace modelgen {
 
@@ -21,6 +28,10 @@ std::vector<Generated> GenerateAll() {
     const std::string file = game::BusModelFile(static_cast<int>(i));
     out.push_back({file, BuildBusModel(cat[i], "Bus" + std::to_string(i + 1))});
   }
+  for (const game::CarKind& k : game::CarKinds()) out.push_back({game::TrafficCarModelFile(k), BuildCarModel(k)});
+  for (bool child : {true, false}) out.push_back({game::FigureModelFile(child), BuildFigureModel(child)});
+  out.push_back({"train.gltf", BuildTrainModel()});
+  out.push_back({"signals.gltf", BuildSignalModel()});
   return out;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
-// Every model the game ships, by file name under assets/models: the ten catalogue buses.
+// Every model the game ships, by file name under assets/models: the ten catalogue buses and the
+// five kinds of town car, the child and the adult, the
+// crossing's train, the signal head and the crossing post.
 #include <string>
 #include <vector>
 

@@ -144,4 +144,39 @@ void BakeShade(Mesh& m, float groundY, float fadeHeight, float floorShade) {
   m.MarkChanged();
 }
 
+void Slab(engine::MeshBuilder& b, Vector3 lo, Vector3 hi, Color c) {
+  static auto unit = Mesh::Box(engine::Vec::one);
+  b.Add(*unit, (lo + hi) * 0.5f, engine::Quat::identity(), hi - lo, c);
+}
+
+int AddMaterial(engine::Model& m, const std::string& name, Color base, Color emission, bool unlit) {
+  m.materials.push_back({name, base, emission, "", unlit, false});
+  return static_cast<int>(m.materials.size() - 1);
+}
+
+int AddNode(engine::Model& m, int parent, const std::string& name, Vector3 pos, std::shared_ptr<Mesh> mesh, int material,
+            engine::Quaternion rot, Vector3 scale) {
+  engine::ModelNode n;
+  n.name = name;
+  n.position = pos;
+  n.rotation = rot;
+  n.scale = scale;
+  n.mesh = std::move(mesh);
+  n.material = n.mesh ? material : -1;
+  m.nodes.push_back(n);
+  const int index = static_cast<int>(m.nodes.size() - 1);
+  if (parent >= 0) m.nodes[static_cast<size_t>(parent)].children.push_back(index);
+  else m.roots.push_back(index);
+  return index;
+}
+
+engine::Model PartsModel(const std::string& name, const std::vector<std::pair<std::string, std::shared_ptr<Mesh>>>& parts) {
+  engine::Model m;
+  m.name = name;
+  const int mat = AddMaterial(m, name, Color::white());
+  const int root = AddNode(m, -1, name, {0, 0, 0});
+  for (const auto& [part, mesh] : parts) AddNode(m, root, part, {0, 0, 0}, mesh, mat);
+  return m;
+}
+
 }  // namespace modelgen

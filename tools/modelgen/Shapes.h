@@ -3,9 +3,12 @@
 // cylinders: prisms from an outline, boxes with bevelled edges, half rings for wheel arches, and a
 // little baked shading (darker low down and in corners) so the models do not look flat.
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/render/Mesh.h"
+#include "engine/render/Model.h"
 
 namespace modelgen {
 
@@ -32,5 +35,17 @@ std::shared_ptr<Mesh> Plate(int sides, float radius, float thickness);
 // Every vertex tinted `c`, then shaded: down to `floorShade` at the lowest point of the mesh.
 void Paint(Mesh& m, Color c);
 void BakeShade(Mesh& m, float groundY, float fadeHeight, float floorShade);
+
+// A slab from corner to corner.
+void Slab(engine::MeshBuilder& b, Vector3 lo, Vector3 hi, Color c);
+
+// A material, and a node under `parent` (-1: a root) of a model being built; both return the index.
+int AddMaterial(engine::Model& m, const std::string& name, Color base, Color emission = Color(0, 0, 0), bool unlit = false);
+int AddNode(engine::Model& m, int parent, const std::string& name, Vector3 pos, std::shared_ptr<Mesh> mesh = nullptr,
+            int material = -1, engine::Quaternion rot = engine::Quat::identity(), Vector3 scale = engine::Vec::one);
+
+// A model of parts drawn with their vertex colours: one white material, the parts under a root
+// named after the model, each at the origin.
+engine::Model PartsModel(const std::string& name, const std::vector<std::pair<std::string, std::shared_ptr<Mesh>>>& parts);
 
 }  // namespace modelgen

@@ -1,0 +1,12 @@
+#pragma once
+// The street furniture of signals and crossings: a signal head ("SignalHead": housing on its
+// backplate, hooded glass, the arrow lamp's box to its right) and a crossing post ("CrossingPost":
+// cabinet, mast with the cross sign, two hooded lamp pairs). The game puts its own lit lamps in
+// front of the glass, where the plain-shape versions have them.
+#include "engine/render/Model.h"
+
+namespace modelgen {
+
+engine::Model BuildSignalModel();
+
+}  // namespace modelgen
