@@ -298,17 +298,25 @@ void HudOptions(Transform* card) {
     const char* caption;
     float x;
   };
-  const Option options[] = {{"MiniMapBtn", "MiniMap", "MAP", -180.f}, {"BayDistanceBtn", "BayDistance", "DISTANCE", 180.f}};
+  const Option options[] = {{"MiniMapBtn", "MiniMap", "MAP", -250.f}, {"BayDistanceBtn", "BayDistance", "DISTANCE", 0.f}};
   for (const Option& o : options) {
     std::string key = o.key, caption = o.caption;
     auto label = [key, caption] { return caption + (PlayerPrefs::GetInt(key) == 1 ? ": OFF" : ": ON"); };
-    UiButton* b = NavyButton(card, o.object, label(), {0.5f, 0.5f}, {o.x, -74}, {300, 58}, [] {});
+    UiButton* b = NavyButton(card, o.object, label(), {0.5f, 0.5f}, {o.x, -74}, {230, 58}, [] {});
     UiText* text = b->GetComponentInChildren<UiText>(true);
     b->AddListener([key, label, text] {
       PlayerPrefs::SetInt(key, PlayerPrefs::GetInt(key) == 1 ? 0 : 1);
       if (text) text->text = label();
     });
   }
+  // The sun's shadows cost the most of a frame: slow devices can leave them out.
+  auto shadowLabel = [] { return std::string(GraphicsSettings::Shadows() ? "SHADOWS: ON" : "SHADOWS: OFF"); };
+  UiButton* shadows = NavyButton(card, "ShadowsBtn", shadowLabel(), {0.5f, 0.5f}, {250.f, -74}, {230, 58}, [] {});
+  UiText* shadowText = shadows->GetComponentInChildren<UiText>(true);
+  shadows->AddListener([shadowLabel, shadowText] {
+    GraphicsSettings::SetShadows(!GraphicsSettings::Shadows());
+    if (shadowText) shadowText->text = shadowLabel();
+  });
 }
 
 GameObject* BuildSettingsPage(Transform* canvas, MenuNew* menu) {

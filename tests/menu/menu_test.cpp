@@ -4,6 +4,7 @@
 #include "game/services/bannerAd.h"
 #include "engine/ui/Font.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/render/Renderer.h"
 #include "game/core/Loading.h"
 #include "engine/audio/SoundBank.h"
 #include "game/ui/ExitPopUp.h"
@@ -652,4 +653,28 @@ TEST_F(MenuTest, SettingsSwitchTheMinimapAndTheBayDistance) {
   Open("MenuManager");
   Menu()->settings();
   EXPECT_EQ(GameObject::Find("MiniMapBtn")->GetComponentInChildren<UiText>(true)->text, "MAP: OFF");
+}
+
+TEST_F(MenuTest, SettingsSwitchTheShadowsOfTheRenderer) {
+  engine::Renderer::Install(nullptr);  // headless: it keeps its settings though it draws nothing
+  Open("MenuManager");
+  Menu()->settings();
+  engine::Renderer* renderer = engine::Renderer::instance();
+  ASSERT_NE(renderer, nullptr);
+  UiText* label = GameObject::Find("ShadowsBtn")->GetComponentInChildren<UiText>(true);
+  // On unless the player switched them off.
+  EXPECT_EQ(label->text, "SHADOWS: ON");
+  EXPECT_TRUE(renderer->shadows);
+  Click("ShadowsBtn");
+  EXPECT_EQ(PlayerPrefs::GetInt("Shadows", 1), 0);
+  EXPECT_EQ(label->text, "SHADOWS: OFF");
+  EXPECT_FALSE(renderer->shadows);
+  // The choice holds for the next scene built.
+  Open("MenuManager");
+  EXPECT_FALSE(engine::Renderer::instance()->shadows);
+  Menu()->settings();
+  Click("ShadowsBtn");
+  EXPECT_TRUE(engine::Renderer::instance()->shadows);
+  EXPECT_EQ(PlayerPrefs::GetInt("Shadows", 0), 1);
+  engine::Renderer::Uninstall();
 }
