@@ -1,10 +1,11 @@
 #pragma once
 // The save file: one flat space of case-sensitive keys, each holding an int, a float or a string.
 //
-// Reads and writes act on memory at once. The file is touched only by Open and Commit; the
-// frame loop calls Commit at the end of every frame, which writes every key changed since the
-// last commit in one SQLite transaction (WAL journal), so a kill at any moment loses at most
-// the current frame's writes and never leaves a half-written frame behind.
+// Reads and writes act on memory at once. The file is touched only by Open and Commit, which
+// writes every key changed since the last commit in one SQLite transaction (WAL journal), so a
+// kill at any moment loses at most the writes since the last commit and never leaves a
+// half-written commit behind. When the frame loop commits is StoreSystem's choice: on frames
+// that change a key that matters, at scene changes, and at least every second otherwise.
 //
 // A save file that cannot be used is renamed to "<path>.broken-<YYYYmmdd-HHMMSS>[-N]" (never
 // deleted), the store starts empty at the original path and one line says so in the log.
@@ -65,6 +66,8 @@ class PersistentStore {
   // the changes stay pending for the next call and the log says so (once per run of failures).
   void Commit();
   std::size_t PendingCount() const { return dirty_.size(); }
+  // Whether a key outside `keys` is waiting for the next commit.
+  bool HasPendingExcept(const std::set<std::string>& keys) const;
 
   // Waiting time for a save file locked by another connection (default 2000 ms).
   void SetBusyTimeout(int ms);
