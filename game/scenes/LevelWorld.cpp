@@ -90,7 +90,7 @@ std::shared_ptr<PreloadedLevels> PreloadLevelWorld(const std::string& dataDir,
   out->roof = MakeTownTexture("roof_tiles");
   // The town's pictures paint themselves on first use; with a window they will be drawn at once,
   // so paint them here on the loading thread rather than in the level's first frame.
-  if (Renderer::instance()) {
+  if (Renderer::instance() && !Renderer::instance()->headless()) {
     for (size_t i = 0; i < 3; ++i)
       for (auto* set : {&out->normalTextures, &out->snowTextures, &out->countyTextures}) (*set)[i]->pixels();
     for (auto* t : {&out->facade, &out->shopfront, &out->roof}) (*t)->pixels();
