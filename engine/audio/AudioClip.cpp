@@ -20,7 +20,30 @@ void Put32(std::ofstream& f, uint32_t v) {
 }  // namespace
 
 AudioClip::AudioClip(std::string name, int sampleRate, std::vector<float> samples)
-    : name_(std::move(name)), sampleRate_(std::max(1, sampleRate)), data_(std::move(samples)), serial_(g_serial++) {}
+    : name_(std::move(name)),
+      sampleRate_(std::max(1, sampleRate)),
+      data_(std::move(samples)),
+      count_(data_.size()),
+      serial_(g_serial++) {}
+
+std::shared_ptr<AudioClip> AudioClip::Deferred(std::string name, int sampleRate, size_t count,
+                                               std::function<std::vector<float>()> load) {
+  auto clip = std::make_shared<AudioClip>(std::move(name), sampleRate, std::vector<float>{});
+  clip->count_ = count;
+  clip->load_ = std::move(load);
+  return clip;
+}
+
+const std::vector<float>& AudioClip::data() const {
+  std::lock_guard<std::mutex> lock(loadLock_);
+  if (load_) {
+    auto load = std::move(load_);
+    load_ = nullptr;
+    data_ = load();
+    data_.resize(count_, 0.f);  // the promised length, whatever the reader managed
+  }
+  return data_;
+}
 
 std::shared_ptr<AudioClip> AudioClip::FromPCM16(std::string name, int sampleRate, const std::vector<int16_t>& pcm) {
   std::vector<float> f(pcm.size());
@@ -32,12 +55,13 @@ std::shared_ptr<AudioClip> AudioClip::FromFloat(std::string name, int sampleRate
   return std::make_shared<AudioClip>(std::move(name), sampleRate, std::move(samples));
 }
 
-float AudioClip::length() const { return static_cast<float>(data_.size()) / static_cast<float>(sampleRate_); }
+float AudioClip::length() const { return static_cast<float>(count_) / static_cast<float>(sampleRate_); }
 
 std::vector<int16_t> AudioClip::ToPCM16() const {
-  std::vector<int16_t> out(data_.size());
-  for (size_t i = 0; i < data_.size(); ++i) {
-    float v = std::clamp(data_[i], -1.f, 1.f);
+  const std::vector<float>& d = data();
+  std::vector<int16_t> out(d.size());
+  for (size_t i = 0; i < d.size(); ++i) {
+    float v = std::clamp(d[i], -1.f, 1.f);
     out[i] = static_cast<int16_t>(std::lround(v * 32767.f));
   }
   return out;

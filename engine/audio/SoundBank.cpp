@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 
+#include "engine/audio/AudioSystem.h"
 #include "engine/audio/Synth.h"
 #include "engine/core/Log.h"
 
@@ -717,20 +718,31 @@ void OpenPack(Pack& pack) {
   pack.entries = std::move(entries);
 }
 
-std::shared_ptr<AudioClip> ReadFromPack(Pack& pack, const std::string& name) {
+std::vector<float> ReadSamples(const std::string& path, const PackEntry& e) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return {};
+  in.seekg(static_cast<std::streamoff>(e.offset));
+  std::vector<float> samples(e.count);
+  in.read(reinterpret_cast<char*>(samples.data()), static_cast<std::streamsize>(samples.size() * sizeof(float)));
+  if (!in) return {};
+  for (float v : samples)
+    if (!std::isfinite(v)) return {};
+  return samples;
+}
+
+// A sound of the pack: its size is known from the table, its samples are read when first used
+// (never, without a sound device). Should they no longer read back, the recipe makes them.
+std::shared_ptr<AudioClip> ReadFromPack(Pack& pack, const std::string& name,
+                                        const std::function<std::vector<float>()>& make) {
   if (!pack.opened) OpenPack(pack);
   auto it = pack.entries.find(name);
   if (it == pack.entries.end()) return nullptr;
-  std::ifstream in(pack.path, std::ios::binary);
-  if (!in) return nullptr;
-  in.seekg(static_cast<std::streamoff>(it->second.offset));
-  std::vector<float> samples(it->second.count);
-  in.read(reinterpret_cast<char*>(samples.data()), static_cast<std::streamsize>(samples.size() * sizeof(float)));
-  if (!in) return nullptr;
-  for (float v : samples)
-    if (!std::isfinite(v)) return nullptr;
   ++pack.loaded;
-  return AudioClip::FromFloat(name, static_cast<int>(it->second.rate), std::move(samples));
+  return AudioClip::Deferred(name, static_cast<int>(it->second.rate), it->second.count,
+                             [path = pack.path, e = it->second, make] {
+                               std::vector<float> s = ReadSamples(path, e);
+                               return s.empty() && e.count > 0 ? make() : s;
+                             });
 }
 
 }  // namespace
@@ -745,7 +757,8 @@ std::shared_ptr<AudioClip> SoundBank::Get(const std::string& name) {
     Log::Error("SoundBank: no sound \"" + name + "\"");
     return nullptr;
   }
-  auto clip = ReadFromPack(ThePack(), name);
+  auto clip = ReadFromPack(ThePack(), name, r->second.make);
+  if (clip && AudioSystem::hasDevice()) clip->data();  // heard soon: read it now, not when first played
   if (!clip) clip = AudioClip::FromFloat(name, kRate, r->second.make());
   cache[name] = clip;
   return clip;

@@ -73,6 +73,7 @@ class Behaviour : public Component {
   bool startQueued_ = false;
   bool timersListed_ = false;  // in the engine's list of behaviours with timers or routines
   unsigned long seq_ = 0;  // creation order, for the stable update order
+  size_t slot_ = size_t(-1);  // index in the engine's list of behaviours, kept up to date by the engine
 };
 
 using MonoBehaviour = Behaviour;

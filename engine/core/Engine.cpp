@@ -62,12 +62,21 @@ void Engine::RemoveSystem(EngineSystem* s) {
 
 void Engine::Register(Behaviour* b) {
   b->seq_ = S().nextSeq++;
+  b->slot_ = S().behaviours.size();
   S().behaviours.push_back(b);
 }
 
 void Engine::Unregister(Behaviour* b) {
-  for (auto* list : {&S().behaviours, &S().startQueue, &S().timed})
-    for (auto& slot : *list)
+  // The behaviour knows its slot, so destroying a scene of many behaviours stays linear; the
+  // queues are only searched when the behaviour is in them.
+  auto& list = S().behaviours;
+  if (b->slot_ < list.size() && list[b->slot_] == b) list[b->slot_] = nullptr;
+  b->slot_ = size_t(-1);
+  if (b->startQueued_)
+    for (auto& slot : S().startQueue)
+      if (slot == b) slot = nullptr;
+  if (b->timersListed_)
+    for (auto& slot : S().timed)
       if (slot == b) slot = nullptr;
 }
 
@@ -240,7 +249,15 @@ void Engine::Frame(float unscaledDelta) {
 
   ProcessDestroys();
   SceneManager::ProcessPendingLoad();
-  s.behaviours.erase(std::remove(s.behaviours.begin(), s.behaviours.end(), nullptr), s.behaviours.end());
+  {
+    size_t kept = 0;
+    for (Behaviour* b : s.behaviours) {
+      if (!b) continue;
+      b->slot_ = kept;
+      s.behaviours[kept++] = b;
+    }
+    s.behaviours.resize(kept);
+  }
   s.startQueue.erase(std::remove(s.startQueue.begin(), s.startQueue.end(), nullptr), s.startQueue.end());
   // Drop behaviours whose timers and routines are all done.
   s.timed.erase(std::remove_if(s.timed.begin(), s.timed.end(),

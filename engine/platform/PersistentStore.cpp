@@ -519,6 +519,12 @@ void PersistentStore::SetString(const std::string& key, const std::string& value
 
 bool PersistentStore::HasKey(const std::string& key) const { return values_.count(key) != 0; }
 
+bool PersistentStore::HasPendingExcept(const std::set<std::string>& keys) const {
+  for (const std::string& key : dirty_)
+    if (!keys.count(key)) return true;
+  return false;
+}
+
 void PersistentStore::Commit() {
   if (dirty_.empty()) return;
   if (!db_) {  // nothing behind us to write to

@@ -1,10 +1,11 @@
 #pragma once
 // The save file: one flat space of case-sensitive keys, each holding an int, a float or a string.
 //
-// Reads and writes act on memory at once. The file is touched only by Open and Commit; the
-// frame loop calls Commit at the end of every frame, which writes every key changed since the
-// last commit in one SQLite transaction (WAL journal), so a kill at any moment loses at most
-// the current frame's writes and never leaves a half-written frame behind.
+// Reads and writes act on memory at once. The file is touched only by Open and Commit, which
+// writes every key changed since the last commit in one SQLite transaction (WAL journal), so a
+// kill at any moment loses at most the writes since the last commit and never leaves a
+// half-written commit behind. When the frame loop commits is StoreSystem's choice: on frames
+// that change a key that matters, at scene changes, and at least every second otherwise.
 //
 // Only one game at a time uses a save: Open takes an exclusive lock on "<path>.lock" (kept for as
 // long as the store is open, released by the system when the process ends however it ends), and a
@@ -74,6 +75,8 @@ class PersistentStore {
   // Failed commits since the last one that worked, and why the last one failed.
   int FailedCommits() const { return failedCommits_; }
   const std::string& LastCommitError() const { return lastCommitError_; }
+  // Whether a key outside `keys` is waiting for the next commit.
+  bool HasPendingExcept(const std::set<std::string>& keys) const;
 
   // Waiting time for a save file locked by another connection (default 2000 ms).
   void SetBusyTimeout(int ms);

@@ -16,7 +16,7 @@ struct PlayerPrefs {
   static void SetFloat(const std::string& key, float value);
   static void SetString(const std::string& key, const std::string& value);
   static bool HasKey(const std::string& key);
-  // Commits the frame's changes now (the frame loop does this at the end of every frame).
+  // Commits the pending changes now (the frame loop's StoreSystem chooses when otherwise).
   static void Save();
 
   static PersistentStore& Store();

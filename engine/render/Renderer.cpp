@@ -959,7 +959,7 @@ void Renderer::Render() {
     for (const Impl::Batch* b : opaqueBatches) {
       glBindVertexArray(b->vao);
       glDrawElements(GL_TRIANGLES, b->indexCount, GL_UNSIGNED_INT, nullptr);
-      ++stats_.drawCalls;
+      ++stats_.depthDrawCalls;
     }
     for (MeshRenderer* r : dynamic) {
       if (r->materials[0]->transparent) continue;
@@ -971,7 +971,7 @@ void Renderer::Render() {
       glBindVertexArray(g.vao);
       glDrawElements(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr);
       if (mirrored) glFrontFace(GL_CW);
-      ++stats_.drawCalls;
+      ++stats_.depthDrawCalls;
     }
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthFunc(GL_LEQUAL);

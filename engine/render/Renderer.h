@@ -21,6 +21,7 @@ class Renderer : public EngineSystem {
 
   struct Stats {
     int drawCalls = 0;           // of the picture itself; the shadow map's are shadowCasters
+    int depthDrawCalls = 0;      // of the depth pre-pass
     int staticBatches = 0;       // merged buffers drawn
     int staticObjects = 0;       // renderers merged into them
     int dynamicObjects = 0;      // drawn one by one
@@ -56,9 +57,10 @@ class Renderer : public EngineSystem {
   // appear, vanish, move or change material).
   void InvalidateStaticBatches();
   bool frustumCulling = true;
-  // Lay down depth first so the lit shader runs about once per pixel. Off by default: under
-  // llvmpipe the second pass of geometry cost more than the shading it saved.
-  bool depthPrepass = false;
+  // Lay down depth first so the lit shader runs about once per pixel. On: measured in CPU time
+  // on llvmpipe with one thread, 150 drawn frames of level 1 cost 24.5-24.9 s with it against
+  // 29.5-32.2 s without, level 30 23.9-24.1 s against 26.3-27.2 s; the menu the same either way.
+  bool depthPrepass = true;
   // The static world is cut into this many cells a side, each merged per material.
   int staticGridCells = 3;
   // Sun shadows of everything solid, over a square of ground `shadowDistance` metres across in

@@ -87,8 +87,24 @@ std::shared_ptr<Texture> Texture::Art(const std::string& name) {
   return t;
 }
 
+std::shared_ptr<Texture> Texture::Deferred(int width, int height, std::function<std::vector<uint8_t>()> make,
+                                           std::string name) {
+  auto t = std::make_shared<Texture>(width, height, std::vector<uint8_t>{}, std::move(name));
+  t->make_ = std::move(make);
+  return t;
+}
+
 const std::vector<uint8_t>& Texture::pixels() const {
   std::lock_guard<std::mutex> lock(pendingLock_);
+  if (make_) {
+    auto make = std::move(make_);
+    make_ = nullptr;
+    rgba_ = make();
+    if (rgba_.size() != static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4) {
+      Log::Error("texture: " + name_ + " was painted at the wrong size");
+      rgba_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4, 0);
+    }
+  }
   if (!pending_.empty()) {
     const std::string path = std::move(pending_);
     pending_.clear();
@@ -110,6 +126,7 @@ void Texture::SetPixels(int width, int height, std::vector<uint8_t> rgba) {
   {
     std::lock_guard<std::mutex> lock(pendingLock_);
     pending_.clear();
+    make_ = nullptr;
   }
   width_ = width;
   height_ = height;

@@ -4,6 +4,7 @@
 // knows its size from the file's header and decodes its pixels only when something first asks for
 // them, so a headless run, which never draws, never pays for decoding pictures.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -21,6 +22,10 @@ class Texture {
   // or taller than `maxSide` is refused before decoding. Null, with the reason in `error`, on failure.
   static std::shared_ptr<Texture> Decode(const std::string& bytes, const std::string& name, int maxSide,
                                          std::string* error = nullptr);
+  // A picture of a known size whose pixels `make` paints on first use (procedural pictures, which a
+  // headless run never needs). `make` must return width * height * 4 bytes.
+  static std::shared_ptr<Texture> Deferred(int width, int height, std::function<std::vector<uint8_t>()> make,
+                                           std::string name = "");
   // A picture of the game's art by name ("pauseButton"), cached; null when missing.
   static std::shared_ptr<Texture> Art(const std::string& name);
 
@@ -43,6 +48,8 @@ class Texture {
   mutable std::vector<uint8_t> rgba_;
   // A picture read from a file on first use: its path until then.
   mutable std::string pending_;
+  // Or a painter run on first use.
+  mutable std::function<std::vector<uint8_t>()> make_;
   mutable std::mutex pendingLock_;
   std::string name_;
   unsigned version_ = 1;

@@ -16,6 +16,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/Renderer.h"
 #include "engine/render/ParticleEffect.h"
 #include "game/core/GraphicsSettings.h"
 #include "game/core/SmoothFollow.h"
@@ -72,6 +73,13 @@ std::shared_ptr<PreloadedLevels> PreloadLevelWorld(const std::string& dataDir,
   out->facade = MakeTownTexture("facade");
   out->shopfront = MakeTownTexture("facade_shop");
   out->roof = MakeTownTexture("roof_tiles");
+  // The town's pictures paint themselves on first use; with a window they will be drawn at once,
+  // so paint them here on the loading thread rather than in the level's first frame.
+  if (Renderer::instance() && !Renderer::instance()->headless()) {
+    for (size_t i = 0; i < 3; ++i)
+      for (auto* set : {&out->normalTextures, &out->snowTextures, &out->countyTextures}) (*set)[i]->pixels();
+    for (auto* t : {&out->facade, &out->shopfront, &out->roof}) (*t)->pixels();
+  }
   out->ok = true;
   report(1.f);
   return out;

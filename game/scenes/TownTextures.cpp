@@ -202,10 +202,7 @@ std::shared_ptr<Texture> RoofTiles(const std::string& name, int n) {
   });
 }
 
-}  // namespace
-
-std::shared_ptr<Texture> MakeTownTexture(const std::string& name, int size) {
-  const int n = std::max(16, size);
+std::shared_ptr<Texture> PaintTownTexture(const std::string& name, int n) {
   if (name == "road_normal") return Asphalt(name, n);
   if (name == "road_snow") return SnowyRoad(name, n);
   if (name == "road_county") return Gravel(name, n);
@@ -218,7 +215,20 @@ std::shared_ptr<Texture> MakeTownTexture(const std::string& name, int size) {
   if (name == "facade") return Facade(name, n, false);
   if (name == "facade_shop") return Facade(name, n, true);
   if (name == "roof_tiles") return RoofTiles(name, n);
-  return Texture::Solid(4, 4, 128, 128, 128);
+  return nullptr;
+}
+
+}  // namespace
+
+std::shared_ptr<Texture> MakeTownTexture(const std::string& name, int size) {
+  const int n = std::max(16, size);
+  static const char* const kNames[] = {"road_normal",     "road_snow",       "road_county",   "pavement_normal",
+                                       "pavement_snow",   "pavement_county", "ground_normal", "ground_snow",
+                                       "ground_county",   "facade",          "facade_shop",   "roof_tiles"};
+  if (std::find(std::begin(kNames), std::end(kNames), name) == std::end(kNames))
+    return Texture::Solid(4, 4, 128, 128, 128);
+  // Painted when first drawn (or read): a headless run never pays for it.
+  return Texture::Deferred(n, n, [name, n] { return PaintTownTexture(name, n)->pixels(); }, name);
 }
 
 void MeanColour(const Texture& t, float& r, float& g, float& b) {
