@@ -125,7 +125,8 @@ TEST_F(WebRequestTest, PicturesOverTheSideLimitOrNotPicturesAreRefused) {
   EXPECT_EQ(engine::Texture::Decode("<GameData/>", "x", 2048, &why), nullptr);
   EXPECT_EQ(engine::Texture::Decode("", "x", 2048, &why), nullptr);
   // A PNG header that claims a vast picture is refused before any decoding.
-  std::string fake("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\x7f\xff\xff\xff\x7f\xff\xff\xff\x08\x06\0\0\0", 33);
+  static const char header[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\x7f\xff\xff\xff\x7f\xff\xff\xff\x08\x06\0\0\0";
+  const std::string fake(header, sizeof header - 1);  // the signature and a whole IHDR chunk, no more
   EXPECT_EQ(engine::Texture::Decode(fake, "x", 2048, &why), nullptr);
 }
 
