@@ -305,7 +305,13 @@ GateLamps BuildGate(const SignalKit& kit, const Gate& gate, Transform* parent, G
   mount->transform()->set_position(gate.position + Vector3(0, 1.0f, 0));
   mount->transform()->set_rotation(Quat::AngleAxis(180.f, across));
   arm = Place("gate_" + k, mount->transform(), Vec::zero, Quat::Euler(gate.openEuler));
-  arm->AddComponent<MeshRenderer>(BarrierArmMesh(gate.armLength), kit.plain);
+  if (auto modelledArm = ModelMesh("signals.gltf", "BarrierArm")) {
+    arm->AddComponent<MeshRenderer>(modelledArm, kit.plain);
+    // Stretched along the boom for a barrier of another length; the turn is the arm's own.
+    arm->transform()->localScale = {gate.armLength / kModelledBarrierArmLength, 1.f, 1.f};
+  } else {
+    arm->AddComponent<MeshRenderer>(BarrierArmMesh(gate.armLength), kit.plain);
+  }
 
   // Solid across the lane while the arm is down.
   GameObject* block = GameObject::Create("GateBlock" + k, parent);

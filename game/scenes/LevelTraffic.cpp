@@ -16,6 +16,7 @@
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Model.h"
+#include "game/world/NightLamps.h"
 #include "game/traffic/AIDriverController.h"
 #include "game/traffic/AIDriverMotor.h"
 #include "game/traffic/AIMotorMapping.h"
@@ -152,6 +153,16 @@ bool PlaceModel(const std::string& path, GameObject* root, Color paint, Transfor
   if (auto* r = body ? body->gameObject()->GetComponent<MeshRenderer>() : nullptr)
     for (auto& m : r->materials) m->color = paint;
   for (int i = 0; i < 4; ++i) wheels[i] = root->transform()->Find(kWheels[i]);
+  // Head and tail lamps on after dark.
+  std::vector<NightLamps::Glow> glows;
+  for (const char* n : {"HeadLampL", "HeadLampR", "RearLampL", "RearLampR"}) {
+    Transform* lamp = body ? body->Find(n) : nullptr;
+    auto* r = lamp ? lamp->gameObject()->GetComponent<MeshRenderer>() : nullptr;
+    if (!r || r->materials.empty()) continue;
+    const bool head = n[0] == 'H';
+    glows.push_back({r->materials[0], head ? Color(0.95f, 0.9f, 0.72f) : Color(0.75f, 0.04f, 0.03f)});
+  }
+  if (!glows.empty()) root->AddComponent<NightLamps>()->glows = std::move(glows);
   return true;
 }
 

@@ -29,6 +29,7 @@
 #include "engine/platform/PlayerPrefs.h"
 #include "game/world/Figures.h"
 #include "game/world/LevelSet.h"
+#include "game/world/NightLamps.h"
 #include "game/world/ParkingTrigger.h"
 #include "game/world/RouteGuide.h"
 #include "game/world/Sounds.h"
@@ -62,7 +63,7 @@ std::shared_ptr<PreloadedLevels> PreloadLevelWorld(const std::string& dataDir,
   out->freeRide = std::move(set.freeRide);
   out->freeRideError = set.freeRideError;
   if (!set.freeRideError.empty()) Log::Error("Levels: the free ride: " + set.freeRideError);
-  BuildTownGeometry(*out, [&](float f) { report(0.4f + 0.45f * f); });
+  BuildTownGeometry(*out, [&](float f) { report(0.4f + 0.45f * f); }, dataDir);
   const TextureSets& sets = out->town.textures;
   for (size_t i = 0; i < 3; ++i) {
     out->normalTextures[i] = MakeTownTexture(sets.normal[i], 256);
@@ -477,7 +478,8 @@ void BuildLevelWorld(LevelSceneParts& parts, const std::shared_ptr<void>& preloa
 
   WorldKit kit;
   const char* names[kTownMatCount] = {"road", "junction", "bay", "crossing", "pavement", "grass", "park",
-                                      "paint", "facade", "shopfront", "roof", "plain", "glow"};
+                                      "paint", "facade", "shopfront", "roof", "plain", "glow",
+                                      "car_lamp"};
   for (int i = 0; i < kTownMatCount; ++i) kit.mats[static_cast<size_t>(i)] = Material::Create(Color::white(), nullptr, names[i]);
   auto& M = kit.mats;
   for (int i = 0; i < 7; ++i) {
@@ -493,6 +495,8 @@ void BuildLevelWorld(LevelSceneParts& parts, const std::shared_ptr<void>& preloa
   M[kMatRoof]->SetTexture(data->roof);
   M[kMatGlow]->color = {1.f, 0.95f, 0.8f};
   M[kMatGlow]->emissionColor = {0.9f, 0.8f, 0.5f, 1.f};
+  // The parked cars' lamps, white and red glass in one material, shine in their colours after dark.
+  GameObject::Create("ParkedCarLamps")->AddComponent<NightLamps>()->glows = {{M[kMatCarLamp], Color::white(), true}};
   kit.arrowMat = Material::Create({0.2f, 0.95f, 0.35f}, nullptr, "route_arrow");
   kit.arrowMat->unlit = true;
   kit.signals = MakeSignalKit(M[kMatPlain], M[kMatPaint]);

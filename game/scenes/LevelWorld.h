@@ -26,6 +26,7 @@ enum TownMat : int {
   kMatRoof,      // roof tiles (tinted)
   kMatPlain,     // vertex colour only: kerbs, trunks, leaves, cars, rails, poles
   kMatGlow,      // lamp heads
+  kMatCarLamp,   // parked cars' head and tail lamps (vertex colour), lit when the level is dark
   kTownMatCount
 };
 
@@ -68,8 +69,10 @@ struct PreloadedLevels {
 // `progress` gets 0..1 as the work goes.
 std::shared_ptr<PreloadedLevels> PreloadLevelWorld(const std::string& dataDir,
                                                    const std::function<void(float)>& progress);
-// The town's static geometry, chunked; used by PreloadLevelWorld.
-void BuildTownGeometry(PreloadedLevels& out, const std::function<void(float)>& progress);
+// The town's static geometry, chunked; used by PreloadLevelWorld. The parked cars take the town
+// car models under `dataDir`/models (plain shapes where one cannot be read).
+void BuildTownGeometry(PreloadedLevels& out, const std::function<void(float)>& progress,
+                       const std::string& dataDir = "");
 
 // Traffic signals and railway crossings (game/scenes/LevelSignals.cpp). The lamps glow in their own
 // unlit materials; housings, posts, barriers and trains take the town's vertex-colour material.

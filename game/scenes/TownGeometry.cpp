@@ -6,6 +6,9 @@
 #include <map>
 #include <tuple>
 
+#include "engine/core/Assets.h"
+#include "engine/render/Model.h"
+#include "game/scenes/LevelTraffic.h"
 #include "game/scenes/LevelWorld.h"
 #include "game/scenes/TownTextures.h"
 
@@ -55,6 +58,13 @@ struct Geo {
     }
     for (size_t i = 0; i + 2 < m.triangles.size(); i += 3)
       Tri(base + m.triangles[i], base + m.triangles[i + 1], base + m.triangles[i + 2]);
+  }
+  // As Add, keeping the mesh's own vertex colours, tinted by `col`.
+  void AddTinted(const Mesh& m, const glm::mat4& xf, Color col) {
+    const size_t first = c.size();
+    Add(m, xf, col);
+    for (size_t i = 0; i < m.colors.size() && first + i < c.size(); ++i)
+      c[first + i] = Color(m.colors[i].r * col.r, m.colors[i].g * col.g, m.colors[i].b * col.b, 1.f);
   }
 };
 
@@ -521,26 +531,71 @@ void Lamps(const Town& town, Sink& s, PreloadedLevels& out) {
   }
 }
 
-void ParkedCars(const Town& town, Sink& s, PreloadedLevels& out) {
+// The old look of a parked car, for a town without the car models: body, glass and roof boxes.
+void PlainParkedCar(const ParkedCar& c, Geo& g) {
   static const auto wheel = Mesh::Cylinder(0.5f, 1.f, 10);
+  Color col = Hex(c.colour, {0.7f, 0.1f, 0.1f});
+  Vector3 sz = c.size;
+  Vector3 f = Dir(c.yaw), r = Right(c.yaw);
+  Vector3 p = c.position;
+  PlainBox(g, p + Vector3(0, 0.35f + sz.y * 0.22f, 0), {sz.x, sz.y * 0.44f, sz.z}, c.yaw, col);
+  PlainBox(g, p + Vector3(0, 0.35f + sz.y * 0.44f + sz.y * 0.2f, 0) - f * (sz.z * 0.05f),
+           {sz.x * 0.86f, sz.y * 0.4f, sz.z * 0.52f}, c.yaw, {0.15f, 0.2f, 0.26f});
+  PlainBox(g, p + Vector3(0, 0.35f + sz.y * 0.84f + 0.03f, 0) - f * (sz.z * 0.05f),
+           {sz.x * 0.88f, 0.06f, sz.z * 0.5f}, c.yaw, col);
+  Quaternion wr = Quat::Euler(0.f, c.yaw, 90.f);
+  for (int i : {-1, 1})
+    for (int j : {-1, 1})
+      MeshAt(g, *wheel, p + r * (sz.x * 0.45f * static_cast<float>(i)) + f * (sz.z * 0.32f * static_cast<float>(j)) +
+                            Vector3(0, 0.33f, 0),
+             {0.66f, 0.25f, 0.66f}, {0.08f, 0.08f, 0.08f}, wr);
+}
+
+// Every part of a car model into the town's chunks at `xf`: the body in the car's paint, the head
+// and tail lamps in the lamp materials (they light up after dark), the rest as modelled.
+void ModelParkedCar(const Model& model, const glm::mat4& xf, Color paint, Sink& s, Vector3 where) {
+  std::vector<std::pair<int, glm::mat4>> todo;
+  for (int r : model.roots) todo.push_back({r, xf});
+  while (!todo.empty()) {
+    auto [i, parent] = todo.back();
+    todo.pop_back();
+    const ModelNode& n = model.nodes[static_cast<size_t>(i)];
+    glm::mat4 at = parent * glm::translate(glm::mat4(1.f), n.position) * glm::mat4_cast(n.rotation) *
+                   glm::scale(glm::mat4(1.f), n.scale);
+    for (int k : n.children) todo.push_back({k, at});
+    if (!n.mesh) continue;
+    Color base = n.material >= 0 && static_cast<size_t>(n.material) < model.materials.size()
+                     ? model.materials[static_cast<size_t>(n.material)].baseColor
+                     : Color::white();
+    int mat = kMatPlain;
+    if (n.name == "Body") base = Color(base.r * paint.r, base.g * paint.g, base.b * paint.b);
+    if (n.name.rfind("HeadLamp", 0) == 0 || n.name.rfind("RearLamp", 0) == 0) mat = kMatCarLamp;
+    s.At(mat, where).AddTinted(*n.mesh, at, base);
+  }
+}
+
+void ParkedCars(const Town& town, const std::string& dataDir, Sink& s, PreloadedLevels& out) {
+  const auto& kinds = CarKinds();
+  std::vector<std::shared_ptr<const Model>> models;
+  for (const CarKind& k : kinds)
+    models.push_back(Model::Shared((dataDir.empty() ? Assets::DataDir() : dataDir) + "/models/" + TrafficCarModelFile(k)));
   for (const ParkedCar& c : town.parkedCars) {
-    Geo& g = s.At(kMatPlain, c.position);
-    Color col = Hex(c.colour, {0.7f, 0.1f, 0.1f});
     Vector3 sz = c.size;
-    Vector3 f = Dir(c.yaw), r = Right(c.yaw);
-    Vector3 p = c.position;
-    PlainBox(g, p + Vector3(0, 0.35f + sz.y * 0.22f, 0), {sz.x, sz.y * 0.44f, sz.z}, c.yaw, col);
-    PlainBox(g, p + Vector3(0, 0.35f + sz.y * 0.44f + sz.y * 0.2f, 0) - f * (sz.z * 0.05f),
-             {sz.x * 0.86f, sz.y * 0.4f, sz.z * 0.52f}, c.yaw, {0.15f, 0.2f, 0.26f});
-    PlainBox(g, p + Vector3(0, 0.35f + sz.y * 0.84f + 0.03f, 0) - f * (sz.z * 0.05f),
-             {sz.x * 0.88f, 0.06f, sz.z * 0.5f}, c.yaw, col);
-    Quaternion wr = Quat::Euler(0.f, c.yaw, 90.f);
-    for (int i : {-1, 1})
-      for (int j : {-1, 1})
-        MeshAt(g, *wheel, p + r * (sz.x * 0.45f * static_cast<float>(i)) + f * (sz.z * 0.32f * static_cast<float>(j)) +
-                              Vector3(0, 0.33f, 0),
-               {0.66f, 0.25f, 0.66f}, {0.08f, 0.08f, 0.08f}, wr);
-    out.solids.push_back({"ParkedCar", p + Vector3(0, sz.y * 0.5f, 0), sz, c.yaw});
+    out.solids.push_back({"ParkedCar", c.position + Vector3(0, sz.y * 0.5f, 0), sz, c.yaw});
+    // The kind from the car's place in the town, so neighbours differ and every run looks the same.
+    const size_t which = HashStr(c.colour + std::to_string(static_cast<int>(c.position.x)) + "," +
+                                 std::to_string(static_cast<int>(c.position.z))) % kinds.size();
+    const Model* model = models[which].get();
+    if (!model) {
+      PlainParkedCar(c, s.At(kMatPlain, c.position));
+      continue;
+    }
+    // As large as its kind, but never longer or wider than the space the car takes (its collider).
+    const CarKind& k = kinds[which];
+    const float fit = std::min({1.f, sz.x / k.width, sz.z / k.length});
+    glm::mat4 xf = glm::translate(glm::mat4(1.f), c.position) * glm::mat4_cast(Quat::Euler(0.f, c.yaw, 0.f)) *
+                   glm::scale(glm::mat4(1.f), Vector3(fit));
+    ModelParkedCar(*model, xf, Hex(c.colour, {0.7f, 0.1f, 0.1f}), s, c.position);
   }
 }
 
@@ -601,7 +656,7 @@ void Railway(const Town& town, Sink& s) {
 
 }  // namespace
 
-void BuildTownGeometry(PreloadedLevels& out, const std::function<void(float)>& progress) {
+void BuildTownGeometry(PreloadedLevels& out, const std::function<void(float)>& progress, const std::string& dataDir) {
   const Town& town = out.town;
   out.groundMin = {town.extentMin.x - 120.f, 0.f, std::min(town.extentMin.y - 120.f, -440.f)};
   out.groundMax = {town.extentMax.x + 120.f, 0.f, std::max(town.extentMax.y + 120.f, 440.f)};
@@ -617,7 +672,7 @@ void BuildTownGeometry(PreloadedLevels& out, const std::function<void(float)>& p
   step(0.5f);
   Trees(town, s, out);
   Lamps(town, s, out);
-  ParkedCars(town, s, out);
+  ParkedCars(town, dataDir, s, out);
   Railway(town, s);
   step(0.75f);
   s.Emit(out);

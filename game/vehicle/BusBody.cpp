@@ -18,6 +18,7 @@
 #include "game/vehicle/BusCatalogue.h"
 #include "game/vehicle/BusModels.h"
 #include "game/vehicle/LampGlow.h"
+#include "game/world/NightLamps.h"
 #include "game/vehicle/VehicleHelpers.h"
 
 namespace game {
@@ -167,7 +168,16 @@ bool VisualsFromModel(const engine::Model& model, const BusSpec& s, GameObject* 
   for (const char* n : {"IndicatorR", "IndicatorL"})
     if (GameObject* g = DressLamp(lamp(n), {1.f, 0.55f, 0.f}, 0.f, 5.f)) parts.indicatorLamps.push_back(g);
   for (const char* n : {"RearLampR", "RearLampL"})
-    if (GameObject* g = DressLamp(lamp(n), {0.68f, 0.11f, 0.11f}, 0.f, 6.f)) parts.rearLamps.push_back(g);
+    if (GameObject* g = DressLamp(lamp(n), {0.68f, 0.11f, 0.11f}, 0.f, 6.f)) {
+      g->GetComponent<LampGlow>()->darkShare = 0.35f;  // the tail lamps are on after dark, brighter when braking
+      parts.rearLamps.push_back(g);
+    }
+  // The windows glow with the lights inside after dark.
+  std::vector<NightLamps::Glow> windows;
+  for (auto* r : root->GetComponentsInChildren<engine::MeshRenderer>(true))
+    for (const auto& m : r->materials)
+      if (m && m->name == "Glass") windows.push_back({m, Color(0.2f, 0.18f, 0.11f)});
+  if (!windows.empty()) root->AddComponent<NightLamps>()->glows = std::move(windows);
   parts.wiper = find("Chassis/Wiper");
   if (GameObject* sw = find("SteeringWheel")) parts.steeringWheel = sw->transform();
   // Lettering on the sign panels: placed where the model says, as wide and high as its scale.

@@ -120,6 +120,9 @@ struct Gate {
   glm::vec3 openEuler{0.f};  // barrier raised
   float armLength = 4.f;     // the arm runs along the gate's local +X
 };
+// How long the modelled barrier arm ("BarrierArm" in signals.gltf) is from its hub; a gate of
+// another length stretches it.
+constexpr float kModelledBarrierArmLength = 3.9f;
 
 struct LevelCrossingSite {
   int id = 0;

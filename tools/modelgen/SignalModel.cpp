@@ -95,8 +95,43 @@ std::shared_ptr<Mesh> CrossingPost() {
   return b.Build("CrossingPost");
 }
 
+// The crossing barrier's arm, turning about the z axis at the origin: a tapered boom in red and
+// white bands out along +x to its tip, a counterweight on a short tail behind the hub, the hub on
+// its bearing plate. Level with the hub and the same above and below, so it looks right from either
+// side of the road (the game turns one barrier's mount over).
+std::shared_ptr<Mesh> BarrierArm() {
+  MeshBuilder b;
+  const Color red(0.86f, 0.08f, 0.07f), white(0.95f, 0.95f, 0.95f), steel(0.3f, 0.3f, 0.32f);
+  const float from = 0.22f, to = game::kModelledBarrierArmLength;
+  const int bands = 7;
+  for (int i = 0; i < bands; ++i) {
+    const float x0 = from + (to - from) * static_cast<float>(i) / bands;
+    const float x1 = from + (to - from) * static_cast<float>(i + 1) / bands;
+    const float t = (x0 + x1) * 0.5f / to;
+    const float h = 0.09f - 0.03f * t, d = 0.055f - 0.015f * t;  // half height and half depth, thinner out to the tip
+    b.Add(*BevelBox({x0, -h, -d}, {x1, h, d}, 0.015f), {0, 0, 0}, Quat::identity(), Vec::one, i % 2 ? white : red);
+  }
+  // A red cap on the tip, and three small reflectors along each face of the boom.
+  b.Add(*BevelBox({to, -0.065f, -0.045f}, {to + 0.06f, 0.065f, 0.045f}, 0.02f), {0, 0, 0}, Quat::identity(), Vec::one, red);
+  for (float x : {1.2f, 2.3f, 3.4f})
+    for (float side : {-1.f, 1.f})
+      b.Add(*Mesh::Cylinder(0.035f, 0.01f, 10), {x, 0.f, side * 0.058f}, Quat::Euler(90.f, 0.f, 0.f), Vec::one,
+            Color(0.7f, 0.05f, 0.04f));
+  // The hub's bearing plate, the hub and its cap.
+  b.Add(*BevelBox({-0.2f, -0.2f, -0.1f}, {0.2f, 0.2f, 0.1f}, 0.05f), {0, 0, 0}, Quat::identity(), Vec::one, Color(0.92f, 0.92f, 0.9f));
+  b.Add(*Mesh::Cylinder(0.16f, 0.3f, 16), {0, 0, 0}, Quat::Euler(90.f, 0.f, 0.f), Vec::one, steel);
+  b.Add(*Mesh::Cylinder(0.07f, 0.36f, 12), {0, 0, 0}, Quat::Euler(90.f, 0.f, 0.f), Vec::one, Color(0.6f, 0.6f, 0.62f));
+  // The tail with the counterweight: two flat bars to a bevelled block.
+  for (float side : {-1.f, 1.f}) Slab(b, {-0.62f, -0.05f, side * 0.075f - 0.015f}, {-0.1f, 0.05f, side * 0.075f + 0.015f}, steel);
+  b.Add(*BevelBox({-0.95f, -0.17f, -0.14f}, {-0.6f, 0.17f, 0.14f}, 0.05f), {0, 0, 0}, Quat::identity(), Vec::one,
+        Color(0.2f, 0.2f, 0.22f));
+  return b.Build("BarrierArm");
+}
+
 }  // namespace
 
-Model BuildSignalModel() { return PartsModel("Signals", {{"SignalHead", SignalHead()}, {"CrossingPost", CrossingPost()}}); }
+Model BuildSignalModel() {
+  return PartsModel("Signals", {{"SignalHead", SignalHead()}, {"CrossingPost", CrossingPost()}, {"BarrierArm", BarrierArm()}});
+}
 
 }  // namespace modelgen
