@@ -173,6 +173,9 @@ World BuildWorld() {
     GameObject* bus = BuildBusBody(i, table->transform(), false);
     if (bus) {
       bus->transform()->localPosition = {0.f, 0.06f, 0.f};
+      // In the shop's daylight the lamps' glass glows but their light would only wash out the disc.
+      for (Light* l : bus->GetComponentsInChildren<Light>(true))
+        if (l->type == LightType::Point) l->set_enabled(false);
       bus->SetActive(false);
     }
     w.buses.push_back(bus);

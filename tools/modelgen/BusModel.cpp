@@ -204,9 +204,22 @@ std::shared_ptr<Mesh> WheelMesh(float r) {
   return b.Build("Wheel");
 }
 
+// The roof faces the sun square on: a livery's near-white or bright roof colour is painted a
+// shade darker, so the high sun of the shop and of a clear day leaves it shaded rather than a
+// flat white patch. The hue stays.
+Color RoofPaint(Color c) {
+  const float top = std::max({c.r, c.g, c.b});
+  constexpr float kBrightest = 0.74f;
+  if (top <= kBrightest) return c;
+  const float k = kBrightest / top;
+  return Color(c.r * k, c.g * k, c.b * k);
+}
+
 }  // namespace
 
-Model BuildBusModel(const game::BusSpec& s, const std::string& name) {
+Model BuildBusModel(const game::BusSpec& spec, const std::string& name) {
+  game::BusSpec s = spec;
+  s.roof = RoofPaint(spec.roof);
   Frame f;
   f.hw = s.width * 0.5f;
   f.hl = s.length * 0.5f;
