@@ -204,13 +204,13 @@ std::shared_ptr<Mesh> WheelMesh(float r) {
   return b.Build("Wheel");
 }
 
-// The roof faces the sun square on: a livery's near-white or bright roof colour is painted a
-// shade darker, so the high sun of the shop and of a clear day leaves it shaded rather than a
-// flat white patch. The hue stays.
+// The roof faces the sun square on: a livery's near-white roof is painted a shade darker, so the
+// high sun of the shop and of a clear day leaves it shaded rather than a flat white patch. The
+// hue stays; coloured roofs keep their colour.
 Color RoofPaint(Color c) {
   const float top = std::max({c.r, c.g, c.b});
   constexpr float kBrightest = 0.74f;
-  if (top <= kBrightest) return c;
+  if (std::min({c.r, c.g, c.b}) < 0.7f || top <= kBrightest) return c;
   const float k = kBrightest / top;
   return Color(c.r * k, c.g * k, c.b * k);
 }
