@@ -25,6 +25,7 @@
 #include "game/scenes/LevelWorld.h"
 #include "game/scenes/LevelsScene.h"
 #include "game/traffic/AIDriverController.h"
+#include "tests/support/LevelPictures.h"
 
 using namespace engine;
 
@@ -34,63 +35,15 @@ struct Size {
   int width, height;
 };
 
-class TrafficPicture : public ::testing::TestWithParam<Size> {
+class TrafficPicture : public ::testing::TestWithParam<Size>, protected testsupport::LevelPictures {
  protected:
-  static std::shared_ptr<game::PreloadedLevels> Data() {
-    static auto data = game::PreloadLevelWorld(std::string(BUSGAME_SOURCE_DIR) + "/assets", {});
-    return data;
-  }
+  // The stand-in bus has no body here: only the cars are yellow.
   void SetUp() override {
-    Engine::Reset();
-    RenderSettings::Reset();
-    Screen::fullScreen = false;
-    ASSERT_TRUE(window.Open("traffic", GetParam().width, GetParam().height, false)) << "no display";
-    renderer = &Renderer::Install(&window);
-    store.OpenInMemory();
-    PlayerPrefs::Use(&store);
-    PhysicsWorld::Install();
-    SceneManager::deterministicLoads = true;
-    ASSERT_TRUE(Data()->ok) << Data()->error;
-    SceneManager::SetBuildList({{"Levels", [this](Scene&, const std::shared_ptr<void>&) {
-                                   parts = game::LevelSceneParts{};
-                                   game::BuildLevelWorld(parts, Data());
-                                   // A yellow stand-in for the bus at the level's start.
-                                   GameObject* bus = GameObject::Create("StandInBus");
-                                   bus->tag = "Player";
-                                   bus->AddComponent<Rigidbody>()->isKinematic = true;
-                                   bus->AddComponent<BoxCollider>()->size = {2.6f, 3.f, 11.f};
-                                   parts.buses.push_back(bus);
-                                   parts.follow->buses = parts.buses;
-                                 }, nullptr}});
+    ASSERT_TRUE(OpenLevelWindow("traffic", GetParam().width, GetParam().height, Window::Api::DesktopGL, false))
+        << "no display";
   }
-  void TearDown() override {
-    Renderer::Uninstall();
-    Engine::Reset();
-    PlayerPrefs::Use(nullptr);
-    window.Close();
-  }
-  void Read() {
-    ASSERT_TRUE(renderer->ReadPixels(pixels, width, height));
-  }
-  // Pixels (top-left origin) of a screen box that pass a colour test.
-  template <class Test>
-  double Share(float x0, float y0, float x1, float y1, Test test) const {
-    long hit = 0, n = 0;
-    for (int y = std::max(0, static_cast<int>(y0)); y < std::min(height, static_cast<int>(y1)); ++y)
-      for (int x = std::max(0, static_cast<int>(x0)); x < std::min(width, static_cast<int>(x1)); ++x) {
-        size_t i = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4;
-        if (test(pixels[i], pixels[i + 1], pixels[i + 2])) ++hit;
-        ++n;
-      }
-    return n ? static_cast<double>(hit) / static_cast<double>(n) : 0.0;
-  }
-
-  Window window;
-  Renderer* renderer = nullptr;
-  PersistentStore store;
-  game::LevelSceneParts parts;
-  std::vector<uint8_t> pixels;
-  int width = 0, height = 0;
+  void TearDown() override { CloseLevelWindow(); }
+  void Read() { ASSERT_TRUE(LevelPictures::Read()); }
 };
 
 TEST_P(TrafficPicture, CarsDriveTheStreetsOfACareerLevel) {
@@ -98,9 +51,8 @@ TEST_P(TrafficPicture, CarsDriveTheStreetsOfACareerLevel) {
   PlayerPrefs::SetInt("FreeRide", 0);
   PlayerPrefs::SetInt("SelectLevel", 19);
   PlayerPrefs::SetInt("RandomTheme", 1);  // clear sky, county roads
-  SceneManager::LoadScene("Levels");
-  SceneManager::ProcessPendingLoad();
-  for (int i = 0; i < 60; ++i) Engine::Frame(0.05f);
+  LoadLevels();
+  Frames(60);
   auto drivers = GameObject::FindObjectsOfType<game::AIDriverController>();
   ASSERT_GE(drivers.size(), 3u) << "no traffic in level 19";
   for (auto* d : drivers) EXPECT_GE(d->waypoints.size(), 3u) << d->gameObject()->name << " found no route";

@@ -24,7 +24,7 @@
 #include "game/scenes/LevelsScene.h"
 #include "game/world/SignalOn.h"
 #include "game/world/TrainMovement.h"
-#include "tests/world_display/StandInBus.h"
+#include "tests/support/LevelPictures.h"
 
 using namespace engine;
 
@@ -34,48 +34,18 @@ struct Size {
   int w, h;
 };
 
-class SignalsPicture : public ::testing::TestWithParam<Size> {
+class SignalsPicture : public ::testing::TestWithParam<Size>, protected testsupport::LevelPictures {
  protected:
-  static std::shared_ptr<game::PreloadedLevels> Data() {
-    static auto data = game::PreloadLevelWorld(std::string(BUSGAME_SOURCE_DIR) + "/assets", {});
-    return data;
-  }
-  void SetUp() override {
-    Engine::Reset();
-    RenderSettings::Reset();
-    Screen::fullScreen = false;
-    ASSERT_TRUE(window.Open("signals", GetParam().w, GetParam().h, false)) << "no display";
-    renderer = &Renderer::Install(&window);
-    store.OpenInMemory();
-    PlayerPrefs::Use(&store);
-    PhysicsWorld::Install();
-    SceneManager::deterministicLoads = true;
-    ASSERT_TRUE(Data()->ok) << Data()->error;
-    SceneManager::SetBuildList({{"Levels", [this](Scene&, const std::shared_ptr<void>&) {
-                                   bus = BuildWorldWithStandInBus(parts, Data());
-                                 }, nullptr}});
-  }
-  void TearDown() override {
-    Renderer::Uninstall();
-    Engine::Reset();
-    PlayerPrefs::Use(nullptr);
-    window.Close();
-  }
+  void SetUp() override { ASSERT_TRUE(OpenLevelWindow("signals", GetParam().w, GetParam().h)) << "no display"; }
+  void TearDown() override { CloseLevelWindow(); }
   void Place(Vector3 at, float yaw) {
     bus->transform()->set_position({at.x, 0.f, at.z});
     bus->transform()->set_rotation(Quat::Euler(0.f, yaw, 0.f));
   }
-  void Frames(int n) {
-    for (int i = 0; i < n; ++i) Engine::Frame(0.05f);
-  }
   void Shoot(const std::string& name) {
-    int w = 0, h = 0;
-    ASSERT_TRUE(renderer->ReadPixels(pixels, w, h));
-    width = w;
-    height = h;
     char file[128];
-    std::snprintf(file, sizeof file, "/%s_%dx%d.png", name.c_str(), GetParam().w, GetParam().h);
-    renderer->SaveScreenshot(std::string(BUSGAME_BINARY_DIR) + file);
+    std::snprintf(file, sizeof file, "%s_%dx%d.png", name.c_str(), GetParam().w, GetParam().h);
+    ASSERT_TRUE(LevelPictures::Shoot(file));
   }
   // Pixels that glow signal red or signal green.
   long Count(bool red) const {
@@ -86,22 +56,13 @@ class SignalsPicture : public ::testing::TestWithParam<Size> {
     }
     return n;
   }
-
-  Window window;
-  Renderer* renderer = nullptr;
-  PersistentStore store;
-  game::LevelSceneParts parts;
-  GameObject* bus = nullptr;
-  std::vector<uint8_t> pixels;
-  int width = 0, height = 0;
 };
 
 TEST_P(SignalsPicture, ARedLightAndAClosedCrossingFromTheChaseCamera) {
   PlayerPrefs::SetInt("FreeRide", 0);
   PlayerPrefs::SetInt("SelectLevel", 4);
   PlayerPrefs::SetInt("RandomTheme", 1);  // clear sky 2 with county roads
-  SceneManager::LoadScene("Levels");
-  SceneManager::ProcessPendingLoad();
+  LoadLevels();
   Frames(1);
   const game::LevelData& L = Data()->levels[3];
   ASSERT_FALSE(L.signals.empty());

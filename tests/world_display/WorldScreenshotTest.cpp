@@ -23,7 +23,7 @@
 #include "game/core/SmoothFollow.h"
 #include "game/scenes/LevelWorld.h"
 #include "game/scenes/LevelsScene.h"
-#include "tests/world_display/StandInBus.h"
+#include "tests/support/LevelPictures.h"
 
 using namespace engine;
 
@@ -34,42 +34,14 @@ struct Mean {
   double sum() const { return r + g + b; }
 };
 
-class WorldPicture : public ::testing::Test {
+class WorldPicture : public ::testing::Test, protected testsupport::LevelPictures {
  protected:
-  static std::shared_ptr<game::PreloadedLevels> Data() {
-    static auto data = game::PreloadLevelWorld(std::string(BUSGAME_SOURCE_DIR) + "/assets", {});
-    return data;
-  }
-  void SetUp() override {
-    Engine::Reset();
-    RenderSettings::Reset();
-    Screen::fullScreen = false;
-    ASSERT_TRUE(window.Open("level world", 960, 600, false, api)) << "no display";
-    renderer = &Renderer::Install(&window);
-    store.OpenInMemory();
-    PlayerPrefs::Use(&store);
-    PhysicsWorld::Install();
-    SceneManager::deterministicLoads = true;
-    ASSERT_TRUE(Data()->ok) << Data()->error;
-    SceneManager::SetBuildList({{"Levels", [this](Scene&, const std::shared_ptr<void>&) {
-                                   BuildWorldWithStandInBus(parts, Data());
-                                 }, nullptr}});
-  }
-  void TearDown() override {
-    Renderer::Uninstall();
-    Engine::Reset();
-    PlayerPrefs::Use(nullptr);
-    window.Close();
-  }
+  void SetUp() override { ASSERT_TRUE(OpenLevelWindow("level world", 960, 600, api)) << "no display"; }
+  void TearDown() override { CloseLevelWindow(); }
   void Shoot(const std::string& file) {
-    SceneManager::LoadScene("Levels");
-    SceneManager::ProcessPendingLoad();
-    for (int i = 0; i < 12; ++i) Engine::Frame(0.05f);
-    int w = 0, h = 0;
-    ASSERT_TRUE(renderer->ReadPixels(pixels, w, h));
-    width = w;
-    height = h;
-    renderer->SaveScreenshot(std::string(BUSGAME_BINARY_DIR) + "/" + file);
+    LoadLevels();
+    Frames(12);
+    ASSERT_TRUE(LevelPictures::Shoot(file));
   }
   // Mean colour of rows from `top` to `bottom` (0 = top of the picture, 1 = bottom).
   Mean Band(float top, float bottom) const {
@@ -111,12 +83,6 @@ class WorldPicture : public ::testing::Test {
   }
 
   Window::Api api = Window::Api::DesktopGL;
-  Window window;
-  Renderer* renderer = nullptr;
-  PersistentStore store;
-  game::LevelSceneParts parts;
-  std::vector<uint8_t> pixels;
-  int width = 0, height = 0;
 };
 
 }  // namespace
