@@ -46,14 +46,16 @@ Measured RunGame(const std::vector<std::string>& args, const std::string& output
   return m;
 }
 
-std::string Setup(const std::string& name, int level, bool shadows = true) {
+// A fresh folder with an input script that sets up the save (and then plays `more`, script lines).
+std::string Setup(const std::string& name, int level, bool shadows = true, const std::string& more = "") {
   namespace fs = std::filesystem;
   fs::path dir = fs::path(BUSGAME_BINARY_DIR) / "tmp" / ("bench_" + name);
   fs::remove_all(dir);
   fs::create_directories(dir);
   std::ofstream(dir / "setup.jsonl") << "{\"frame\": 0, \"set\": {\"Started\": 1, \"Steering\": 1, \"Unlock_Levels\": "
                                      << level << ", \"IsGotWelcomeGift\": \"true\", \"Shadows\": "
-                                     << (shadows ? 1 : 0) << "}}\n";
+                                     << (shadows ? 1 : 0) << "}}\n"
+                                     << more;
   return dir.string();
 }
 
@@ -103,7 +105,10 @@ int main() {
     std::vector<std::string> args;
     const char* scene;  // whose frames to report
     bool shadows;
+    const char* script = "";  // more input after the set-up
   };
+  // The bus shop opens in the tenth frame; the menu scene's frames are then nearly all the shop's.
+  const char* toShop = "{\"frame\": 10, \"call\": \"MenuNew.Busselection\"}\n";
   const Drawn drawn[] = {
       {"level1", {"--level", "1", "--autopilot"}, "Levels", true},
       {"level1, no shadows", {"--level", "1", "--autopilot"}, "Levels", false},
@@ -111,10 +116,12 @@ int main() {
       {"level30, no shadows", {"--level", "30", "--autopilot"}, "Levels", false},
       {"menu", {"--scene", "MenuManager"}, "MenuManager", true},
       {"menu, no shadows", {"--scene", "MenuManager"}, "MenuManager", false},
+      {"bus shop", {"--scene", "MenuManager"}, "MenuManager", true, toShop},
+      {"bus shop, no shadows", {"--scene", "MenuManager"}, "MenuManager", false, toShop},
   };
   int run = 0;
   for (const Drawn& d : drawn) {
-    std::string dir = Setup("drawn_" + std::to_string(++run), 30, d.shadows);
+    std::string dir = Setup("drawn_" + std::to_string(++run), 30, d.shadows, d.script);
     std::vector<std::string> args = d.args;
     for (const char* a : {"--frame-times", "--frames", "260", "--seed", "1"}) args.push_back(a);
     for (const std::string& a : {std::string("--save-dir"), dir + "/save", std::string("--script"), dir + "/setup.jsonl"})
@@ -126,7 +133,7 @@ int main() {
     const std::string want = std::string("frame times ") + d.scene + ":";
     while (std::getline(log, line))
       if (line.rfind(want, 0) == 0) report = line.substr(want.size() + 1);
-    std::printf("rendered %-19s 1280x800: %s; peak %.1f MiB (exit %d)\n", d.what, report.c_str(),
+    std::printf("rendered %-20s 1280x800: %s; peak %.1f MiB (exit %d)\n", d.what, report.c_str(),
                 static_cast<double>(m.peakKiB) / 1024.0, m.exitCode);
   }
   return 0;

@@ -58,8 +58,12 @@ UiButton* NavyButton(Transform* parent, const std::string& name, const std::stri
 
 GameObject* Page(Transform* canvas, const std::string& name) { return ui::FullPanel(canvas, name); }
 
+// The house banner strip takes the top middle of the screen (34 units high): titles and the logo
+// start below it, so a banner never covers them.
+constexpr float kBelowBanner = 40.f;
+
 void Title(Transform* page, const std::string& text) {
-  GameObject* band = ui::Panel(page, "TitleBand", {0.5f, 1.f}, {0, -60}, {640, 84});
+  GameObject* band = ui::Panel(page, "TitleBand", {0.5f, 1.f}, {0, -kBelowBanner - 42.f}, {640, 84});
   ui::Fill(band, kPanel);
   ui::Text(band->transform(), "TitleText", text, 46, {0.5f, 0.5f}, {0, 0}, {620, 70}, ui::kYellow, true);
 }
@@ -189,7 +193,7 @@ GameObject* BuildMainPage(Transform* canvas, MenuNew* menu, ExitPopUp* exitPopUp
   (void)exitPopUp;
   GameObject* page = Page(canvas, "MenuPage");
   Transform* p = page->transform();
-  ui::Image(ui::Panel(p, "Logo", {0.5f, 1.f}, {0, -120}, {560, 220}), "menuLogo")->raycastTarget = false;
+  ui::Image(ui::Panel(p, "Logo", {0.5f, 1.f}, {0, -kBelowBanner - 110.f}, {560, 220}), "menuLogo")->raycastTarget = false;
   CoinBalance(p, "MenuCoins");
 
   ui::Button(p, "PlayBtn", "PLAY", {0.f, 0.5f}, {200, 40}, {330, 110}, [menu] { menu->ModeSelect(); });

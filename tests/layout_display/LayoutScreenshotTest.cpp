@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,7 @@
 #include "game/core/QuickStart.h"
 #include "game/core/RouteMap.h"
 #include "game/scenes/BuildList.h"
+#include "game/services/HouseAdView.h"
 #include "game/ui/MenuNew.h"
 #include "game/ui/busselection.h"
 #include "game/vehicle/CarControllerV22.h"
@@ -531,3 +533,52 @@ TEST_F(LayoutPicture, ResultScreensFitAndLabelTheirButtons) {
 }
 
 }  // namespace
+
+// The house banner strip at the top of the screen covers no page title nor the menu's logo, on
+// every page that has one, at this screen's shape.
+TEST_F(LayoutPicture, TheHouseBannerCoversNoTitle) {
+  Screen::fullScreen = true;
+  SceneManager::LoadScene(0);  // the start scene brings the services and their banner
+  SceneManager::ProcessPendingLoad();
+  ASSERT_TRUE(RunUntilScene("MenuManager", 400));
+  Frames(3);
+  ExpectShape();
+  auto* menu = GameObject::FindObjectOfType<game::MenuNew>();
+  ASSERT_NE(menu, nullptr);
+  ASSERT_NE(game::HouseAdView::instance, nullptr);
+  GameObject* banner = game::HouseAdView::instance->Banner;
+  ASSERT_NE(banner, nullptr);
+  struct PageCase {
+    const char* name;
+    std::function<void()> open;
+    const char* heading;  // the object that must stay clear of the banner
+  };
+  const PageCase pages[] = {
+      {"menu", [&] { menu->BackToMenu(); }, "Logo"},
+      {"modes", [&] { menu->ModeSelect(); }, "TitleBand"},
+      {"levels", [&] { menu->CareerMode(); }, "TitleBand"},
+      {"weather", [&] { menu->EnviSelect(true); }, "TitleBand"},
+      {"busshop", [&] { menu->Busselection(); }, "TitleBand"},
+      {"settings", [&] { menu->settings(); }, "TitleBand"},
+  };
+  for (const PageCase& pc : pages) {
+    SCOPED_TRACE(pc.name);
+    pc.open();
+    Frames(40);  // the loading cover of the bus page goes after 1.5 s
+    game::HouseAdView::instance->SetBanner(game::BannerKind::Standard, true);
+    Frames(1);
+    ASSERT_TRUE(banner->activeInHierarchy());
+    Shoot("banner_" + std::string(pc.name));
+    const Rect b = banner->GetComponent<UiRect>()->ComputeScreenRect();
+    int checked = 0;
+    for (GameObject* o : SceneManager::GetActiveScene().GetRootGameObjects())
+      for (UiRect* r : o->GetComponentsInChildren<UiRect>(false)) {
+        if (r->gameObject()->name != pc.heading) continue;
+        const Rect t = r->ComputeScreenRect();
+        const bool overlap = t.x < b.x + b.width && b.x < t.x + t.width && t.y < b.y + b.height && b.y < t.y + t.height;
+        EXPECT_FALSE(overlap) << pc.heading << " at " << Describe(t) << " under the banner at " << Describe(b);
+        ++checked;
+      }
+    EXPECT_EQ(checked, 1) << "the page shows no " << pc.heading;
+  }
+}
