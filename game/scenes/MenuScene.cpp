@@ -125,7 +125,9 @@ World BuildWorld() {
   camera->fieldOfView = 36.f;
   camera->farClipPlane = 400.f;
   cam->transform()->set_position({0.f, 6.4f, -26.f});
-  cam->transform()->LookAt(Vector3{0.f, 1.2f, 0.f});
+  // Aimed a little below the turntable's centre: the bus stands higher in the picture, clear of
+  // the rating panel in the lower left at every screen shape.
+  cam->transform()->LookAt(Vector3{0.f, -0.3f, 0.f});
 
   GameObject* sun = GameObject::Create("Sun", root->transform());
   auto* light = sun->AddComponent<Light>(LightType::Directional);
@@ -437,7 +439,8 @@ BusPage BuildBusPage(Transform* canvas, MenuNew* menu, const World& world) {
   ui::Button(p, "PrevBtn", "", {0.f, 0.5f}, {100, 60}, {120, 120}, [bs] { bs->PrevBtn(); }, "arrowButtonLeft");
   ui::Button(p, "NextBtn", "", {1.f, 0.5f}, {-100, 60}, {120, 120}, [bs] { bs->NextBtn(); }, "arrowButton");
 
-  bs->LockImage = ui::Panel(p, "LockImage", {0.5f, 0.5f}, {0, 190}, {96, 96});
+  // Up to the right of the turntable, where no bus reaches.
+  bs->LockImage = ui::Panel(p, "LockImage", {0.5f, 0.5f}, {380, 190}, {96, 96});
   ui::Image(bs->LockImage, "lockBadge")->raycastTarget = false;
 
   UiButton* buy = ui::Button(p, "BuyBtn", "", {0.5f, 0.f}, {20, 80}, {380, 100}, [bs] { bs->BuyButton(); });

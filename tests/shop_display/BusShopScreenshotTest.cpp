@@ -26,6 +26,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Window.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/UiSystem.h"
 #include "game/scenes/BuildList.h"
 #include "game/ui/BusShowcase.h"
@@ -170,6 +171,20 @@ TEST_F(ShopPicture, EveryCatalogueBusIsInFrameStandsOnTheTurntableAndLooksItsOwn
     EXPECT_GE(box.y0, 0);
     EXPECT_LE(box.x1, width) << "the bus runs off the right of the picture";
     EXPECT_LE(box.y1, height) << "the bus runs off the bottom of the picture";
+    // Clear of its rating panel in the lower left and of the lock badge of a locked bus.
+    ASSERT_LT(i, page->Specs.size());
+    ASSERT_TRUE(page->Specs[i]->activeInHierarchy());
+    std::vector<GameObject*> over = {page->Specs[i]};
+    if (page->LockImage && page->LockImage->activeInHierarchy()) over.push_back(page->LockImage);
+    EXPECT_EQ(over.size(), i == 0 ? 1u : 2u) << "the lock badge shows on an owned bus or not on a locked one";
+    for (GameObject* o : over) {
+      const Rect r = o->GetComponent<UiRect>()->ComputeScreenRect();  // from the bottom left
+      const Box b{static_cast<int>(r.x), height - static_cast<int>(r.y + r.height), static_cast<int>(r.x + r.width),
+                  height - static_cast<int>(r.y)};
+      EXPECT_FALSE(box.x0 < b.x1 && b.x0 < box.x1 && box.y0 < b.y1 && b.y0 < box.y1)
+          << "the bus runs under " << o->name << " (bus " << box.x0 << "," << box.y0 << " to " << box.x1 << "," << box.y1
+          << "; " << o->name << " " << b.x0 << "," << b.y0 << " to " << b.x1 << "," << b.y1 << ")";
+    }
     box = Clip(box, width, height);
     EXPECT_GT(box.area(), width * height / 25) << "the bus is a speck in the picture";
     EXPECT_LT(box.area(), width * height * 2 / 3) << "the bus fills the picture";

@@ -6,6 +6,8 @@
 #include "game/scenes/LevelsScene.h"
 #include "game/vehicle/BusBody.h"
 #include "game/vehicle/BusCatalogue.h"
+#include "game/vehicle/LampGlow.h"
+#include "game/world/NightLamps.h"
 
 using namespace engine;
 
@@ -87,6 +89,42 @@ TEST_F(BodyTest, DisplayModelHasTheLookButNoPhysics) {
   }
   EXPECT_GT(yellow, 0.4f * total);
   EXPECT_EQ(game::BuildBusBody(10, nullptr, false), nullptr);
+}
+
+// After dark (a dim or low sun) the windows glow and the tail lamps are on; in daylight neither.
+TEST_F(BodyTest, WindowsAndTailLampsLightUpAfterDark) {
+  GameObject* sunObj = GameObject::Create("Sun");
+  auto* sun = sunObj->AddComponent<Light>(LightType::Directional);
+  RenderSettings::sun = sun;
+  game::BusParts parts;
+  GameObject* bus = game::BuildBusBody(0, nullptr, true, parts);
+  ASSERT_NE(bus, nullptr);
+  auto* windows = bus->GetComponent<game::NightLamps>();
+  ASSERT_NE(windows, nullptr);
+  ASSERT_FALSE(windows->glows.empty());
+  for (const auto& g : windows->glows) EXPECT_EQ(g.material->name, "Glass");
+  ASSERT_FALSE(parts.rearLamps.empty());
+  auto* tail = parts.rearLamps[0]->GetComponent<game::LampGlow>();
+  ASSERT_NE(tail, nullptr);
+  struct Case {
+    float intensity, elevation;
+    bool dark;
+  };
+  for (const Case& c : {Case{1.f, 44.f, false}, Case{0.55f, 55.f, true}, Case{0.9f, 14.f, true}, Case{1.f, 30.f, false}}) {
+    SCOPED_TRACE(std::to_string(c.intensity) + " at " + std::to_string(c.elevation) + " degrees");
+    sun->intensity = c.intensity;
+    sunObj->transform()->set_eulerAngles({c.elevation, 219.f, 0.f});
+    EXPECT_EQ(game::NightLamps::LightIsDark(), c.dark);
+    windows->LateUpdate();
+    tail->Apply();
+    EXPECT_EQ(windows->glows[0].material->emissionColor.r > 0.05f, c.dark);
+    EXPECT_EQ(tail->glass->emissionColor.r > 0.1f, c.dark) << "tail lamps off the brake";
+  }
+  // Braking lights them fully, day or night.
+  parts.rearLamps[0]->GetComponent<Light>()->intensity = 1.f;
+  tail->Apply();
+  EXPECT_GT(tail->glass->emissionColor.r, 0.5f);
+  RenderSettings::sun = nullptr;
 }
 
 TEST_F(BodyTest, LongBusesGetExtraRearWheels) {
