@@ -130,6 +130,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   }
   parent_ = parent;
   if (parent_) parent_->children_.push_back(this);
+  detail::HierarchyChanged();
   if (worldPositionStays) {
     set_position(wp);
     set_rotation(wr);
