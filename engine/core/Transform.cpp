@@ -36,6 +36,22 @@ unsigned long Transform::version() const {
   return v;
 }
 
+unsigned long Transform::BeginSweep() {
+  static unsigned long sweeps = 0;
+  return ++sweeps;
+}
+
+unsigned long Transform::VersionInSweep(unsigned long sweep) const {
+  if (sweep_ == sweep && sweepClock_ == g_transformClock) return sweepVersion_;
+  NoticeFieldWrites();
+  unsigned long v = localVersion_;
+  if (parent_) v = std::max(v, parent_->VersionInSweep(sweep));
+  sweep_ = sweep;
+  sweepClock_ = g_transformClock;
+  sweepVersion_ = v;
+  return v;
+}
+
 glm::mat4 Transform::localToWorldMatrix() const {
   glm::mat4 m = glm::translate(glm::mat4(1.f), localPosition) * glm::mat4_cast(localRotation) *
                 glm::scale(glm::mat4(1.f), localScale);
