@@ -1,4 +1,5 @@
-// What a headless frame of a level costs against the raw Bullet cost of the same vehicles.
+// What a headless frame of a level costs against the raw Bullet cost of the same vehicles, both
+// in processor time of the thread, so that other work on the machine weighs less.
 // Plays the level under the autopilot in this process (the real runner and scenes), timing every
 // frame of the level scene and noting its fixed steps; meanwhile it notes the level's colliders
 // and the vehicles driving (a body with wheels). Then it builds the same static world and the same
@@ -7,8 +8,9 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -28,9 +30,14 @@
 #include "game/scenes/BuildList.h"
 
 using namespace engine;
-using Clock = std::chrono::steady_clock;
-
 namespace {
+
+// This thread's processor time in milliseconds: what the work cost, whatever else the machine runs.
+double CpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
 
 struct StaticShape {
   Collider::Kind kind;
@@ -62,23 +69,31 @@ class Meter final : public EngineSystem {
  public:
   int order() const override { return -1000000; }
   void BeginFrame() override {
-    auto now = Clock::now();
+    const double now = CpuMs();
     Scene* scene = &SceneManager::GetActiveScene();
     // A frame of the level that did not switch scenes: from its start to the next one's.
     if (started_ && scene == last_ && scene->name() == "Levels") {
-      frameMs.push_back(std::chrono::duration<double, std::milli>(now - at_).count());
+      frameMs.push_back(now - at_);
       stepsInFrames += stepsSince_;
     }
     if (scene->name() == "Levels" && ++levelFrames_ % 50 == 1) Note(levelFrames_ == 1);
     started_ = true;
     last_ = scene;
     stepsSince_ = 0;
-    at_ = Clock::now();  // what noting cost is not the game's
+    at_ = CpuMs();  // what noting cost is not the game's
   }
   void FixedStep(float) override { ++stepsSince_; }
+  void AfterLateUpdate() override {
+    if (SceneManager::GetActiveScene().name() != "Levels") return;
+    for (WheelCollider* w : GameObject::FindObjectsOfType<WheelCollider>()) {
+      ++wheelFrames;
+      grounded += w->isGrounded() ? 1 : 0;
+    }
+  }
 
   std::vector<double> frameMs;
   long stepsInFrames = 0;
+  long wheelFrames = 0, grounded = 0;  // wheels seen after each level frame, and those on the ground
   std::vector<StaticShape> statics;
   std::vector<std::vector<Vehicle>> samples;  // the vehicles, every 50 frames
 
@@ -132,20 +147,21 @@ class Meter final : public EngineSystem {
   Scene* last_ = nullptr;
   long levelFrames_ = 0;
   int stepsSince_ = 0;
-  Clock::time_point at_;
+  double at_ = 0;
 };
 
 btVector3 B(Vector3 v) { return {v.x, v.y, v.z}; }
 btQuaternion B(Quaternion q) { return {q.x, q.y, q.z, q.w}; }
 
-// Microseconds per step of a bare Bullet world with these statics and vehicles, motors on.
-double BulletStepMicroseconds(const std::vector<StaticShape>& statics, const std::vector<Vehicle>& vehicles, int steps,
-                              float dt) {
+// Milliseconds of each step of a bare Bullet world with these statics and vehicles, motors on,
+// added to `stepMs`; `onGround` is the share of wheel steps in contact, to hold against the game's.
+void BulletSteps(const std::vector<StaticShape>& statics, const std::vector<Vehicle>& vehicles, int steps, float dt,
+                 std::vector<double>& stepMs, double& onGround) {
   bench::BulletWorld bare;
   btDiscreteDynamicsWorld& world = bare.world;
   std::vector<std::unique_ptr<btCollisionShape>> shapes;
   std::vector<std::unique_ptr<btTriangleMesh>> meshes;
-  std::vector<std::unique_ptr<btCollisionObject>> objects;
+  std::vector<std::unique_ptr<btRigidBody>> objects;
   std::vector<std::unique_ptr<btRigidBody>> bodies;
   std::vector<std::unique_ptr<btRaycastVehicle>> rigs;
   for (const StaticShape& s : statics) {
@@ -173,11 +189,12 @@ double BulletStepMicroseconds(const std::vector<StaticShape>& statics, const std
       }
     }
     shapes.emplace_back(shape);
-    auto o = std::make_unique<btCollisionObject>();
-    o->setCollisionShape(shape);
-    o->setWorldTransform(btTransform(B(s.rotation), B(s.position)));
+    // Static bodies, as the vehicle raycaster only stands on bodies.
+    btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, shape);
+    info.m_startWorldTransform = btTransform(B(s.rotation), B(s.position));
+    auto o = std::make_unique<btRigidBody>(info);
     if (s.trigger) o->setCollisionFlags(o->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
-    world.addCollisionObject(o.get());
+    world.addRigidBody(o.get());
     objects.push_back(std::move(o));
   }
   btDefaultVehicleRaycaster raycaster(&world);
@@ -213,13 +230,18 @@ double BulletStepMicroseconds(const std::vector<StaticShape>& statics, const std
     rigs.push_back(std::move(rig));
   }
   for (int i = 0; i < 30; ++i) world.stepSimulation(dt, 0, dt);
-  auto t0 = Clock::now();
-  for (int i = 0; i < steps; ++i) world.stepSimulation(dt, 0, dt);
-  double us = std::chrono::duration<double, std::micro>(Clock::now() - t0).count() / steps;
+  long contacts = 0, wheelSteps = 0;
+  for (int i = 0; i < steps; ++i) {
+    const double t0 = CpuMs();
+    world.stepSimulation(dt, 0, dt);
+    stepMs.push_back(CpuMs() - t0);
+    for (auto& r : rigs)
+      for (int k = 0; k < r->getNumWheels(); ++k, ++wheelSteps) contacts += r->getWheelInfo(k).m_raycastInfo.m_isInContact;
+  }
+  onGround = wheelSteps ? static_cast<double>(contacts) / static_cast<double>(wheelSteps) : 0.0;
   for (auto& r : rigs) world.removeAction(r.get());
   for (auto& b : bodies) world.removeRigidBody(b.get());
-  for (auto& o : objects) world.removeCollisionObject(o.get());
-  return us;
+  for (auto& o : objects) world.removeRigidBody(o.get());
 }
 
 double Percentile(std::vector<double> v, double p) {
@@ -276,16 +298,23 @@ int main(int argc, char** argv) {
       pick = &s;
   size_t wheels = 0;
   for (const Vehicle& v : *pick) wheels += v.wheels.size();
-  double bulletStep = 1e30;
-  for (int rep = 0; rep < 3; ++rep)  // best of three, against noise from other work on the machine
-    bulletStep = std::min(bulletStep, BulletStepMicroseconds(meter.statics, *pick, 600, 0.03f));
+  std::vector<double> stepMs;
+  double bulletGround = 0;
+  for (int rep = 0; rep < 3; ++rep) BulletSteps(meter.statics, *pick, 600, 0.03f, stepMs, bulletGround);
+  double bulletTotal = 0;
+  for (double ms : stepMs) bulletTotal += ms;
+  const double bulletStep = bulletTotal / static_cast<double>(stepMs.size()) * 1000.0;
   const double bulletFrame = bulletStep * stepsPerFrame / 1000.0;
+  const double bulletMedianFrame = Percentile(stepMs, 0.5) * stepsPerFrame;
   std::printf("level %d headless: %.0f frames, %.2f fixed steps a frame; frame mean %.3f ms, median %.3f ms, p90 %.3f ms\n",
               level, frames, stepsPerFrame, mean, Percentile(meter.frameMs, 0.5), Percentile(meter.frameMs, 0.9));
   std::printf("  vehicles driving: %.1f on average; Bullet world of the level's %zu static colliders and %zu raycast "
-              "vehicles (%zu wheels): %.1f us a step, %.3f ms a frame\n",
-              meanCount, meter.statics.size(), pick->size(), wheels, bulletStep, bulletFrame);
-  std::printf("  game frame / Bullet frame: %.2f (mean), %.2f (median)\n", mean / bulletFrame,
-              Percentile(meter.frameMs, 0.5) / bulletFrame);
+              "vehicles (%zu wheels): %.1f us a step, %.3f ms a frame (median %.3f ms)\n",
+              meanCount, meter.statics.size(), pick->size(), wheels, bulletStep, bulletFrame, bulletMedianFrame);
+  std::printf("  wheels on the ground: %.0f %% in the game, %.0f %% in the Bullet world\n",
+              meter.wheelFrames ? 100.0 * static_cast<double>(meter.grounded) / static_cast<double>(meter.wheelFrames) : 0.0,
+              100.0 * bulletGround);
+  std::printf("  game frame / Bullet frame: %.2f (means), %.2f (medians)\n", mean / bulletFrame,
+              Percentile(meter.frameMs, 0.5) / bulletMedianFrame);
   return code;
 }
