@@ -53,8 +53,12 @@ unsigned long Transform::VersionInSweep(unsigned long sweep) const {
 }
 
 glm::mat4 Transform::localToWorldMatrix() const {
-  glm::mat4 m = glm::translate(glm::mat4(1.f), localPosition) * glm::mat4_cast(localRotation) *
-                glm::scale(glm::mat4(1.f), localScale);
+  // Translation * rotation * scale, built directly: the rotation's columns scaled, the position last.
+  glm::mat4 m = glm::mat4_cast(localRotation);
+  m[0] *= localScale.x;
+  m[1] *= localScale.y;
+  m[2] *= localScale.z;
+  m[3] = glm::vec4(localPosition, 1.f);
   return parent_ ? parent_->localToWorldMatrix() * m : m;
 }
 
