@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "BusFigures.h"
+#include "bench/BulletWorld.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
@@ -90,12 +91,8 @@ double RunOurs(int cars) {
 }
 
 double RunBullet(int cars) {
-  btDefaultCollisionConfiguration config;
-  btCollisionDispatcher dispatcher(&config);
-  btDbvtBroadphase broadphase;
-  btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &config);
-  world.setGravity(btVector3(0, -9.81f, 0));
+  bench::BulletWorld bare;
+  btDiscreteDynamicsWorld& world = bare.world;
   std::vector<std::unique_ptr<btCollisionShape>> shapes;
   std::vector<std::unique_ptr<btRigidBody>> bodies;
   std::vector<std::unique_ptr<btRaycastVehicle>> vehicles;

@@ -13,7 +13,7 @@ unsigned long g_invokeSeq = 0;
 RoutineId g_routineSeq = 0;
 }  // namespace
 
-Behaviour::Behaviour() = default;
+Behaviour::Behaviour() { behaviour_ = true; }
 Behaviour::Behaviour(const Behaviour& o) : Component(o) {}  // a copy starts with no timers or routines
 Behaviour::~Behaviour() { Engine::Unregister(this); }
 

@@ -1,5 +1,7 @@
 #include "engine/core/Component.h"
 
+#include "engine/core/Behaviour.h"
+#include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 
 namespace engine {
@@ -10,6 +12,11 @@ const std::string& Component::tag() const { return gameObject_->tag; }
 bool Component::CompareTag(const std::string& t) const { return gameObject_ && gameObject_->tag == t; }
 bool Component::isActiveAndEnabled() const {
   return enabled_ && !destroyed_ && gameObject_ && gameObject_->activeInHierarchy();
+}
+
+void Component::SetDelivered(bool on) {
+  enabledCalled_ = on;
+  if (behaviour_) Engine::NoteRunning(static_cast<Behaviour*>(this), on);
 }
 
 void Component::set_enabled(bool e) {

@@ -61,11 +61,15 @@ class Component {
   friend class GameObject;
   friend class Engine;
   friend class SceneManager;
+  friend class Behaviour;
+  // Marks OnEnable delivered (or undone); the engine keeps its list of running behaviours by it.
+  void SetDelivered(bool on);
   GameObject* gameObject_ = nullptr;
   bool enabled_ = true;
   bool awoken_ = false;
   bool enabledCalled_ = false;  // OnEnable delivered and not yet matched by OnDisable
   bool destroyed_ = false;
+  bool behaviour_ = false;  // a Behaviour, run by the engine's frame
 
  public:
   bool awoken() const { return awoken_; }

@@ -15,6 +15,17 @@ namespace {
 struct State {
   std::vector<EngineSystem*> systems;
   std::vector<Behaviour*> behaviours;  // creation order; null slots are compacted at the end of a frame
+  size_t behaviourHoles = 0;
+  // The behaviours whose OnEnable is delivered, by creation order: what a pass of the frame calls.
+  // One that stops running leaves a hole (its place kept, filled again if it runs again before
+  // the holes are swept at the end of the frame); insertions bump runningShape.
+  struct Running {
+    unsigned long seq;
+    Behaviour* b;
+  };
+  std::vector<Running> running;
+  size_t runningHoles = 0;
+  unsigned long runningShape = 0;
   std::vector<Behaviour*> startQueue;  // enabled, not yet started
   std::vector<Behaviour*> timed;       // with invocations or routines, creation order
   unsigned long nextSeq = 1;
@@ -35,13 +46,39 @@ State& S() {
 // and not yet matched by OnDisable, which saves a walk up the hierarchy per call.
 bool Runs(Behaviour* b) { return b && b->enabledDelivered(); }
 
+auto RunningAt(unsigned long seq) {
+  auto& r = S().running;
+  return std::lower_bound(r.begin(), r.end(), seq, [](const State::Running& e, unsigned long s) { return e.seq < s; });
+}
+
+// Every running, started behaviour in creation order. A callback may start or stop others: the
+// pass goes on after the last one it called, so one switched on further down runs in this pass as
+// before, and behaviours created during the pass wait for the next one.
 template <class F> void ForEachRunning(F&& f) {
-  auto& list = S().behaviours;
-  size_t n = list.size();  // behaviours added during the pass wait for the next one
-  for (size_t i = 0; i < n; ++i) {
-    Behaviour* b = list[i];
-    if (Runs(b) && b->started()) f(b);
+  State& s = S();
+  const unsigned long limit = s.nextSeq;
+  unsigned long shape = s.runningShape;
+  unsigned long last = 0;
+  for (size_t i = 0;;) {
+    if (shape != s.runningShape) {
+      shape = s.runningShape;
+      i = static_cast<size_t>(RunningAt(last + 1) - s.running.begin());
+    }
+    if (i >= s.running.size()) break;
+    const State::Running e = s.running[i++];
+    if (e.seq >= limit) break;
+    last = e.seq;
+    if (Runs(e.b) && e.b->started()) f(e.b);
   }
+}
+
+void SweepRunning() {
+  State& s = S();
+  if (s.runningHoles == 0) return;
+  s.running.erase(std::remove_if(s.running.begin(), s.running.end(), [](const State::Running& e) { return !e.b; }),
+                  s.running.end());
+  s.runningHoles = 0;
+  ++s.runningShape;
 }
 
 }  // namespace
@@ -66,12 +103,42 @@ void Engine::Register(Behaviour* b) {
   S().behaviours.push_back(b);
 }
 
+void Engine::NoteRunning(Behaviour* b, bool on) {
+  State& s = S();
+  if (b->seq_ == 0) return;  // not registered yet: a copy being made
+  if (!on) {
+    auto it = RunningAt(b->seq_);
+    if (it != s.running.end() && it->seq == b->seq_ && it->b) {
+      it->b = nullptr;
+      ++s.runningHoles;
+    }
+    return;
+  }
+  if (s.running.empty() || s.running.back().seq < b->seq_) {
+    s.running.push_back({b->seq_, b});
+    ++s.runningShape;
+    return;
+  }
+  auto it = RunningAt(b->seq_);
+  if (it != s.running.end() && it->seq == b->seq_) {
+    if (!it->b) --s.runningHoles;
+    it->b = b;
+    return;
+  }
+  s.running.insert(it, {b->seq_, b});
+  ++s.runningShape;
+}
+
 void Engine::Unregister(Behaviour* b) {
   // The behaviour knows its slot, so destroying a scene of many behaviours stays linear; the
   // queues are only searched when the behaviour is in them.
   auto& list = S().behaviours;
-  if (b->slot_ < list.size() && list[b->slot_] == b) list[b->slot_] = nullptr;
+  if (b->slot_ < list.size() && list[b->slot_] == b) {
+    list[b->slot_] = nullptr;
+    ++S().behaviourHoles;
+  }
   b->slot_ = size_t(-1);
+  NoteRunning(b, false);
   if (b->startQueued_)
     for (auto& slot : S().startQueue)
       if (slot == b) slot = nullptr;
@@ -153,7 +220,10 @@ void Engine::ProcessDestroys(bool all) {
     for (GameObject* g : order) {
       for (auto& c : g->components_) GameObject::Destroy(c.get());
       g->destroyed_ = true;
+      if (g->scene_) g->UnindexFrom(*g->scene_);
     }
+    detail::HierarchyChanged();
+    detail::ComponentsChanged();
     obj->transform()->SetParent(nullptr, true);
   }
 }
@@ -249,7 +319,7 @@ void Engine::Frame(float unscaledDelta) {
 
   ProcessDestroys();
   SceneManager::ProcessPendingLoad();
-  {
+  if (s.behaviourHoles > 0) {
     size_t kept = 0;
     for (Behaviour* b : s.behaviours) {
       if (!b) continue;
@@ -257,7 +327,9 @@ void Engine::Frame(float unscaledDelta) {
       s.behaviours[kept++] = b;
     }
     s.behaviours.resize(kept);
+    s.behaviourHoles = 0;
   }
+  SweepRunning();
   s.startQueue.erase(std::remove(s.startQueue.begin(), s.startQueue.end(), nullptr), s.startQueue.end());
   // Drop behaviours whose timers and routines are all done.
   s.timed.erase(std::remove_if(s.timed.begin(), s.timed.end(),
@@ -275,6 +347,9 @@ void Engine::Reset() {
   SceneManager::Reset();
   S().destroys.clear();
   S().behaviours.clear();
+  S().behaviourHoles = 0;
+  S().running.clear();
+  S().runningHoles = 0;
   S().startQueue.clear();
   S().timed.clear();
   S().systems.clear();

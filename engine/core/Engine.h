@@ -42,6 +42,7 @@ class Engine {
   // Behaviour bookkeeping, used by the object model.
   static void Register(Behaviour* b);
   static void Unregister(Behaviour* b);
+  static void NoteRunning(Behaviour* b, bool running);  // its OnEnable was delivered, or undone
   static void ForEachBehaviour(const std::function<void(Behaviour*)>& fn);
   static void DeliverStarts();
   static void QueueStart(Behaviour* b);   // on its first enable

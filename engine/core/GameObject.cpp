@@ -1,6 +1,7 @@
 #include "engine/core/GameObject.h"
 
 #include <algorithm>
+#include <ostream>
 #include <unordered_map>
 
 #include "engine/core/Behaviour.h"
@@ -17,8 +18,45 @@ bool SceneBuilding();
 
 namespace {
 unsigned long g_nextObjectId = 1;
+unsigned long g_nextOrder = 1;
+unsigned long g_hierarchyEpoch = 1;
+unsigned long g_componentsEpoch = 1;
 
 }  // namespace
+
+namespace detail {
+unsigned long HierarchyEpoch() { return g_hierarchyEpoch; }
+void HierarchyChanged() { ++g_hierarchyEpoch; }
+unsigned long ComponentsEpoch() { return g_componentsEpoch; }
+void ComponentsChanged() { ++g_componentsEpoch; }
+}  // namespace detail
+
+ObjectKey& ObjectKey::operator=(const std::string& v) {
+  if (v == value_) return *this;
+  owner_->KeyChanging(kind_, value_, v);
+  value_ = v;
+  return *this;
+}
+
+std::ostream& operator<<(std::ostream& os, const ObjectKey& k) { return os << k.value_; }
+
+void GameObject::KeyChanging(ObjectKey::Kind kind, const std::string& from, const std::string& to) {
+  if (!scene_ || destroyed_) return;
+  scene_->Unindex(kind, this, from);
+  scene_->Index(kind, this, to);
+}
+
+void GameObject::IndexIn(Scene& scene) {
+  scene_ = &scene;
+  order_ = g_nextOrder++;
+  scene.Index(ObjectKey::kName, this, name);
+  scene.Index(ObjectKey::kTag, this, tag);
+}
+
+void GameObject::UnindexFrom(Scene& scene) {
+  scene.Unindex(ObjectKey::kName, this, name);
+  scene.Unindex(ObjectKey::kTag, this, tag);
+}
 
 GameObject::~GameObject() = default;
 
@@ -26,10 +64,11 @@ GameObject* GameObject::Create(const std::string& name, Transform* parent) {
   Scene& scene = parent ? *parent->gameObject()->scene() : SceneManager::TargetScene();
   auto obj = std::unique_ptr<GameObject>(new GameObject());
   GameObject* raw = obj.get();
-  raw->name = name;
+  raw->name = name;  // not in a scene yet: indexed below
   raw->id_ = g_nextObjectId++;
-  raw->scene_ = &scene;
   scene.objects_.push_back(std::move(obj));
+  raw->IndexIn(scene);
+  detail::ComponentsChanged();
   auto t = std::make_unique<Transform>();
   raw->transform_ = t.get();
   raw->Attach(std::move(t), nullptr);
@@ -43,21 +82,27 @@ Component* GameObject::Attach(std::unique_ptr<Component> c,
   raw->gameObject_ = this;
   components_.push_back(std::move(c));
   cloners_.push_back(std::move(cloner));
+  detail::ComponentsChanged();
   if (auto* b = dynamic_cast<Behaviour*>(raw)) Engine::Register(b);
   DeliverActivation();
   return raw;
 }
 
-bool GameObject::activeInHierarchy() const {
-  if (destroyed_) return false;
-  for (const Transform* t = transform_; t; t = t->parent())
-    if (!t->gameObject()->activeSelf_) return false;
-  return true;
+bool GameObject::ActiveChain() const {
+  if (activeEpoch_ != g_hierarchyEpoch) {
+    const Transform* up = transform_->parent();
+    activeCached_ = activeSelf_ && (!up || up->gameObject()->ActiveChain());
+    activeEpoch_ = g_hierarchyEpoch;
+  }
+  return activeCached_;
 }
+
+bool GameObject::activeInHierarchy() const { return !destroyed_ && ActiveChain(); }
 
 void GameObject::SetActive(bool active) {
   if (activeSelf_ == active) return;
   activeSelf_ = active;
+  detail::HierarchyChanged();
   DeliverActivation();
 }
 
@@ -70,7 +115,7 @@ void GameObject::DeliverActivation() {
     if (c->destroyed_) continue;
     if (!active) {
       if (c->enabledCalled_) {
-        c->enabledCalled_ = false;
+        c->SetDelivered(false);
         c->OnDisable();
         if (auto* b = dynamic_cast<Behaviour*>(c)) b->StopAllCoroutines();
       }
@@ -83,11 +128,11 @@ void GameObject::DeliverActivation() {
       if (c->destroyed_ || !activeInHierarchy()) continue;
     }
     if (c->enabled_ && !c->enabledCalled_) {
-      c->enabledCalled_ = true;
+      c->SetDelivered(true);
       if (auto* b = dynamic_cast<Behaviour*>(c)) Engine::QueueStart(b);
       c->OnEnable();
     } else if (!c->enabled_ && c->enabledCalled_) {
-      c->enabledCalled_ = false;
+      c->SetDelivered(false);
       c->OnDisable();
     }
   }
@@ -104,7 +149,10 @@ Component* GameObject::GetComponentByClassName(const std::string& cls) const {
 void GameObject::CopyInto(const GameObject* src, GameObject* dst, bool isRoot) {
   dst->tag = src->tag;
   dst->layer = src->layer;
-  if (!isRoot) dst->activeSelf_ = src->activeSelf_;
+  if (!isRoot && dst->activeSelf_ != src->activeSelf_) {
+    dst->activeSelf_ = src->activeSelf_;
+    detail::HierarchyChanged();
+  }
   dst->transform_->localPosition = src->transform_->localPosition;
   dst->transform_->localRotation = src->transform_->localRotation;
   dst->transform_->localScale = src->transform_->localScale;
@@ -125,6 +173,7 @@ void GameObject::CopyInto(const GameObject* src, GameObject* dst, bool isRoot) {
     raw->gameObject_ = dst;
     dst->components_.push_back(std::move(copy));
     dst->cloners_.push_back(std::move(cloner));
+    detail::ComponentsChanged();
     if (auto* b = dynamic_cast<Behaviour*>(raw)) Engine::Register(b);
   }
   for (Transform* ch : src->transform_->children()) {
@@ -145,6 +194,7 @@ GameObject* GameObject::Instantiate(const GameObject* original, Vector3 position
   GameObject* copy = Create(original->name + "(Clone)", parent);
   bool wantActive = original->activeSelf_;
   copy->activeSelf_ = false;  // hold every callback until the tree is complete
+  detail::HierarchyChanged();
   CopyInto(original, copy, true);
   copy->transform_->set_position(position);
   copy->transform_->set_rotation(rotation);
@@ -169,11 +219,12 @@ void GameObject::Destroy(GameObject* obj, float delaySeconds) {
 void GameObject::Destroy(Component* c) {
   if (!c || c->destroyed_ || dynamic_cast<Transform*>(c)) return;
   if (c->enabledCalled_) {
-    c->enabledCalled_ = false;
+    c->SetDelivered(false);
     c->OnDisable();
   }
   if (c->awoken_) c->OnDestroy();
   c->destroyed_ = true;
+  detail::ComponentsChanged();
   if (auto* b = dynamic_cast<Behaviour*>(c)) {
     b->StopAllCoroutines();
     b->CancelInvoke();
@@ -202,8 +253,10 @@ void GameObject::DontDestroyOnLoad(GameObject* obj) {
     if (it == from->objects_.end()) continue;
     target.objects_.push_back(std::move(*it));
     from->objects_.erase(it);
-    g->scene_ = &target;
+    g->UnindexFrom(*from);
+    g->IndexIn(target);
   }
+  detail::ComponentsChanged();
 }
 
 void ForEachLiveObject(const std::function<void(GameObject*)>& fn) {
@@ -218,30 +271,40 @@ GameObject* GameObject::Find(const std::string& name) {
   size_t slash = name.find('/');
   std::string head = name.substr(0, slash);
   GameObject* found = nullptr;
-  ForEachLiveObject([&](GameObject* o) {
-    if (found || o->name != head || !o->activeInHierarchy()) return;
-    if (slash == std::string::npos) {
-      found = o;
-    } else if (Transform* t = o->transform_->Find(name.substr(slash + 1))) {
-      if (t->gameObject()->activeInHierarchy()) found = t->gameObject();
-    }
-  });
+  for (Scene* s : {&SceneManager::PersistentScene(), &SceneManager::GetActiveScene()}) {
+    s->ForEachWith(ObjectKey::kName, head, [&](GameObject* o) {
+      if (!o->activeInHierarchy()) return false;
+      if (slash == std::string::npos) {
+        found = o;
+      } else if (Transform* t = o->transform_->Find(name.substr(slash + 1))) {
+        if (t->gameObject()->activeInHierarchy()) found = t->gameObject();
+      }
+      return found != nullptr;
+    });
+    if (found) break;
+  }
   return found;
 }
 
 GameObject* GameObject::FindWithTag(const std::string& tag) {
   GameObject* found = nullptr;
-  ForEachLiveObject([&](GameObject* o) {
-    if (!found && o->tag == tag && o->activeInHierarchy()) found = o;
-  });
+  for (Scene* s : {&SceneManager::PersistentScene(), &SceneManager::GetActiveScene()}) {
+    s->ForEachWith(ObjectKey::kTag, tag, [&](GameObject* o) {
+      if (o->activeInHierarchy()) found = o;
+      return found != nullptr;
+    });
+    if (found) break;
+  }
   return found;
 }
 
 std::vector<GameObject*> GameObject::FindGameObjectsWithTag(const std::string& tag) {
   std::vector<GameObject*> out;
-  ForEachLiveObject([&](GameObject* o) {
-    if (o->tag == tag && o->activeInHierarchy()) out.push_back(o);
-  });
+  for (Scene* s : {&SceneManager::PersistentScene(), &SceneManager::GetActiveScene()})
+    s->ForEachWith(ObjectKey::kTag, tag, [&](GameObject* o) {
+      if (o->activeInHierarchy()) out.push_back(o);
+      return false;
+    });
   return out;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // A named, tagged object in a scene with a transform and components.
 #include <functional>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -13,6 +14,50 @@
 namespace engine {
 
 class Scene;
+class GameObject;
+
+// An object's name or tag. Reads like a string; an assignment keeps its scene's index of objects
+// by name and by tag current, so look-ups need not walk the scene.
+class ObjectKey {
+ public:
+  enum Kind { kName = 0, kTag = 1 };
+  ObjectKey(const ObjectKey&) = delete;  // it belongs to its object
+  ObjectKey& operator=(const std::string& v);
+  ObjectKey& operator=(const char* v) { return *this = std::string(v); }
+  ObjectKey& operator=(const ObjectKey& v) { return *this = v.value_; }
+  operator const std::string&() const { return value_; }
+  const std::string& str() const { return value_; }
+  const char* c_str() const { return value_.c_str(); }
+  size_t size() const { return value_.size(); }
+  size_t length() const { return value_.size(); }
+  bool empty() const { return value_.empty(); }
+  char operator[](size_t i) const { return value_[i]; }
+  auto begin() const { return value_.begin(); }
+  auto end() const { return value_.end(); }
+  template <class... A> auto find(A&&... a) const { return value_.find(std::forward<A>(a)...); }
+  template <class... A> auto rfind(A&&... a) const { return value_.rfind(std::forward<A>(a)...); }
+  template <class... A> auto compare(A&&... a) const { return value_.compare(std::forward<A>(a)...); }
+  template <class A> bool starts_with(A&& a) const { return value_.starts_with(std::forward<A>(a)); }
+  template <class A> bool ends_with(A&& a) const { return value_.ends_with(std::forward<A>(a)); }
+  std::string substr(size_t pos = 0, size_t n = std::string::npos) const { return value_.substr(pos, n); }
+  friend bool operator==(const ObjectKey& a, const std::string& b) { return a.value_ == b; }
+  friend bool operator==(const ObjectKey& a, const char* b) { return a.value_ == b; }
+  friend bool operator==(const ObjectKey& a, const ObjectKey& b) { return a.value_ == b.value_; }
+  friend bool operator<(const ObjectKey& a, const ObjectKey& b) { return a.value_ < b.value_; }
+  friend std::string operator+(const ObjectKey& a, const std::string& b) { return a.value_ + b; }
+  friend std::string operator+(const std::string& a, const ObjectKey& b) { return a + b.value_; }
+  friend std::string operator+(const char* a, const ObjectKey& b) { return a + b.value_; }
+  friend std::string operator+(const ObjectKey& a, const char* b) { return a.value_ + b; }
+  friend std::string operator+(const ObjectKey& a, char b) { return a.value_ + b; }
+  friend std::ostream& operator<<(std::ostream& os, const ObjectKey& k);
+
+ private:
+  friend class GameObject;
+  ObjectKey(GameObject* owner, Kind kind, const char* v) : owner_(owner), kind_(kind), value_(v) {}
+  GameObject* owner_;
+  Kind kind_;
+  std::string value_;
+};
 
 class GameObject {
  public:
@@ -33,8 +78,8 @@ class GameObject {
   template <class T> static T* FindObjectOfType();
   template <class T> static std::vector<T*> FindObjectsOfType();
 
-  std::string name;
-  std::string tag = "Untagged";
+  ObjectKey name{this, ObjectKey::kName, ""};
+  ObjectKey tag{this, ObjectKey::kTag, "Untagged"};
   int layer = 0;
 
   Transform* transform() { return transform_; }
@@ -66,6 +111,13 @@ class GameObject {
   friend class Transform;
   friend class Component;
   GameObject() = default;
+  GameObject(const GameObject&) = delete;
+  GameObject& operator=(const GameObject&) = delete;
+  friend class ObjectKey;
+  void KeyChanging(ObjectKey::Kind kind, const std::string& from, const std::string& to);
+  bool ActiveChain() const;
+  void IndexIn(Scene& scene);  // joins the scene's order and its indexes
+  void UnindexFrom(Scene& scene);  // this and every parent active by itself, cached per hierarchy epoch
   Component* Attach(std::unique_ptr<Component> c, std::function<std::unique_ptr<Component>(const Component&)> cloner);
   void DeliverActivation();  // after an active change in the hierarchy
   static void CopyInto(const GameObject* src, GameObject* dst, bool isRoot);
@@ -74,7 +126,10 @@ class GameObject {
   Scene* scene_ = nullptr;
   bool activeSelf_ = true;
   bool destroyed_ = false;
+  mutable bool activeCached_ = false;
+  mutable unsigned long activeEpoch_ = 0;  // the hierarchy epoch activeCached_ was taken in
   unsigned long id_ = 0;
+  unsigned long order_ = 0;  // place in its scene's order (grows as objects join a scene)
   std::vector<std::unique_ptr<Component>> components_;
   std::vector<std::function<std::unique_ptr<Component>(const Component&)>> cloners_;
 };
@@ -143,21 +198,41 @@ template <class T> T* Component::GetComponentInParent() const { return gameObjec
 // All live objects of the loaded scenes, in scene order (persistent scene first).
 void ForEachLiveObject(const std::function<void(GameObject*)>& fn);
 
+namespace detail {
+// Grows whenever an object may have become active or inactive in the hierarchy (SetActive, a new
+// parent, a copy, a destroy), so cached answers of activeInHierarchy know when to look again.
+unsigned long HierarchyEpoch();
+void HierarchyChanged();
+// Grows whenever a component or object joins or leaves the loaded scenes, or moves between them.
+unsigned long ComponentsEpoch();
+void ComponentsChanged();
+
+// The components of one type across the loaded scenes, in scene order, with their objects; kept
+// until a component or object comes or goes. Look-ups by type filter it by activeInHierarchy.
+template <class T> const std::vector<std::pair<GameObject*, T*>>& AllOfType() {
+  static std::vector<std::pair<GameObject*, T*>> cached;
+  static unsigned long epoch = 0;
+  if (epoch != ComponentsEpoch()) {
+    cached.clear();
+    ForEachLiveObject([&](GameObject* o) {
+      for (T* t : o->GetComponents<T>()) cached.emplace_back(o, t);
+    });
+    epoch = ComponentsEpoch();
+  }
+  return cached;
+}
+}  // namespace detail
+
 template <class T> T* GameObject::FindObjectOfType() {
-  T* found = nullptr;
-  ForEachLiveObject([&](GameObject* o) {
-    if (!found && o->activeInHierarchy())
-      if (T* t = o->GetComponent<T>()) found = t;
-  });
-  return found;
+  for (const auto& [o, t] : detail::AllOfType<T>())
+    if (o->activeInHierarchy()) return t;
+  return nullptr;
 }
 
 template <class T> std::vector<T*> GameObject::FindObjectsOfType() {
   std::vector<T*> out;
-  ForEachLiveObject([&](GameObject* o) {
-    if (o->activeInHierarchy())
-      for (T* t : o->GetComponents<T>()) out.push_back(t);
-  });
+  for (const auto& [o, t] : detail::AllOfType<T>())
+    if (o->activeInHierarchy()) out.push_back(t);
   return out;
 }
 

@@ -50,7 +50,7 @@ void SceneManager::DestroyAllIn(Scene& scene) {
   for (auto& o : scene.objects_)
     for (auto& c : o->components_)
       if (!c->destroyed() && c->enabledCalled_) {
-        c->enabledCalled_ = false;
+        c->SetDelivered(false);
         c->OnDisable();
       }
   for (auto& o : scene.objects_) {
@@ -62,7 +62,10 @@ void SceneManager::DestroyAllIn(Scene& scene) {
     }
     o->destroyed_ = true;
   }
+  for (auto& index : scene.index_) index.clear();
   scene.objects_.clear();
+  detail::HierarchyChanged();
+  detail::ComponentsChanged();
 }
 
 namespace detail {

@@ -36,9 +36,29 @@ unsigned long Transform::version() const {
   return v;
 }
 
+unsigned long Transform::BeginSweep() {
+  static unsigned long sweeps = 0;
+  return ++sweeps;
+}
+
+unsigned long Transform::VersionInSweep(unsigned long sweep) const {
+  if (sweep_ == sweep && sweepClock_ == g_transformClock) return sweepVersion_;
+  NoticeFieldWrites();
+  unsigned long v = localVersion_;
+  if (parent_) v = std::max(v, parent_->VersionInSweep(sweep));
+  sweep_ = sweep;
+  sweepClock_ = g_transformClock;
+  sweepVersion_ = v;
+  return v;
+}
+
 glm::mat4 Transform::localToWorldMatrix() const {
-  glm::mat4 m = glm::translate(glm::mat4(1.f), localPosition) * glm::mat4_cast(localRotation) *
-                glm::scale(glm::mat4(1.f), localScale);
+  // Translation * rotation * scale, built directly: the rotation's columns scaled, the position last.
+  glm::mat4 m = glm::mat4_cast(localRotation);
+  m[0] *= localScale.x;
+  m[1] *= localScale.y;
+  m[2] *= localScale.z;
+  m[3] = glm::vec4(localPosition, 1.f);
   return parent_ ? parent_->localToWorldMatrix() * m : m;
 }
 
@@ -130,6 +150,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   }
   parent_ = parent;
   if (parent_) parent_->children_.push_back(this);
+  detail::HierarchyChanged();
   if (worldPositionStays) {
     set_position(wp);
     set_rotation(wr);

@@ -63,6 +63,11 @@ class Transform final : public Component {
   // Grows on every change of this transform or an ancestor's, so caches can tell when to refresh.
   // Writes straight to the local fields count too: they are noticed the next time this is asked.
   unsigned long version() const;
+  // The same, for a sweep over many transforms while nothing writes to them (the physics sync
+  // before a step): each transform's own fields are looked at once in the sweep, however many
+  // below it ask. A sweep ends when BeginSweep is called again or any transform changes.
+  static unsigned long BeginSweep();
+  unsigned long VersionInSweep(unsigned long sweep) const;
 
  private:
   friend class GameObject;
@@ -72,6 +77,7 @@ class Transform final : public Component {
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
   mutable unsigned long localVersion_ = 0;
+  mutable unsigned long sweep_ = 0, sweepClock_ = 0, sweepVersion_ = 0;
   // The local values the version was last taken for.
   mutable Vector3 seenPosition_{0.f};
   mutable Quaternion seenRotation_{1, 0, 0, 0};

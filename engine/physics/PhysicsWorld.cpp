@@ -674,7 +674,7 @@ void PhysicsWorld::OnSceneUnloading(Scene& scene) {
 
 namespace {
 
-void SyncBody(PhysicsWorld::Impl& w, BodyData* bd, std::vector<float>& key) {
+void SyncBody(PhysicsWorld::Impl& w, BodyData* bd, std::vector<float>& key, unsigned long sweep) {
   Rigidbody* rb = bd->rb;
   Transform* bt = rb->transform();
   bool rebuild = std::max(rb->mass, 1e-3f) != bd->mass || rb->isKinematic != bd->kinematic ||
@@ -697,7 +697,7 @@ void SyncBody(PhysicsWorld::Impl& w, BodyData* bd, std::vector<float>& key) {
     RebuildBody(w, *bd);
     return;
   }
-  unsigned long v = bt->version();
+  unsigned long v = bt->VersionInSweep(sweep);
   if (v != bd->lastVersion) {
     bd->lastVersion = v;
     btTransform pose = MakeBt(bt->position() + bt->rotation() * bd->com, bt->rotation());
@@ -711,10 +711,10 @@ void SyncBody(PhysicsWorld::Impl& w, BodyData* bd, std::vector<float>& key) {
   }
 }
 
-void SyncOwn(PhysicsWorld::Impl& w, ColliderData* d, std::vector<float>& key) {
+void SyncOwn(PhysicsWorld::Impl& w, ColliderData* d, std::vector<float>& key, unsigned long sweep) {
   // Most standalone colliders are the town's, which never move: their scale is only worked out
   // again when their transform has changed.
-  const unsigned long v = d->c->transform()->version();
+  const unsigned long v = d->c->transform()->VersionInSweep(sweep);
   const bool movedSince = v != d->lastVersion;
   if (movedSince) d->scale = d->c->transform()->lossyScale();
   KeyOf(*d, key, d->scale);
@@ -736,13 +736,14 @@ void SyncOwn(PhysicsWorld::Impl& w, ColliderData* d, std::vector<float>& key) {
 void PhysicsWorld::Impl::FlushFresh() {
   if (freshBodies.empty() && fresh.empty()) return;
   std::vector<float> key;
+  const unsigned long sweep = Transform::BeginSweep();
   // Fields set right after AddComponent (size, mass, ...) count from the start, even for queries.
-  for (BodyData* bd : std::vector<BodyData*>(freshBodies)) SyncBody(*this, bd, key);
+  for (BodyData* bd : std::vector<BodyData*>(freshBodies)) SyncBody(*this, bd, key, sweep);
   for (ColliderData* d : std::vector<ColliderData*>(fresh)) {
     if (d->own) {
-      SyncOwn(*this, d, key);
+      SyncOwn(*this, d, key, sweep);
     } else if (d->body) {
-      SyncBody(*this, d->body, key);
+      SyncBody(*this, d->body, key, sweep);
     }
   }
   fresh.clear();
@@ -752,8 +753,11 @@ void PhysicsWorld::Impl::FlushFresh() {
 void PhysicsWorld::SyncTransforms() {
   Impl& w = *impl_;
   std::vector<float> key;
-  for (BodyData* bd : std::vector<BodyData*>(w.bodies)) SyncBody(w, bd, key);
-  for (ColliderData* d : std::vector<ColliderData*>(w.owns)) SyncOwn(w, d, key);
+  // Nothing writes to transforms during the sync: each is looked at once, however many colliders
+  // hang below it.
+  const unsigned long sweep = Transform::BeginSweep();
+  for (BodyData* bd : std::vector<BodyData*>(w.bodies)) SyncBody(w, bd, key, sweep);
+  for (ColliderData* d : std::vector<ColliderData*>(w.owns)) SyncOwn(w, d, key, sweep);
   w.fresh.clear();
   w.freshBodies.clear();
 }
@@ -1003,6 +1007,15 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
     const ObjTag* t = TagOf(static_cast<btCollisionObject*>(proxy->m_clientObject));
     if (!t) return false;
     if (q.ignore && OwnerBody(t) == q.ignore) return false;
+    // A standalone collider the query would turn away anyway (a trigger, a layer not asked for)
+    // is turned away before Bullet tests the ray against its shape.
+    if (t->kind == ObjTag::Kind::Own) {
+      const Collider* c = static_cast<const ColliderData*>(t)->c;
+      if (c->isTrigger && !q.hitTriggers) return false;
+      const GameObject* g = c->gameObject();
+      int layer = g ? g->layer : 0;
+      if (layer < 0 || layer > 31 || !((q.layerMask >> layer) & 1)) return false;
+    }
     return true;
   }
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {

@@ -74,6 +74,8 @@ struct State {
   // Least recently used first.
   std::list<std::pair<Key, std::shared_ptr<Texture>>> lru;
   std::unordered_map<Key, std::list<std::pair<Key, std::shared_ptr<Texture>>>::iterator, KeyHash> index;
+  // Sizes of single lines already measured: the HUD asks for the same texts every frame.
+  std::unordered_map<Key, Vector2, KeyHash> measured;
 };
 
 State& S() {
@@ -216,11 +218,15 @@ Vector2 Font::Measure(const std::string& text, int sizePx, bool bold, int wrapWi
     auto t = Render(text, sizePx, bold, wrapWidth);
     return t ? Vector2(static_cast<float>(t->width()), static_cast<float>(t->height())) : Vector2(0, 0);
   }
+  State& s = S();
+  Key key{text, sizePx, bold, 0, 0};
+  if (auto it = s.measured.find(key); it != s.measured.end()) return it->second;
   TTF_Font* face = Face(sizePx, bold);
   if (!face) return {0, 0};
   int w = 0, h = 0;
   if (TTF_SizeUTF8(face, text.c_str(), &w, &h) != 0) return {0, 0};
-  return {static_cast<float>(w), static_cast<float>(h)};
+  if (s.measured.size() >= 4096) s.measured.clear();  // a bound for texts that keep changing
+  return s.measured[std::move(key)] = Vector2(static_cast<float>(w), static_cast<float>(h));
 }
 
 float Font::LineHeight(int sizePx, bool bold) {
@@ -234,6 +240,7 @@ void Font::Reset() {
   s.faces.clear();
   s.lru.clear();
   s.index.clear();
+  s.measured.clear();
   if (TTF_WasInit()) TTF_Quit();
   s.initTried = s.ok = s.reported = s.boldIsSynthetic = false;
 }

@@ -45,19 +45,11 @@ void TrafficLookAhead::Refresh() {
   if (Time::time < refreshAt_ && refreshAt_ >= 0.0) return;
   refreshAt_ = Time::time + 1.0;
   cars_.clear();
-  // One walk over the scene for all kinds of car, listed kind by kind in scene order.
+  // Kind by kind, each in scene order.
   const std::vector<CarKind>& kinds = CarKinds();
-  std::vector<std::vector<GameObject*>> byKind(kinds.size());
-  ForEachLiveObject([&](GameObject* g) {
-    bool checked = false, active = false;
-    for (size_t i = 0; i < kinds.size(); ++i) {
-      if (g->tag != kinds[i].tag) continue;
-      if (!checked) active = g->activeInHierarchy(), checked = true;
-      if (active) byKind[i].push_back(g);
-    }
-  });
-  for (size_t i = 0; i < kinds.size(); ++i)
-    for (GameObject* g : byKind[i]) cars_.push_back({g, kinds[i].width * 0.5f, kinds[i].length * 0.5f});
+  for (const CarKind& kind : kinds)
+    for (GameObject* g : GameObject::FindGameObjectsWithTag(kind.tag))
+      cars_.push_back({g, kind.width * 0.5f, kind.length * 0.5f});
 }
 
 float TrafficLookAhead::SpeedLimit(const std::vector<Vector3>& path, size_t from, size_t until, Vector3 busPosition) {

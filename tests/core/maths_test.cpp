@@ -97,6 +97,28 @@ TEST_F(Maths, VersionGrowsWithEveryChangeIncludingDirectFieldWrites) {
   EXPECT_GT(child->transform()->version(), v2);
 }
 
+TEST_F(Maths, AVersionAskedInASweepMatchesTheVersionAskedAlone) {
+  GameObject* root = GameObject::Create("root");
+  GameObject* a = GameObject::Create("a", root->transform());
+  GameObject* b = GameObject::Create("b", root->transform());
+  GameObject* leaf = GameObject::Create("leaf", a->transform());
+  std::vector<Transform*> all{leaf->transform(), b->transform(), a->transform(), root->transform()};
+  auto sweepAgrees = [&](const char* after) {
+    unsigned long sweep = Transform::BeginSweep();
+    for (Transform* t : all) EXPECT_EQ(t->VersionInSweep(sweep), t->version()) << after;
+  };
+  sweepAgrees("nothing");
+  root->transform()->localPosition.z = 4.f;  // a plain write above everything
+  sweepAgrees("a write to the root");
+  unsigned long sweep = Transform::BeginSweep();
+  unsigned long before = leaf->transform()->VersionInSweep(sweep);
+  a->transform()->set_position({1, 0, 0});  // a change during the sweep ends what it knew
+  EXPECT_GT(leaf->transform()->VersionInSweep(sweep), before);
+  EXPECT_EQ(leaf->transform()->VersionInSweep(sweep), leaf->transform()->version());
+  leaf->transform()->SetParent(b->transform());
+  sweepAgrees("a new parent");
+}
+
 TEST_F(Maths, SharedHelpers) {
   EXPECT_FLOAT_EQ(Mathf::Lerp(0, 10, 0.25f), 2.5f);
   EXPECT_FLOAT_EQ(Mathf::Lerp(0, 10, 2.f), 10.f);   // clamped

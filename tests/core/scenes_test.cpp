@@ -21,7 +21,7 @@ class Ticker : public Behaviour {
   int fired = 0;
   std::string readAtAwake;
   GameObject* buddy = nullptr;  // filled by the scene builder
-  void Awake() override { readAtAwake = buddy ? buddy->name : "none"; }
+  void Awake() override { readAtAwake = buddy ? buddy->name.str() : "none"; }
   void Update() override { ++updates; }
   void Fire() { ++fired; }
   static void RegisterOperations(OperationTable<Ticker>& t) { t.Add("Fire", &Ticker::Fire); }
