@@ -161,6 +161,20 @@ void KeyOf(const ColliderData& d, std::vector<float>& out, Vector3 s) {
 }
 void KeyOf(const ColliderData& d, std::vector<float>& out) { KeyOf(d, out, d.c->transform()->lossyScale()); }
 
+// Whether KeyOf(d, scratch, s) would still give d.key, without building the whole key again.
+bool SameKey(const ColliderData& d, Vector3 s, std::vector<float>& scratch) {
+  const std::vector<float>& k = d.key;
+  if (k.size() < 7) return false;
+  const Collider* c = d.c;
+  const float tail[7] = {s.x, s.y, s.z, c->center.x, c->center.y, c->center.z, c->isTrigger ? 1.f : 0.f};
+  const size_t n = k.size() - 7;
+  for (size_t i = 0; i < 7; ++i)
+    if (k[n + i] != tail[i]) return false;
+  scratch.clear();
+  c->ShapeKey(scratch);
+  return scratch.size() == n && std::equal(scratch.begin(), scratch.end(), k.begin());
+}
+
 // Behaviours that hear about a collider: those on its object, and on its body's object if different.
 void Receivers(Collider* c, std::vector<Behaviour*>& out) {
   out.clear();
@@ -717,8 +731,7 @@ void SyncOwn(PhysicsWorld::Impl& w, ColliderData* d, std::vector<float>& key, un
   const unsigned long v = d->c->transform()->VersionInSweep(sweep);
   const bool movedSince = v != d->lastVersion;
   if (movedSince) d->scale = d->c->transform()->lossyScale();
-  KeyOf(*d, key, d->scale);
-  if (key != d->key) {
+  if (!SameKey(*d, d->scale, key)) {
     // A new shape (or a collider turned trigger): put it back in from scratch.
     DetachFromWorld(w, *d);
     AttachToWorld(w, *d);

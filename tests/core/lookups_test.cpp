@@ -295,6 +295,18 @@ TEST_F(Lookups, AFramePassCallsWhatRunsWhenItsTurnComesInCreationOrder) {
   Engine::Frame(0.05f);
   EXPECT_EQ(g_calls, (std::vector<std::string>{"a.Update", "c.Update", "d.Update", "e.Update", "a.LateUpdate",
                                                "c.LateUpdate", "d.LateUpdate", "e.LateUpdate"}));
+  // One switched on again whose turn has passed (d wakes a, gone from the frame's list since the
+  // last frame): skipped in this pass, no one called twice, and in the next pass in its place.
+  a->gameObject()->SetActive(false);
+  Engine::Frame(0.05f);
+  g_calls.clear();
+  d->onUpdate = [&] {
+    a->gameObject()->SetActive(true);
+    d->onUpdate = nullptr;
+  };
+  Engine::Frame(0.05f);
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"c.Update", "d.Update", "e.Update", "a.LateUpdate", "c.LateUpdate",
+                                               "d.LateUpdate", "e.LateUpdate"}));
 }
 
 TEST_F(Lookups, AnObjectFirstActivatedLaterStartsOnItsFirstActiveFrame) {
