@@ -426,14 +426,20 @@ Renderer::Impl::GpuMesh& Renderer::Impl::Upload(const std::shared_ptr<Mesh>& m) 
 }
 
 GLuint Renderer::Impl::TextureFor(const std::shared_ptr<Texture>& t, bool forUi, GLuint& sampler) {
-  if (!t || t->width() <= 0 || t->height() <= 0 ||
-      t->pixels().size() < static_cast<size_t>(t->width()) * static_cast<size_t>(t->height()) * 4) {
+  auto white = [&] {
     sampler = samplers[4];
     return whiteTex;
-  }
-  GpuTexture& g = textures[t.get()];
+  };
+  if (!t || t->width() <= 0 || t->height() <= 0) return white();
+  auto known = textures.find(t.get());
+  const bool current = known != textures.end() && known->second.handle && !known->second.owner.expired() &&
+                       known->second.owner.lock() == t && known->second.version == t->version();
+  // The pixels are looked at only to upload them: once on the GPU, the picture may let them go.
+  if (!current && t->pixels().size() < static_cast<size_t>(t->width()) * static_cast<size_t>(t->height()) * 4)
+    return white();
+  GpuTexture& g = current ? known->second : textures[t.get()];
   bool sameOwner = !g.owner.expired() && g.owner.lock() == t;
-  if (!g.handle || !sameOwner || g.version != t->version()) {
+  if (!current) {
     if (!g.handle) glGenTextures(1, &g.handle);
     // Mipmaps for pictures first seen on 3D surfaces; interface pictures (text that changes
     // often) stay single-level.
@@ -450,6 +456,7 @@ GLuint Renderer::Impl::TextureFor(const std::shared_ptr<Texture>& t, bool forUi,
     g.version = t->version();
     t->glHandle = g.handle;
     t->uploadedVersion = g.version;
+    t->ReleasePixels();
   }
   if (forUi)
     sampler = samplers[4];
@@ -571,6 +578,9 @@ void Renderer::Impl::BuildBatches(int staticGridCells) {
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(p.idx.size() * sizeof(uint32_t)), p.idx.data(), GL_STATIC_DRAW);
     glBindVertexArray(0);
     b.indexCount = static_cast<GLsizei>(p.idx.size());
+    // The driver holds its own copy now: let this one go before the next group is handed over.
+    std::vector<GpuVertex>().swap(p.verts);
+    std::vector<uint32_t>().swap(p.idx);
     batches.push_back(std::move(b));
   }
   batchesValid = true;

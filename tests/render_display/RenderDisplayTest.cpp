@@ -182,6 +182,35 @@ TEST_F(RenderDisplay, SkyAndMaterialChangesShowNextFrame) {
   EXPECT_TRUE(Near(At(160, 195), {0, 0, 0}, 2)) << Str(At(160, 195));
 }
 
+// A picture on the GPU lets its painted pixels go; a renderer that has to upload it again (here a
+// new one, which starts with no textures) paints it anew and draws the same colour.
+TEST_F(RenderDisplay, APictureLetGoAfterUploadIsPaintedAgainWhenNeeded) {
+  int painted = 0;
+  auto green = Texture::Deferred(4, 4, [&] {
+    ++painted;
+    std::vector<uint8_t> px(4 * 4 * 4, 255);
+    for (size_t i = 0; i < px.size(); i += 4) px[i] = px[i + 2] = 0;
+    return px;
+  });
+  boxMaterial->SetTexture(green);
+  boxMaterial->SetColor(Color::white());
+  Frame();
+  Rgb first = At(160, 100);
+  EXPECT_GT(first.g, 150) << Str(first);
+  EXPECT_LT(first.r, 60) << Str(first);
+  EXPECT_EQ(painted, 1);
+  EXPECT_FALSE(green->pixelsHeld()) << "on the GPU, the pixels are let go";
+  Frame();
+  EXPECT_EQ(painted, 1) << "a picture already uploaded is not painted again";
+  EXPECT_TRUE(Near(At(160, 100), first)) << Str(At(160, 100));
+
+  Renderer::Uninstall();
+  renderer = &Renderer::Install(&window);
+  Frame();
+  EXPECT_EQ(painted, 2);
+  EXPECT_TRUE(Near(At(160, 100), first)) << Str(At(160, 100)) << " vs " << Str(first);
+}
+
 TEST_F(RenderDisplay, StaticBoxesMergeAndCullingSkipsHiddenOnes) {
   auto mat = Material::Create(Color(0.5f, 0.5f, 0.5f));
   auto mesh = Mesh::Box();
