@@ -55,7 +55,7 @@ WorldPick ChosenWorld() {
 
 std::shared_ptr<PreloadedLevels> PreloadLevelWorld(const std::string& dataDir,
                                                    const std::function<void(float)>& progress,
-                                                   const WorldPick& pick) {
+                                                   const WorldPick& pick, int roadSet) {
   auto out = std::make_shared<PreloadedLevels>();
   auto report = [&](float f) {
     if (progress) progress(f);
@@ -91,10 +91,15 @@ std::shared_ptr<PreloadedLevels> PreloadLevelWorld(const std::string& dataDir,
   out->shopfront = MakeTownTexture("facade_shop");
   out->roof = MakeTownTexture("roof_tiles");
   // The town's pictures paint themselves on first use; with a window they will be drawn at once,
-  // so paint them here on the loading thread rather than in the level's first frame.
+  // so paint them here on the loading thread rather than in the level's first frame: the road set
+  // the level will wear (a "Road" outside the sets leaves the normal one on), or every set.
   if (Renderer::instance() && !Renderer::instance()->headless()) {
-    for (size_t i = 0; i < 3; ++i)
-      for (auto* set : {&out->normalTextures, &out->snowTextures, &out->countyTextures}) (*set)[i]->pixels();
+    for (int s = 0; s < 3; ++s) {
+      const bool worn = roadSet < 0 || s == roadSet || (s == 0 && roadSet > 2);
+      if (!worn) continue;
+      auto& set = s == 0 ? out->normalTextures : s == 1 ? out->snowTextures : out->countyTextures;
+      for (auto& t : set) t->pixels();
+    }
     for (auto* t : {&out->facade, &out->shopfront, &out->roof}) (*t)->pixels();
   }
   out->ok = true;

@@ -76,10 +76,12 @@ struct PreloadedLevels {
 WorldPick ChosenWorld();
 
 // Reads assets/town/town.json and the picked worlds of assets/levels/ under `dataDir` and makes the
-// geometry. `progress` gets 0..1 as the work goes.
+// geometry. `progress` gets 0..1 as the work goes. With a window, the town's pictures are painted
+// here: those of the road texture set `roadSet` ("Road" 0, 1 or 2) only, or every set for -1; a
+// set painted here is no different from one painted on first use, only ready sooner.
 std::shared_ptr<PreloadedLevels> PreloadLevelWorld(const std::string& dataDir,
                                                    const std::function<void(float)>& progress,
-                                                   const WorldPick& pick = {});
+                                                   const WorldPick& pick = {}, int roadSet = -1);
 // The town's static geometry, chunked; used by PreloadLevelWorld.
 void BuildTownGeometry(PreloadedLevels& out, const std::function<void(float)>& progress);
 

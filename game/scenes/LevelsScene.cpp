@@ -10,14 +10,19 @@
 namespace game {
 
 engine::ScenePreload StartLevelsPreload() {
-  const WorldPick pick = ChosenWorld();  // the store is read here, on the main thread
-  return [pick](const std::function<void(float)>& progress) { return PreloadLevelsScene(progress, pick); };
+  // The store is read here, on the main thread.
+  const WorldPick pick = ChosenWorld();
+  const int roadSet = SmoothFollow::RoadForNextStart();
+  return [pick, roadSet](const std::function<void(float)>& progress) {
+    return PreloadLevelsScene(progress, pick, roadSet);
+  };
 }
 
-std::shared_ptr<void> PreloadLevelsScene(const std::function<void(float)>& progress, const WorldPick& pick) {
+std::shared_ptr<void> PreloadLevelsScene(const std::function<void(float)>& progress, const WorldPick& pick,
+                                         int roadSet) {
   auto world = PreloadLevelWorld(engine::Assets::DataDir(), [&](float f) {
     if (progress) progress(f * 0.6f);
-  }, pick);
+  }, pick, roadSet);
   // Every sound of the level is made here too, so the switch to the level does not stall on it.
   const auto& names = engine::SoundBank::Names();
   for (size_t i = 0; i < names.size(); ++i) {

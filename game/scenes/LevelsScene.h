@@ -46,8 +46,10 @@ struct LevelSceneParts {
 };
 
 void BuildLevelsScene(engine::Scene& scene, const std::shared_ptr<void>& preloaded);
-// The loading thread's work for the level scene: the town and only the world the store chose.
-std::shared_ptr<void> PreloadLevelsScene(const std::function<void(float)>& progress, const WorldPick& pick);
+// The loading thread's work for the level scene: the town and only the world the store chose, and
+// with a window the pictures of the road set it will wear (see PreloadLevelWorld).
+std::shared_ptr<void> PreloadLevelsScene(const std::function<void(float)>& progress, const WorldPick& pick,
+                                         int roadSet = -1);
 // Reads the choice on the main thread when the background load starts and hands it to the above.
 engine::ScenePreload StartLevelsPreload();
 

@@ -24,8 +24,11 @@ TEST_F(WorldFixture, FourCareerStartsCycleTheThemes) {
   const Row rows[] = {{1, 1, 1, Sky::Snow}, {2, 2, 2, Sky::ClearDay}, {3, 3, 0, Sky::ClearEvening}, {0, 0, 0, Sky::Rain},
                       {1, 1, 1, Sky::Snow}};
   for (const Row& r : rows) {
+    // What the loader paints first is the set the set-up then dresses the roads with.
+    const int predicted = SmoothFollow::RoadForNextStart();
     Load();
     SCOPED_TRACE("theme " + std::to_string(r.theme));
+    EXPECT_EQ(predicted, r.road);
     EXPECT_EQ(Pref("RandomTheme"), r.theme);
     EXPECT_EQ(follow()->randomThemes, r.theme);
     EXPECT_EQ(Pref("SkyBox"), r.sky);
@@ -57,6 +60,7 @@ TEST_P(FreeRideWeather, WeatherAndRoadsFollowTheChoice) {
   SetPref("SkyBox", c.sky);
   SetPref("Road", c.road);
   SetPref("RandomTheme", 2);
+  EXPECT_EQ(SmoothFollow::RoadForNextStart(), c.road) << "the loader paints the free ride's own choice first";
   Load();
   EXPECT_EQ(Pref("RandomTheme"), 2) << "free ride leaves the career cycle alone";
   EXPECT_EQ(Pref("SkyBox"), c.sky);
