@@ -13,10 +13,29 @@ double FrameTimes::Quantile(std::vector<double> ms, double q) {
   return ms[std::min(i, ms.size() - 1)];
 }
 
+void FrameTimes::Add(const std::string& scene, double began, double ended) {
+  Add(scene, ended - began);
+  if (runs_.empty() || runs_.back().scene != scene) runs_.push_back({scene, began, ended, began});
+  runs_.back().lastBegan = began;
+}
+
 void FrameTimes::Print(std::FILE* out) const {
   for (const auto& [scene, ms] : bySceneMs_) {
     std::fprintf(out, "frame times %s: %zu frames, median %.1f ms, p90 %.1f ms, p99 %.1f ms, max %.1f ms\n",
                  scene.c_str(), ms.size(), Quantile(ms, 0.5), Quantile(ms, 0.9), Quantile(ms, 0.99), Quantile(ms, 1.0));
+  }
+  // The loading screen is a way through, not a destination: a load through it counts from the
+  // scene before it.
+  const std::string through = "Loading";
+  for (size_t i = 1; i < runs_.size(); ++i) {
+    if (runs_[i].scene == through) continue;
+    size_t from = i - 1;
+    while (from > 0 && runs_[from].scene == through) --from;
+    if (runs_[from].scene == through) continue;  // the run began on the loading screen
+    const Run& to = runs_[i];
+    std::fprintf(out, "scene load %s: %.0f ms from the last %s frame to the end of its first frame (first frame %.1f ms)\n",
+                 to.scene.c_str(), (to.firstEnded - runs_[from].lastBegan) * 1000.0, runs_[from].scene.c_str(),
+                 (to.firstEnded - to.firstBegan) * 1000.0);
   }
 }
 

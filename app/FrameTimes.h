@@ -1,6 +1,7 @@
 #pragma once
 // What each frame cost to make (input, simulation, drawing; not the wait for the frame-rate cap),
-// kept per scene and reported as percentiles at exit: `busgame --frame-times`.
+// kept per scene and reported as percentiles at exit: `busgame --frame-times`. With the frames'
+// clock times it also reports how long each scene took to come up after the one before it left.
 #include <cstdio>
 #include <map>
 #include <string>
@@ -11,13 +12,23 @@ namespace app {
 class FrameTimes {
  public:
   void Add(const std::string& scene, double seconds) { bySceneMs_[scene].push_back(seconds * 1000.0); }
-  // One line per scene: "frame times Levels: 400 frames, median 7.9 ms, p90 9.1 ms, p99 12.0 ms, max 31.2 ms".
+  // A frame of `scene` that began and ended at these clock times (seconds, any fixed origin).
+  void Add(const std::string& scene, double began, double ended);
+  // One line per scene: "frame times Levels: 400 frames, median 7.9 ms, p90 9.1 ms, p99 12.0 ms, max 31.2 ms";
+  // then one line per scene change: "scene load Levels: 412 ms from the last MenuManager frame to
+  // the end of its first frame (first frame 48.0 ms)". The time counts from the start of the frame
+  // that asked for the load (a tap on the menu) and passes through the loading screen "Loading".
   void Print(std::FILE* out) const;
   // The q-quantile (0..1) of a list of times, nearest rank; 0 for an empty list.
   static double Quantile(std::vector<double> ms, double q);
 
  private:
+  struct Run {  // consecutive frames of one scene
+    std::string scene;
+    double firstBegan = 0, firstEnded = 0, lastBegan = 0;
+  };
   std::map<std::string, std::vector<double>> bySceneMs_;
+  std::vector<Run> runs_;
 };
 
 }  // namespace app

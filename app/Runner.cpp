@@ -147,6 +147,7 @@ int Run(const Options& given, std::vector<SceneDefinition> buildList, const RunH
   double frameTime = 0.0;
   int code = 0;
   FrameTimes frameTimes;
+  const auto runStart = std::chrono::steady_clock::now();
   for (long frame = 0;; ++frame) {
     if (o.frames && frame >= *o.frames) break;
     if (o.seconds && frameTime >= *o.seconds - 1e-9) break;
@@ -165,11 +166,16 @@ int Run(const Options& given, std::vector<SceneDefinition> buildList, const RunH
     recorder.FrameDelta(Time::frameCount, dt);
     recorder.SetFrame(Time::frameCount + 1);  // what the game feeds during the frame, the next one takes in
     const auto frameStart = std::chrono::steady_clock::now();
+    // The frame belongs to the scene it runs and draws; a load it asks for is built at its end.
+    const std::string frameScene = o.frameTimes ? SceneManager::GetActiveScene().name() : std::string();
     Engine::Frame(static_cast<float>(dt));
     reportSaveFailure();
-    if (o.frameTimes)
-      frameTimes.Add(SceneManager::GetActiveScene().name(),
-                     std::chrono::duration<double>(std::chrono::steady_clock::now() - frameStart).count());
+    if (o.frameTimes) {
+      auto since = [&](std::chrono::steady_clock::time_point t) {
+        return std::chrono::duration<double>(t - runStart).count();
+      };
+      frameTimes.Add(frameScene, since(frameStart), since(std::chrono::steady_clock::now()));
+    }
     frameTime += dt;
     if (frame == 0 && sceneAfterBoot) {
       hooks.openScene(*o.scene);

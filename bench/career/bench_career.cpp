@@ -1,6 +1,7 @@
 // How fast the headless game plays a level under the autopilot, how long a level takes to come up,
-// and how much memory the process needs; with a display, what a rendered frame of a level and of
-// the menu costs. Runs the real executable and prints its figures.
+// and how much memory the process needs; with a display, how long a tap on the menu takes to show
+// the level and what a rendered frame of a level and of the menu costs. Runs the real executable
+// and prints its figures.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -119,6 +120,26 @@ int main() {
       {"bus shop", {"--scene", "MenuManager"}, "MenuManager", true, toShop},
       {"bus shop, no shadows", {"--scene", "MenuManager"}, "MenuManager", false, toShop},
   };
+  // Menu tap to the first drawn frame of the level, in a window: the menu opens its level grid, a
+  // tap on level 1 goes through the loading screen to the level. --dt makes the menu's page cover
+  // take the same number of frames on any machine; the load itself runs on the clock.
+  for (int run = 1; run <= 3; ++run) {
+    std::string dir = Setup("menu_tap_" + std::to_string(run), 30);
+    std::ofstream(dir + "/setup.jsonl", std::ios::app) << "{\"frame\": 10, \"call\": \"MenuNew.CareerMode\"}\n"
+                                                        << "{\"frame\": 60, \"tap\": \"Level1\"}\n";
+    std::string out = dir + "/out.txt";
+    Measured m = RunGame({"--scene", "MenuManager", "--dt", "0.05", "--frame-times", "--frames", "160", "--seed", "1",
+                          "--save-dir", dir + "/save", "--script", dir + "/setup.jsonl"},
+                         out);
+    std::ifstream log(out);
+    std::string line, report = "the level did not come up";
+    const std::string want = "scene load Levels: ";
+    while (std::getline(log, line))
+      if (line.rfind(want, 0) == 0) report = line.substr(want.size());
+    std::printf("window level load, menu tap on level 1 (run %d): %s; peak %.1f MiB (exit %d)\n", run, report.c_str(),
+                static_cast<double>(m.peakKiB) / 1024.0, m.exitCode);
+  }
+
   int run = 0;
   for (const Drawn& d : drawn) {
     std::string dir = Setup("drawn_" + std::to_string(++run), 30, d.shadows, d.script);

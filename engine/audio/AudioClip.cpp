@@ -36,13 +36,20 @@ std::shared_ptr<AudioClip> AudioClip::Deferred(std::string name, int sampleRate,
 
 const std::vector<float>& AudioClip::data() const {
   std::lock_guard<std::mutex> lock(loadLock_);
-  if (load_) {
-    auto load = std::move(load_);
-    load_ = nullptr;
-    data_ = load();
+  if (load_ && !loaded_) {
+    loaded_ = true;
+    data_ = load_();
     data_.resize(count_, 0.f);  // the promised length, whatever the reader managed
   }
   return data_;
+}
+
+bool AudioClip::ReleaseSamples() const {
+  std::lock_guard<std::mutex> lock(loadLock_);
+  if (!loaded_) return false;
+  loaded_ = false;
+  std::vector<float>().swap(data_);
+  return true;
 }
 
 std::shared_ptr<AudioClip> AudioClip::FromPCM16(std::string name, int sampleRate, const std::vector<int16_t>& pcm) {

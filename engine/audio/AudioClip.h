@@ -27,6 +27,9 @@ class AudioClip {
   int samples() const { return static_cast<int>(count_); }
   float length() const;  // seconds
   const std::vector<float>& data() const;
+  // Lets the samples in memory go when they can be read again (a clip from the pack); the sound
+  // system calls it once the clip is in the device's buffer. True when they were let go.
+  bool ReleaseSamples() const;
   std::vector<int16_t> ToPCM16() const;
   // Unique for the life of the program, so caches never mistake a new clip for a freed one.
   uint64_t serial() const { return serial_; }
@@ -39,7 +42,8 @@ class AudioClip {
   int sampleRate_;
   mutable std::vector<float> data_;
   size_t count_;
-  mutable std::function<std::vector<float>()> load_;
+  std::function<std::vector<float>()> load_;
+  mutable bool loaded_ = false;  // the samples from load_ are in data_
   mutable std::mutex loadLock_;
   uint64_t serial_;
 };

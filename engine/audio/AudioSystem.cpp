@@ -46,6 +46,7 @@ ALuint BufferFor(const std::shared_ptr<AudioClip>& clip) {
   alBufferData(id, AL_FORMAT_MONO16, pcm.data(), static_cast<ALsizei>(pcm.size() * sizeof(int16_t)),
                clip->frequency());
   s.buffers[clip->serial()] = Buffer{clip, id};
+  clip->ReleaseSamples();  // the device holds them now; a clip from the pack reads them again if asked
   return id;
 }
 

@@ -109,7 +109,8 @@ std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(int buildIndex) {
   auto bg = std::make_unique<Background>();
   bg->index = buildIndex;
   bg->op = std::make_shared<AsyncOperation>();
-  const ScenePreload& preload = S().list[static_cast<size_t>(buildIndex)].preload;
+  const SceneDefinition& def = S().list[static_cast<size_t>(buildIndex)];
+  ScenePreload preload = def.startPreload ? def.startPreload() : def.preload;
   if (preload) {
     Background* raw = bg.get();
     auto op = bg->op;

@@ -17,11 +17,15 @@ enum class LoadSceneMode { Single, Additive };
 // generating meshes). It reports progress 0..1 and returns what the builder needs.
 using ScenePreload = std::function<std::shared_ptr<void>(const std::function<void(float)>& progress)>;
 using SceneBuilder = std::function<void(Scene& scene, const std::shared_ptr<void>& preloaded)>;
+// Run on the main thread when a background load starts; returns the work for the loading thread,
+// which may take along what only the main thread can read (the store, the scene's objects).
+using ScenePreloadStart = std::function<ScenePreload()>;
 
 struct SceneDefinition {
   std::string name;
   SceneBuilder build;
-  ScenePreload preload;  // optional
+  ScenePreload preload;         // optional
+  ScenePreloadStart startPreload;  // optional; when set, used instead of `preload`
 };
 
 // A background load, polled by its caller.

@@ -362,6 +362,36 @@ void Renderer::Impl::EnsureQuadIndices(size_t quads) {
 }
 
 namespace {
+// Uploads the smaller levels of a picture whose sides are powers of two, each the 2x2 average of
+// the one above (what the driver's own mipmaps are), made here: a software driver makes them by
+// drawing, and the first time it compiles its drawing program, which stalled the first frame of a
+// level for a tenth of a second. False for other sizes, which the driver then makes.
+bool UploadMipmaps(int w, int h, const std::vector<uint8_t>& level0) {
+  auto pow2 = [](int v) { return v > 0 && (v & (v - 1)) == 0; };
+  if (!pow2(w) || !pow2(h)) return false;
+  std::vector<uint8_t> above(level0.begin(), level0.begin() + static_cast<long>(static_cast<size_t>(w) * h * 4));
+  std::vector<uint8_t> below;
+  for (int level = 1; w > 1 || h > 1; ++level) {
+    const int nw = std::max(1, w / 2), nh = std::max(1, h / 2);
+    below.assign(static_cast<size_t>(nw) * static_cast<size_t>(nh) * 4, 0);
+    for (int y = 0; y < nh; ++y)
+      for (int x = 0; x < nw; ++x) {
+        const int x0 = std::min(2 * x, w - 1), x1 = std::min(2 * x + 1, w - 1);
+        const int y0 = std::min(2 * y, h - 1), y1 = std::min(2 * y + 1, h - 1);
+        for (int c = 0; c < 4; ++c) {
+          auto at = [&](int px, int py) { return static_cast<int>(above[(static_cast<size_t>(py) * w + px) * 4 + c]); };
+          below[(static_cast<size_t>(y) * nw + x) * 4 + c] =
+              static_cast<uint8_t>((at(x0, y0) + at(x1, y0) + at(x0, y1) + at(x1, y1) + 2) / 4);
+        }
+      }
+    glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, nw, nh, 0, GL_RGBA, GL_UNSIGNED_BYTE, below.data());
+    above.swap(below);
+    w = nw;
+    h = nh;
+  }
+  return true;
+}
+
 void SetupMeshVao(GLuint vao, GLuint vbo, GLuint ibo) {
   glBindVertexArray(vao);
   glBindBuffer(GL_ARRAY_BUFFER, vbo);
@@ -426,14 +456,20 @@ Renderer::Impl::GpuMesh& Renderer::Impl::Upload(const std::shared_ptr<Mesh>& m) 
 }
 
 GLuint Renderer::Impl::TextureFor(const std::shared_ptr<Texture>& t, bool forUi, GLuint& sampler) {
-  if (!t || t->width() <= 0 || t->height() <= 0 ||
-      t->pixels().size() < static_cast<size_t>(t->width()) * static_cast<size_t>(t->height()) * 4) {
+  auto white = [&] {
     sampler = samplers[4];
     return whiteTex;
-  }
-  GpuTexture& g = textures[t.get()];
+  };
+  if (!t || t->width() <= 0 || t->height() <= 0) return white();
+  auto known = textures.find(t.get());
+  const bool current = known != textures.end() && known->second.handle && !known->second.owner.expired() &&
+                       known->second.owner.lock() == t && known->second.version == t->version();
+  // The pixels are looked at only to upload them: once on the GPU, the picture may let them go.
+  if (!current && t->pixels().size() < static_cast<size_t>(t->width()) * static_cast<size_t>(t->height()) * 4)
+    return white();
+  GpuTexture& g = current ? known->second : textures[t.get()];
   bool sameOwner = !g.owner.expired() && g.owner.lock() == t;
-  if (!g.handle || !sameOwner || g.version != t->version()) {
+  if (!current) {
     if (!g.handle) glGenTextures(1, &g.handle);
     // Mipmaps for pictures first seen on 3D surfaces; interface pictures (text that changes
     // often) stay single-level.
@@ -442,7 +478,7 @@ GLuint Renderer::Impl::TextureFor(const std::shared_ptr<Texture>& t, bool forUi,
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width(), t->height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, t->pixels().data());
     if (g.mips) {
-      glGenerateMipmap(GL_TEXTURE_2D);
+      if (!UploadMipmaps(t->width(), t->height(), t->pixels())) glGenerateMipmap(GL_TEXTURE_2D);
     } else {
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     }
@@ -450,6 +486,7 @@ GLuint Renderer::Impl::TextureFor(const std::shared_ptr<Texture>& t, bool forUi,
     g.version = t->version();
     t->glHandle = g.handle;
     t->uploadedVersion = g.version;
+    t->ReleasePixels();
   }
   if (forUi)
     sampler = samplers[4];
@@ -571,6 +608,9 @@ void Renderer::Impl::BuildBatches(int staticGridCells) {
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(p.idx.size() * sizeof(uint32_t)), p.idx.data(), GL_STATIC_DRAW);
     glBindVertexArray(0);
     b.indexCount = static_cast<GLsizei>(p.idx.size());
+    // The driver holds its own copy now: let this one go before the next group is handed over.
+    std::vector<GpuVertex>().swap(p.verts);
+    std::vector<uint32_t>().swap(p.idx);
     batches.push_back(std::move(b));
   }
   batchesValid = true;

@@ -79,7 +79,7 @@ std::shared_ptr<Texture> Texture::Art(const std::string& name) {
   std::shared_ptr<Texture> t;
   if (stbi_info(path.c_str(), &w, &h, &n) && w > 0 && h > 0) {
     t = std::make_shared<Texture>(w, h, std::vector<uint8_t>{}, name);
-    t->pending_ = path;
+    t->path_ = path;
   } else {
     Log::Error("texture: cannot read " + path + " (" + (stbi_failure_reason() ? stbi_failure_reason() : "?") + ")");
   }
@@ -96,41 +96,52 @@ std::shared_ptr<Texture> Texture::Deferred(int width, int height, std::function<
 
 const std::vector<uint8_t>& Texture::pixels() const {
   std::lock_guard<std::mutex> lock(pendingLock_);
+  if (made_ || (!make_ && path_.empty())) return rgba_;
+  made_ = true;
   if (make_) {
-    auto make = std::move(make_);
-    make_ = nullptr;
-    rgba_ = make();
+    rgba_ = make_();
     if (rgba_.size() != static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4) {
       Log::Error("texture: " + name_ + " was painted at the wrong size");
       rgba_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4, 0);
     }
+    return rgba_;
   }
-  if (!pending_.empty()) {
-    const std::string path = std::move(pending_);
-    pending_.clear();
-    int w = 0, h = 0, n = 0;
-    unsigned char* data = stbi_load(path.c_str(), &w, &h, &n, 4);
-    if (data && w == width_ && h == height_) {
-      rgba_.assign(data, data + static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
-    } else {
-      // Damaged past its header (or changed since): a see-through picture of the promised size.
-      Log::Error("texture: cannot read " + path + " (" + (data ? "its size changed" : stbi_failure_reason() ? stbi_failure_reason() : "?") + ")");
-      rgba_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4, 0);
-    }
-    if (data) stbi_image_free(data);
+  int w = 0, h = 0, n = 0;
+  unsigned char* data = stbi_load(path_.c_str(), &w, &h, &n, 4);
+  if (data && w == width_ && h == height_) {
+    rgba_.assign(data, data + static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+  } else {
+    // Damaged past its header (or changed since): a see-through picture of the promised size.
+    Log::Error("texture: cannot read " + path_ + " (" + (data ? "its size changed" : stbi_failure_reason() ? stbi_failure_reason() : "?") + ")");
+    rgba_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4, 0);
   }
+  if (data) stbi_image_free(data);
   return rgba_;
+}
+
+bool Texture::ReleasePixels() const {
+  std::lock_guard<std::mutex> lock(pendingLock_);
+  if (!made_) return false;
+  made_ = false;
+  std::vector<uint8_t>().swap(rgba_);
+  return true;
+}
+
+bool Texture::pixelsHeld() const {
+  std::lock_guard<std::mutex> lock(pendingLock_);
+  return made_ || (!make_ && path_.empty());
 }
 
 void Texture::SetPixels(int width, int height, std::vector<uint8_t> rgba) {
   {
     std::lock_guard<std::mutex> lock(pendingLock_);
-    pending_.clear();
+    path_.clear();
     make_ = nullptr;
+    made_ = false;
+    width_ = width;
+    height_ = height;
+    rgba_ = std::move(rgba);
   }
-  width_ = width;
-  height_ = height;
-  rgba_ = std::move(rgba);
   ++version_;
 }
 

@@ -35,6 +35,12 @@ class Texture {
   const std::vector<uint8_t>& pixels() const;
   // Replacing the pixels bumps the version so the renderer uploads again.
   void SetPixels(int width, int height, std::vector<uint8_t> rgba);
+  // Lets the pixels in memory go when they can be had again (read from their file or painted anew
+  // on the next pixels()); the renderer calls it once the picture is on the GPU. A picture made
+  // from pixels in memory keeps them. True when they were let go.
+  bool ReleasePixels() const;
+  // Whether the pixels are in memory now (tests, benchmarks).
+  bool pixelsHeld() const;
   unsigned version() const { return version_; }
 
   // Renderer bookkeeping.
@@ -46,10 +52,11 @@ class Texture {
  private:
   int width_, height_;
   mutable std::vector<uint8_t> rgba_;
-  // A picture read from a file on first use: its path until then.
-  mutable std::string pending_;
-  // Or a painter run on first use.
-  mutable std::function<std::vector<uint8_t>()> make_;
+  // A picture read from a file on first use (and again after ReleasePixels): its path.
+  std::string path_;
+  // Or a painter run on first use (and again after ReleasePixels).
+  std::function<std::vector<uint8_t>()> make_;
+  mutable bool made_ = false;  // the pixels from path_ or make_ are in rgba_
   mutable std::mutex pendingLock_;
   std::string name_;
   unsigned version_ = 1;

@@ -30,6 +30,8 @@ constexpr Chase kChase[10] = {{30, 10}, {27, 10}, {26, 9}, {30, 10}, {30, 8},
 // Career theme t -> "SkyBox", "Road".
 constexpr int kThemeSky[4] = {0, 1, 2, 3};
 constexpr int kThemeRoad[4] = {0, 1, 2, 0};
+// Each career start moves one step along the cycle 1, 2, 3, 0, 1, ...
+int NextCareerTheme(int t) { return t > 2 ? 0 : t + 1; }
 
 }  // namespace
 
@@ -49,14 +51,21 @@ void SmoothFollow::Awake() {
 
 void SmoothFollow::ChooseCareerTheme() {
   if (PlayerPrefs::GetInt("FreeRide") != 0) return;
-  int t = PlayerPrefs::GetInt("RandomTheme");
-  t = t > 2 ? 0 : t + 1;
+  const int t = NextCareerTheme(PlayerPrefs::GetInt("RandomTheme"));
   PlayerPrefs::SetInt("RandomTheme", t);
   randomThemes = t;
   if (t >= 0 && t <= 3) {
     PlayerPrefs::SetInt("SkyBox", kThemeSky[t]);
     PlayerPrefs::SetInt("Road", kThemeRoad[t]);
   }
+}
+
+int SmoothFollow::RoadForNextStart() {
+  if (PlayerPrefs::GetInt("FreeRide") == 0) {
+    const int t = NextCareerTheme(PlayerPrefs::GetInt("RandomTheme"));
+    if (t >= 0 && t <= 3) return kThemeRoad[t];
+  }
+  return PlayerPrefs::GetInt("Road");
 }
 
 void SmoothFollow::ActivateLevel() {

@@ -74,6 +74,10 @@ class SmoothFollow : public engine::Behaviour {
   void CameraSwitcher();
 
   static void RegisterOperations(engine::OperationTable<SmoothFollow>& t);
+  // The "Road" texture set the set-up will dress the roads with if the level scene started now
+  // (the next career theme's, or the free ride's stored choice), so a loader can make that set
+  // ready first. Reads the store only.
+  static int RoadForNextStart();
 
   // The chase camera stays out of buildings: a cast from the bus's roof to where the camera would
   // be pulls the camera in to just before whatever is in the way, and it eases back out after.

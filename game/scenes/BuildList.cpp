@@ -15,7 +15,7 @@ std::vector<engine::SceneDefinition> BuildList() {
       {"Start", BuildStartScene, nullptr},
       {"MenuManager", BuildMenuScene, nullptr},
       {"Loading", BuildLoadingScene, nullptr},
-      {"Levels", BuildLevelsScene, PreloadLevelsScene},
+      {"Levels", BuildLevelsScene, nullptr, StartLevelsPreload},
       {"LevelComplete", BuildLevelCompleteScene, nullptr},
       {"LevelFailed", BuildLevelFailedScene, nullptr},
       {"PushController", BuildPushScene, nullptr},

@@ -60,6 +60,14 @@ void BuildPlayerBuses(LevelSceneParts& parts) {
     engine::Application::Fail(1);
   }
   for (int i = 0; i < count; ++i) {
+    // Only the chosen bus is built: the set-up shows it and no other, so the other nine are empty
+    // bodies kept for their places in the list.
+    if (i != selected) {
+      engine::GameObject* unused = engine::GameObject::Create("Bus" + std::to_string(i + 1));
+      unused->SetActive(false);
+      parts.buses.push_back(unused);
+      continue;
+    }
     CarControllerV22* car = BuildPlayerBus(i, nullptr);
     if (!car) continue;
     car->gasPedal = controls.gas;
@@ -81,8 +89,6 @@ void BuildPlayerBuses(LevelSceneParts& parts) {
     for (size_t k = 0; k < 5 && k < parts.dropChars.size(); ++k) *drop[k] = parts.dropChars[k];
     car->guiHeight = 0.f;
     car->gameObject()->AddComponent<BusRecovery>()->lanes = lanes;
-    // Only the chosen bus runs; the level set-up switches them again by "SelectBus".
-    car->gameObject()->SetActive(i == selected);
     parts.buses.push_back(car->gameObject());
   }
 }

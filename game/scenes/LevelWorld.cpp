@@ -40,8 +40,23 @@ using namespace engine;
 
 // ============================================================================ loading thread
 
+bool PreloadedLevels::Covers(const WorldPick& pick) const {
+  if (!ok) return true;
+  if (pick.WantsFreeRide() && !freeRideRead) return false;
+  for (size_t i = 0; i < levelRead.size(); ++i)
+    if (pick.Wants(static_cast<int>(i) + 1) && !levelRead[i]) return false;
+  return levelRead.size() == static_cast<size_t>(kCareerLevels);
+}
+
+WorldPick ChosenWorld() {
+  const int level = PlayerPrefs::GetInt("SelectLevel");
+  if (PlayerPrefs::GetInt("FreeRide") == 0 && level >= 1 && level <= kCareerLevels) return WorldPick::Career(level);
+  return WorldPick::FreeRide();
+}
+
 std::shared_ptr<PreloadedLevels> PreloadLevelWorld(const std::string& dataDir,
-                                                   const std::function<void(float)>& progress) {
+                                                   const std::function<void(float)>& progress,
+                                                   const WorldPick& pick, int roadSet) {
   auto out = std::make_shared<PreloadedLevels>();
   auto report = [&](float f) {
     if (progress) progress(f);
@@ -52,16 +67,18 @@ std::shared_ptr<PreloadedLevels> PreloadLevelWorld(const std::string& dataDir,
     Log::Error("Levels: " + why);
     return out;
   };
-  LevelSet set = ReadLevelSet(dataDir, [&](float f) { report(0.4f * f); });
+  LevelSet set = ReadLevelSet(dataDir, [&](float f) { report(0.4f * f); }, pick);
   if (!set.error.empty()) return fail(set.error);
   out->town = std::move(set.town);
   for (size_t i = 0; i < set.levels.size(); ++i) {
     out->levels.push_back(std::move(set.levels[i]));
     out->levelErrors.push_back(set.levelErrors[i]);
+    out->levelRead.push_back(set.read[i]);
     if (!set.levelErrors[i].empty()) Log::Error("Levels: level " + std::to_string(i + 1) + ": " + set.levelErrors[i]);
   }
   out->freeRide = std::move(set.freeRide);
   out->freeRideError = set.freeRideError;
+  out->freeRideRead = set.freeRideRead;
   if (!set.freeRideError.empty()) Log::Error("Levels: the free ride: " + set.freeRideError);
   BuildTownGeometry(*out, [&](float f) { report(0.4f + 0.45f * f); }, dataDir);
   const TextureSets& sets = out->town.textures;
@@ -75,10 +92,15 @@ std::shared_ptr<PreloadedLevels> PreloadLevelWorld(const std::string& dataDir,
   out->shopfront = MakeTownTexture("facade_shop");
   out->roof = MakeTownTexture("roof_tiles");
   // The town's pictures paint themselves on first use; with a window they will be drawn at once,
-  // so paint them here on the loading thread rather than in the level's first frame.
+  // so paint them here on the loading thread rather than in the level's first frame: the road set
+  // the level will wear (a "Road" outside the sets leaves the normal one on), or every set.
   if (Renderer::instance() && !Renderer::instance()->headless()) {
-    for (size_t i = 0; i < 3; ++i)
-      for (auto* set : {&out->normalTextures, &out->snowTextures, &out->countyTextures}) (*set)[i]->pixels();
+    for (int s = 0; s < 3; ++s) {
+      const bool worn = roadSet < 0 || s == roadSet || (s == 0 && roadSet > 2);
+      if (!worn) continue;
+      auto& set = s == 0 ? out->normalTextures : s == 1 ? out->snowTextures : out->countyTextures;
+      for (auto& t : set) t->pixels();
+    }
     for (auto* t : {&out->facade, &out->shopfront, &out->roof}) (*t)->pixels();
   }
   out->ok = true;
@@ -457,8 +479,11 @@ void BuildLevel(WorldKit& kit, const LevelData& L, GameObject* root, GameObject*
 }  // namespace
 
 void BuildLevelWorld(LevelSceneParts& parts, const std::shared_ptr<void>& preloaded) {
+  // Only the world the set-up will place is built; the other level roots stay empty. The loading
+  // thread read that world; should the choice have changed since, it is read here.
+  const WorldPick chosen = ChosenWorld();
   std::shared_ptr<PreloadedLevels> data = std::static_pointer_cast<PreloadedLevels>(preloaded);
-  if (!data) data = PreloadLevelWorld(Assets::DataDir(), {});
+  if (!data || !data->Covers(chosen)) data = PreloadLevelWorld(Assets::DataDir(), {}, chosen);
   // A world that cannot be played stops the start here, with the reason, rather than driving on
   // in an empty town.
   {
@@ -467,8 +492,7 @@ void BuildLevelWorld(LevelSceneParts& parts, const std::shared_ptr<void>& preloa
     std::string why;
     if (!data->ok) why = data->error;
     else if (freeRide) why = data->freeRideError;
-    else if (level >= 1 && level <= static_cast<int>(data->levelErrors.size()))
-      why = data->levelErrors[static_cast<size_t>(level - 1)];
+    else if (chosen.level >= 1) why = data->levelErrors[static_cast<size_t>(chosen.level - 1)];
     if (!why.empty()) {
       Log::Error(std::string("Levels: ") + (freeRide ? "the free ride" : "level " + std::to_string(level)) +
                  " cannot be played: " + why);
@@ -601,8 +625,13 @@ void BuildLevelWorld(LevelSceneParts& parts, const std::shared_ptr<void>& preloa
   BuildEdgeFence(kit, data->groundMin, data->groundMax, solids->transform());
   for (const Road& r : data->town.roads) {
     std::vector<Vector3> centre;
-    for (const glm::vec3& q : r.points) centre.push_back(q);
+    std::vector<Vector2> line;
+    for (const glm::vec3& q : r.points) {
+      centre.push_back(q);
+      line.push_back({q.x, q.z});
+    }
     parts.roadCentres.push_back(std::move(centre));
+    parts.roadLines.push_back(std::move(line));
   }
   parts.laneWidth = data->town.road.laneWidth;
 
@@ -610,9 +639,11 @@ void BuildLevelWorld(LevelSceneParts& parts, const std::shared_ptr<void>& preloa
   BuildRailTunnels(kit.signals, data->town);
 
   // ---- Career levels: 30 roots, inactive until the set-up picks one, and a 31st that stays empty.
+  // Only the chosen level is built; the others keep their empty roots, start points and names.
   for (size_t li = 0; li < data->levels.size(); ++li) {
     const LevelData& L = data->levels[li];
     const bool failed = li < data->levelErrors.size() && !data->levelErrors[li].empty();
+    const bool built = !failed && chosen.level == static_cast<int>(li) + 1;
     char buf[32];
     std::snprintf(buf, sizeof buf, "Level%02d", L.number);
     GameObject* root = GameObject::Create(L.root.empty() ? buf : L.root);
@@ -620,7 +651,7 @@ void BuildLevelWorld(LevelSceneParts& parts, const std::shared_ptr<void>& preloa
     GameObject* objs = GameObject::Create(L.objsRoot.empty() ? buf : L.objsRoot);
     std::snprintf(buf, sizeof buf, "BusPos%02d", L.number);
     GameObject* start = Empty(buf, nullptr, L.busPos.position, L.busPos.yaw);
-    if (!failed) BuildLevel(kit, L, root, objs);  // a level that failed keeps empty roots
+    if (built) BuildLevel(kit, L, root, objs);
     root->SetActive(false);
     objs->SetActive(false);
     parts.levels.push_back(root);
@@ -636,7 +667,7 @@ void BuildLevelWorld(LevelSceneParts& parts, const std::shared_ptr<void>& preloa
   // ---- Free ride: its transform is the start point; active unless a career level is chosen.
   const LevelData& F = data->freeRide;
   GameObject* free = Empty(F.root.empty() ? "FreeRide" : F.root, nullptr, F.busPos.position, F.busPos.yaw);
-  if (data->freeRideError.empty()) {
+  if (chosen.freeRide && data->freeRideError.empty()) {
     BuildCameras(F.cameras, free->transform());
     int k = 0;
     for (const Prop& p : F.obstacles) BuildProp(kit, p, free->transform(), "Obstacle" + std::to_string(++k), false);

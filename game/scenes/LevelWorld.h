@@ -13,6 +13,7 @@
 #include "engine/render/Mesh.h"
 #include "engine/render/Texture.h"
 #include "game/world/LevelData.h"
+#include "game/world/LevelSet.h"
 
 namespace game {
 
@@ -52,10 +53,12 @@ struct PreloadedLevels {
   bool ok = false;
   std::string error;
   Town town;
-  std::vector<LevelData> levels;          // level 1..30 at index 0..29 (empty where it failed)
+  std::vector<LevelData> levels;          // level 1..30 at index 0..29 (empty where it failed or was not read)
   std::vector<std::string> levelErrors;   // why each level cannot be played; "" when it can
+  std::vector<bool> levelRead;            // which levels were read
   LevelData freeRide;
   std::string freeRideError;
+  bool freeRideRead = false;
   std::vector<TownPiece> pieces;
   std::vector<TownSolid> solids;
   std::vector<TownCollisionMesh> kerbs;   // pavements with their kerb faces, per chunk
@@ -63,12 +66,23 @@ struct PreloadedLevels {
   // Theme texture sets by the order of the data's names: 0 road, 1 pavement, 2 ground.
   std::array<std::shared_ptr<engine::Texture>, 3> normalTextures, snowTextures, countyTextures;
   std::shared_ptr<engine::Texture> facade, shopfront, roof;
+
+  // Holds what a scene placing `pick` needs (or holds nothing because the town failed).
+  bool Covers(const WorldPick& pick) const;
 };
 
-// Reads assets/town/town.json and assets/levels/*.json under `dataDir` and makes the geometry.
-// `progress` gets 0..1 as the work goes.
+// The world the level scene will place, from the store ("FreeRide", "SelectLevel"): the chosen
+// career level, or the free ride (in free ride, and whenever no career level is chosen, the free
+// ride world is the one left active). Main thread only.
+WorldPick ChosenWorld();
+
+// Reads assets/town/town.json and the picked worlds of assets/levels/ under `dataDir` and makes the
+// geometry. `progress` gets 0..1 as the work goes. With a window, the town's pictures are painted
+// here: those of the road texture set `roadSet` ("Road" 0, 1 or 2) only, or every set for -1; a
+// set painted here is no different from one painted on first use, only ready sooner.
 std::shared_ptr<PreloadedLevels> PreloadLevelWorld(const std::string& dataDir,
-                                                   const std::function<void(float)>& progress);
+                                                   const std::function<void(float)>& progress,
+                                                   const WorldPick& pick = {}, int roadSet = -1);
 // The town's static geometry, chunked; used by PreloadLevelWorld. The parked cars take the town
 // car models under `dataDir`/models (plain shapes where one cannot be read).
 void BuildTownGeometry(PreloadedLevels& out, const std::function<void(float)>& progress,

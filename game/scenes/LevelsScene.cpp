@@ -9,10 +9,20 @@
 
 namespace game {
 
-std::shared_ptr<void> PreloadLevelsScene(const std::function<void(float)>& progress) {
+engine::ScenePreload StartLevelsPreload() {
+  // The store is read here, on the main thread.
+  const WorldPick pick = ChosenWorld();
+  const int roadSet = SmoothFollow::RoadForNextStart();
+  return [pick, roadSet](const std::function<void(float)>& progress) {
+    return PreloadLevelsScene(progress, pick, roadSet);
+  };
+}
+
+std::shared_ptr<void> PreloadLevelsScene(const std::function<void(float)>& progress, const WorldPick& pick,
+                                         int roadSet) {
   auto world = PreloadLevelWorld(engine::Assets::DataDir(), [&](float f) {
     if (progress) progress(f * 0.6f);
-  });
+  }, pick, roadSet);
   // Every sound of the level is made here too, so the switch to the level does not stall on it.
   const auto& names = engine::SoundBank::Names();
   for (size_t i = 0; i < names.size(); ++i) {
@@ -25,12 +35,6 @@ std::shared_ptr<void> PreloadLevelsScene(const std::function<void(float)>& progr
 void BuildLevelsScene(engine::Scene&, const std::shared_ptr<void>& preloaded) {
   LevelSceneParts parts;
   BuildLevelWorld(parts, preloaded);
-  if (auto data = std::static_pointer_cast<PreloadedLevels>(preloaded); data && data->ok)
-    for (const Road& road : data->town.roads) {
-      std::vector<engine::Vector2> line;
-      for (const auto& q : road.points) line.push_back({q.x, q.z});
-      parts.roadLines.push_back(std::move(line));
-    }
   BuildPlayerBuses(parts);
   // The rig shows the chosen bus body; the bodies exist only now.
   if (parts.follow) parts.follow->buses = parts.buses;

@@ -1,7 +1,8 @@
 #pragma once
-// The level scene "Levels": every career level and the free-ride world at once, the buses, the camera
-// rig, the session controller with its head-up display, and the pause screen. Three builders make
-// it, in this order, each filling its part of LevelSceneParts for the ones after it:
+// The level scene "Levels": a root for every career level and the free-ride world (only the chosen
+// one filled in), the buses, the camera rig, the session controller with its head-up display, and
+// the pause screen. Three builders make it, in this order, each filling its part of LevelSceneParts
+// for the ones after it:
 //   BuildLevelWorld   (game/scenes/LevelWorld.cpp)   town, level roots, free ride, sound bank, camera rig
 //   BuildPlayerBuses  (game/scenes/LevelBuses.cpp)   the ten buses and the on-screen driving controls
 //   BuildLevelSession (game/scenes/LevelSession.cpp) session controller, HUD, tutorial, pause screen
@@ -11,6 +12,8 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
+#include "engine/core/SceneManager.h"
+#include "game/world/LevelSet.h"
 
 namespace game {
 
@@ -43,7 +46,12 @@ struct LevelSceneParts {
 };
 
 void BuildLevelsScene(engine::Scene& scene, const std::shared_ptr<void>& preloaded);
-std::shared_ptr<void> PreloadLevelsScene(const std::function<void(float)>& progress);
+// The loading thread's work for the level scene: the town and only the world the store chose, and
+// with a window the pictures of the road set it will wear (see PreloadLevelWorld).
+std::shared_ptr<void> PreloadLevelsScene(const std::function<void(float)>& progress, const WorldPick& pick,
+                                         int roadSet = -1);
+// Reads the choice on the main thread when the background load starts and hands it to the above.
+engine::ScenePreload StartLevelsPreload();
 
 void BuildLevelWorld(LevelSceneParts& parts, const std::shared_ptr<void>& preloaded);
 void BuildPlayerBuses(LevelSceneParts& parts);

@@ -23,9 +23,9 @@ float YawOf(glm::vec3 d) { return NormalizeYaw(std::atan2(d.x, d.z) / kDeg); }
 
 RoadHit NearestRoad(const Town& town, glm::vec3 p) {
   RoadHit best;
+  const Road* bestRoad = nullptr;
   for (const auto& r : town.roads) {
     float along = 0.f;
-    const float total = PolylineLength(r.points);
     for (size_t i = 0; i + 1 < r.points.size(); ++i) {
       glm::vec3 a = r.points[i], b = r.points[i + 1];
       glm::vec2 ab{b.x - a.x, b.z - a.z}, ap{p.x - a.x, p.z - a.z};
@@ -42,11 +42,13 @@ RoadHit NearestRoad(const Town& town, glm::vec3 p) {
         // Right of the direction (tx, tz) is (tz, -tx).
         best.offset = ap.x * tan.z - ap.y * tan.x;
         best.along = along + t * len;
-        best.toNode = std::min(best.along, total - best.along);
+        bestRoad = &r;
       }
       along += len;
     }
   }
+  // The distance to the nearer end, measured on the winning road only.
+  if (bestRoad) best.toNode = std::min(best.along, PolylineLength(bestRoad->points) - best.along);
   return best;
 }
 

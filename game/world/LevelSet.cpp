@@ -78,12 +78,13 @@ std::optional<std::string> InsideFolder(const std::string& folder, const std::st
 
 std::string LevelSet::WhyNot(int level, bool freeRideWorld) const {
   if (!error.empty()) return error;
-  if (freeRideWorld) return freeRideError;
+  if (freeRideWorld) return freeRideRead ? freeRideError : "the free ride was not read";
   if (level < 1 || level > kCareerLevels) return "there is no level " + std::to_string(level);
+  if (!read[static_cast<size_t>(level - 1)]) return "level " + std::to_string(level) + " was not read";
   return levelErrors[static_cast<size_t>(level - 1)];
 }
 
-LevelSet ReadLevelSet(const std::string& dataDir, const std::function<void(float)>& progress) {
+LevelSet ReadLevelSet(const std::string& dataDir, const std::function<void(float)>& progress, const WorldPick& pick) {
   LevelSet set;
   auto report = [&](float f) {
     if (progress) progress(f);
@@ -124,11 +125,17 @@ LevelSet ReadLevelSet(const std::string& dataDir, const std::function<void(float
   for (int n = 1; n <= kCareerLevels; ++n) {
     const size_t i = static_cast<size_t>(n - 1);
     set.levels[i].number = n;
-    set.levelErrors[i] = readWorld(index.levels[i], n, false, set.levels[i]);
+    if (pick.Wants(n)) {
+      set.levelErrors[i] = readWorld(index.levels[i], n, false, set.levels[i]);
+      set.read[i] = true;
+    }
     report(0.2f + 0.75f * static_cast<float>(n) / kCareerLevels);
   }
   set.freeRide.freeRide = true;
-  set.freeRideError = readWorld(index.freeRide, 0, true, set.freeRide);
+  if (pick.WantsFreeRide()) {
+    set.freeRideError = readWorld(index.freeRide, 0, true, set.freeRide);
+    set.freeRideRead = true;
+  }
   report(1.f);
   return set;
 }
@@ -138,6 +145,15 @@ const LevelSet& AvailableLevels() {
   static LevelSet set;
   std::call_once(once, [] {
     set = ReadLevelSet(engine::Assets::DataDir());
+    // The menu needs the verdicts only; the data is read again, for one world, when a level starts.
+    set.town = Town{};
+    for (LevelData& level : set.levels) {
+      const int number = level.number;
+      level = LevelData{};
+      level.number = number;
+    }
+    set.freeRide = LevelData{};
+    set.freeRide.freeRide = true;
     if (!set.error.empty()) engine::Log::Error("levels: " + set.error);
     for (int n = 1; n <= kCareerLevels; ++n)
       if (!set.levelErrors[static_cast<size_t>(n - 1)].empty())

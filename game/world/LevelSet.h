@@ -13,6 +13,18 @@ namespace game {
 
 inline constexpr int kCareerLevels = 30;
 
+// Which worlds to read: every one (what the menu asks, to know what it may offer) or only the one
+// a level start places, so that a start does not read and check thirty levels it will not show.
+struct WorldPick {
+  bool all = true;
+  int level = 0;          // without `all`: the career level to read, 1..30 (0: none)
+  bool freeRide = false;  // without `all`: read the free ride too
+  static WorldPick Career(int n) { return {false, n, false}; }
+  static WorldPick FreeRide() { return {false, 0, true}; }
+  bool Wants(int n) const { return all || n == level; }
+  bool WantsFreeRide() const { return all || freeRide; }
+};
+
 struct LevelSet {
   std::string error;                              // town or index unusable: nothing can be played
   Town town;
@@ -20,16 +32,22 @@ struct LevelSet {
   std::array<std::string, kCareerLevels> levelErrors;
   LevelData freeRide;
   std::string freeRideError;
+  std::array<bool, kCareerLevels> read{};         // which levels were read (all, or the picked one)
+  bool freeRideRead = false;
 
   // Empty when that world can be played, else why not. `level` counts from 1.
   std::string WhyNot(int level, bool freeRideWorld) const;
   bool Playable(int level, bool freeRideWorld = false) const { return WhyNot(level, freeRideWorld).empty(); }
 };
 
-// Reads and checks everything under `dataDir`. `progress` gets 0..1.
-LevelSet ReadLevelSet(const std::string& dataDir, const std::function<void(float)>& progress = {});
+// Reads and checks the town and the picked worlds under `dataDir`; a world not picked is left empty
+// and unread, and WhyNot says so. `progress` gets 0..1.
+LevelSet ReadLevelSet(const std::string& dataDir, const std::function<void(float)>& progress = {},
+                      const WorldPick& pick = {});
 
-// The set of the game's own data folder, read once per run: the menu asks it what to offer.
+// Which worlds of the game's own data folder can be played, found once per run by reading them
+// all: the menu asks it what to offer. Only the verdicts are kept (the town and the levels
+// themselves are dropped once checked), so `town`, `levels` and `freeRide` are empty here.
 const LevelSet& AvailableLevels();
 
 // `relative` joined to `folder`, when the result stays inside `folder` (no absolute paths, no

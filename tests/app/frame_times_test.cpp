@@ -9,6 +9,17 @@
 
 using app::FrameTimes;
 
+namespace {
+std::string Printed(const FrameTimes& t) {
+  char buf[4096] = {};
+  std::FILE* f = fmemopen(buf, sizeof buf - 1, "w");
+  if (!f) return "fmemopen failed";
+  t.Print(f);
+  std::fclose(f);
+  return buf;
+}
+}  // namespace
+
 TEST(FrameTimes, QuantilesByNearestRank) {
   const std::vector<double> ms = {9, 1, 8, 2, 7, 3, 6, 4, 5, 10};
   struct Case {
@@ -23,16 +34,36 @@ TEST(FrameTimes, OneLinePerSceneInMilliseconds) {
   FrameTimes t;
   for (int i = 1; i <= 100; ++i) t.Add("Levels", i / 1000.0);
   t.Add("Loading", 0.020);
-  char buf[1024] = {};
-  std::FILE* f = fmemopen(buf, sizeof buf - 1, "w");
-  ASSERT_NE(f, nullptr);
-  t.Print(f);
-  std::fclose(f);
-  const std::string out = buf;
+  const std::string out = Printed(t);
   EXPECT_NE(out.find("frame times Levels: 100 frames, median 50.0 ms, p90 90.0 ms, p99 99.0 ms, max 100.0 ms\n"),
             std::string::npos)
       << out;
   EXPECT_NE(out.find("frame times Loading: 1 frames, median 20.0 ms"), std::string::npos) << out;
+}
+
+// A tap on the menu to the first drawn frame of the level, through the loading screen: counted
+// from the start of the menu's last frame to the end of the level's first.
+TEST(FrameTimes, ASceneLoadCountsFromTheFrameThatLeftTheSceneBefore) {
+  FrameTimes t;
+  double at = 0;
+  auto frame = [&](const char* scene, double ms) {
+    t.Add(scene, at, at + ms / 1000.0);
+    at += ms / 1000.0 + 0.010;  // and a wait for the frame-rate cap, which no frame counts
+  };
+  frame("Start", 30);
+  for (int i = 0; i < 3; ++i) frame("MenuManager", 10);  // the last one holds the tap
+  for (int i = 0; i < 4; ++i) frame("Loading", 20);
+  frame("Levels", 40);
+  frame("Levels", 20);
+  const std::string out = Printed(t);
+  // The menu's last frame began at 0.080 s; the level's first frame ended at 0.080 + 0.020 + 4 * 0.030 + 0.040.
+  EXPECT_NE(out.find("scene load Levels: 180 ms from the last MenuManager frame to the end of its first frame "
+                     "(first frame 40.0 ms)\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("scene load MenuManager: 50 ms from the last Start frame"), std::string::npos) << out;
+  EXPECT_EQ(out.find("scene load Loading"), std::string::npos) << "the loading screen is a way through: " << out;
+  EXPECT_NE(out.find("frame times Levels: 2 frames"), std::string::npos) << out;
 }
 
 TEST(FrameTimes, OptionsTurnItAndTheEsContextOn) {

@@ -55,6 +55,23 @@ TEST_F(SoundPack, EverySoundReadBackIsTheOneSynthesized) {
   EXPECT_EQ(SoundBank::LoadedFromPack(), static_cast<int>(SoundBank::Names().size()));
 }
 
+// Once a clip is in the device's buffer its samples may go; a clip from the pack reads them back
+// the same, and one made in memory keeps them.
+TEST_F(SoundPack, SamplesLetGoAreReadBackTheSame) {
+  ASSERT_TRUE(SoundBank::WritePack(path_));
+  Use(path_);
+  auto clip = SoundBank::Get("horn");
+  ASSERT_NE(clip, nullptr);
+  EXPECT_FALSE(clip->ReleaseSamples()) << "nothing read yet";
+  const std::vector<float> first = clip->data();
+  ASSERT_EQ(first.size(), static_cast<size_t>(clip->samples()));
+  EXPECT_TRUE(clip->ReleaseSamples());
+  EXPECT_EQ(clip->data(), first);
+  auto made = AudioClip::FromFloat("made", 100, {0.1f, -0.2f});
+  EXPECT_FALSE(made->ReleaseSamples());
+  EXPECT_EQ(made->data().size(), 2u);
+}
+
 TEST_F(SoundPack, APackThatCannotBeTrustedIsIgnored) {
   ASSERT_TRUE(SoundBank::WritePack(path_));
   std::string good;

@@ -170,6 +170,40 @@ TEST_F(Scenes, DeterministicBackgroundLoadSwitchesAtTheEndOfTheNextFrame) {
   SceneManager::deterministicLoads = false;
 }
 
+// A scene whose loading work depends on what only the main thread may read takes it along when the
+// load starts: what the worker sees is the value at that moment, not a later one.
+TEST_F(Scenes, APreloadStartedOnTheMainThreadTakesAlongWhatItReadThen) {
+  SceneManager::deterministicLoads = true;
+  std::string choice = "first";
+  std::thread::id startedOn;
+  auto list = SceneManager::BuildList();
+  list.push_back({"Chosen",
+                  [](Scene&, const std::shared_ptr<void>& data) {
+                    GameObject::Create(*std::static_pointer_cast<std::string>(data));
+                  },
+                  [](const std::function<void(float)>&) {
+                    return std::static_pointer_cast<void>(std::make_shared<std::string>("plainPreload"));
+                  },
+                  [&]() -> ScenePreload {
+                    startedOn = std::this_thread::get_id();
+                    std::string taken = choice;
+                    return [taken](const std::function<void(float)>&) {
+                      return std::static_pointer_cast<void>(std::make_shared<std::string>("built_" + taken));
+                    };
+                  }});
+  SceneManager::SetBuildList(list);
+  auto op = SceneManager::LoadSceneAsync("Chosen");
+  ASSERT_NE(op, nullptr);
+  EXPECT_EQ(startedOn, std::this_thread::get_id());
+  choice = "second";
+  Engine::Frame(0.05f);
+  EXPECT_EQ(SceneManager::GetActiveScene().name(), "Chosen");
+  EXPECT_NE(GameObject::Find("built_first"), nullptr);
+  EXPECT_EQ(GameObject::Find("built_second"), nullptr);
+  EXPECT_EQ(GameObject::Find("plainPreload"), nullptr) << "the started preload replaces the plain one";
+  SceneManager::deterministicLoads = false;
+}
+
 TEST_F(Scenes, FindSeesActiveObjectsOnlyAndWalksPaths) {
   GameObject* root = GameObject::Create("root");
   GameObject* mid = GameObject::Create("mid", root->transform());

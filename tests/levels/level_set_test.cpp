@@ -125,6 +125,32 @@ TEST_F(LevelSetTest, ABreakageCostsOnlyWhatDependsOnIt) {
   }
 }
 
+// A level start reads the town and its own world only: another level's broken file does not
+// matter to it, its own does, and what was not read says so rather than passing for playable.
+TEST_F(LevelSetTest, APickReadsOnlyItsWorld) {
+  Write(dir / "levels/level08.json", "{ garbage");
+  game::LevelSet seven = game::ReadLevelSet(dir.string(), {}, game::WorldPick::Career(7));
+  ASSERT_TRUE(seven.error.empty()) << seven.error;
+  EXPECT_TRUE(seven.Playable(7)) << seven.WhyNot(7, false);
+  EXPECT_FALSE(seven.levels[6].volumes.empty());
+  for (int n = 1; n <= 30; ++n) {
+    EXPECT_EQ(seven.read[static_cast<size_t>(n - 1)], n == 7) << n;
+    if (n == 7) continue;
+    EXPECT_NE(seven.WhyNot(n, false).find("was not read"), std::string::npos) << n;
+    EXPECT_TRUE(seven.levels[static_cast<size_t>(n - 1)].volumes.empty()) << n;
+  }
+  EXPECT_FALSE(seven.freeRideRead);
+  EXPECT_FALSE(seven.Playable(0, true));
+
+  game::LevelSet eight = game::ReadLevelSet(dir.string(), {}, game::WorldPick::Career(8));
+  EXPECT_NE(eight.WhyNot(8, false).find("level08.json: not valid JSON"), std::string::npos) << eight.WhyNot(8, false);
+
+  game::LevelSet free = game::ReadLevelSet(dir.string(), {}, game::WorldPick::FreeRide());
+  EXPECT_TRUE(free.Playable(0, true)) << free.freeRideError;
+  EXPECT_FALSE(free.freeRide.signals.empty());
+  for (bool r : free.read) EXPECT_FALSE(r);
+}
+
 TEST(InsideFolder, KeepsNamesInsideTheFolder) {
   struct Case {
     const char* relative;

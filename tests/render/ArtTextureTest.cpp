@@ -89,3 +89,40 @@ TEST_F(ArtTexture, MissingOrDamagedArt) {
   r->SetPixels(2, 2, red);
   EXPECT_EQ(r->pixels(), red);
 }
+
+// Once on the GPU a picture may let its pixels go; those that can be had again (from their file,
+// or painted anew) come back the same, and a picture made from pixels in memory keeps them.
+TEST_F(ArtTexture, PixelsLetGoComeBackTheSameOrAreKept) {
+  auto px = Gradient(19, 11);
+  ASSERT_TRUE(Png::Write((dir_ / "releasable.png").string(), 19, 11, px));
+  auto art = Texture::Art("releasable");
+  ASSERT_NE(art, nullptr);
+  EXPECT_FALSE(art->pixelsHeld());
+  EXPECT_FALSE(art->ReleasePixels()) << "nothing read yet";
+  EXPECT_EQ(art->pixels(), px);
+  EXPECT_TRUE(art->pixelsHeld());
+  EXPECT_TRUE(art->ReleasePixels());
+  EXPECT_FALSE(art->pixelsHeld());
+  EXPECT_EQ(art->pixels(), px) << "read again from the file";
+
+  int painted = 0;
+  auto deferred = Texture::Deferred(2, 1, [&] {
+    ++painted;
+    return std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8};
+  });
+  const std::vector<uint8_t> want{1, 2, 3, 4, 5, 6, 7, 8};
+  EXPECT_EQ(deferred->pixels(), want);
+  EXPECT_TRUE(deferred->ReleasePixels());
+  EXPECT_EQ(deferred->pixels(), want);
+  EXPECT_EQ(painted, 2);
+
+  auto inMemory = std::make_shared<Texture>(19, 11, px, "made");
+  EXPECT_FALSE(inMemory->ReleasePixels());
+  EXPECT_EQ(inMemory->pixels(), px);
+  // Pixels set in place have no other source: they stay, and the version tells the renderer.
+  const unsigned before = art->version();
+  art->SetPixels(2, 1, want);
+  EXPECT_GT(art->version(), before);
+  EXPECT_FALSE(art->ReleasePixels());
+  EXPECT_EQ(art->pixels(), want);
+}

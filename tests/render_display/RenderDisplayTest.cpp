@@ -1,4 +1,5 @@
 // Draws real frames in a 320×200 window and checks the pixels of the screenshot.
+#include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -180,6 +181,78 @@ TEST_F(RenderDisplay, SkyAndMaterialChangesShowNextFrame) {
   camera->backgroundColor = Color(0.f, 0.f, 0.f);
   Frame();
   EXPECT_TRUE(Near(At(160, 195), {0, 0, 0}, 2)) << Str(At(160, 195));
+}
+
+// A picture on the GPU lets its painted pixels go; a renderer that has to upload it again (here a
+// new one, which starts with no textures) paints it anew and draws the same colour.
+TEST_F(RenderDisplay, APictureLetGoAfterUploadIsPaintedAgainWhenNeeded) {
+  int painted = 0;
+  auto green = Texture::Deferred(4, 4, [&] {
+    ++painted;
+    std::vector<uint8_t> px(4 * 4 * 4, 255);
+    for (size_t i = 0; i < px.size(); i += 4) px[i] = px[i + 2] = 0;
+    return px;
+  });
+  boxMaterial->SetTexture(green);
+  boxMaterial->SetColor(Color::white());
+  Frame();
+  Rgb first = At(160, 100);
+  EXPECT_GT(first.g, 150) << Str(first);
+  EXPECT_LT(first.r, 60) << Str(first);
+  EXPECT_EQ(painted, 1);
+  EXPECT_FALSE(green->pixelsHeld()) << "on the GPU, the pixels are let go";
+  Frame();
+  EXPECT_EQ(painted, 1) << "a picture already uploaded is not painted again";
+  EXPECT_TRUE(Near(At(160, 100), first)) << Str(At(160, 100));
+
+  Renderer::Uninstall();
+  renderer = &Renderer::Install(&window);
+  Frame();
+  EXPECT_EQ(painted, 2);
+  EXPECT_TRUE(Near(At(160, 100), first)) << Str(At(160, 100)) << " vs " << Str(first);
+}
+
+// The smaller levels of a power-of-two picture are made by the renderer, not drawn by the driver:
+// every level is there and within a step of rounding of what the driver would have made.
+TEST_F(RenderDisplay, MipmapsMadeForAPictureMatchTheDriversOwn) {
+  if (!epoxy_is_desktop_gl()) GTEST_SKIP() << "reading a texture back needs desktop OpenGL";
+  const int w = 64, h = 16;
+  std::vector<uint8_t> px(static_cast<size_t>(w * h * 4));
+  for (size_t i = 0; i < px.size(); ++i) px[i] = static_cast<uint8_t>((i * 7919u + i / 5u * 31u) % 251u);
+  auto tex = std::make_shared<Texture>(w, h, px, "mips");
+  boxMaterial->SetTexture(tex);
+  Frame();
+  ASSERT_NE(tex->glHandle, 0u);
+  GLuint reference = 0;
+  glGenTextures(1, &reference);
+  glBindTexture(GL_TEXTURE_2D, reference);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+  glGenerateMipmap(GL_TEXTURE_2D);
+  auto level = [](GLuint t, int l, int& lw, int& lh) {
+    glBindTexture(GL_TEXTURE_2D, t);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, l, GL_TEXTURE_WIDTH, &lw);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, l, GL_TEXTURE_HEIGHT, &lh);
+    std::vector<uint8_t> out(static_cast<size_t>(std::max(lw, 0) * std::max(lh, 0) * 4));
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    if (!out.empty()) glGetTexImage(GL_TEXTURE_2D, l, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+    return out;
+  };
+  for (int l = 1; l <= 6; ++l) {  // 32x8, 16x4, 8x2, 4x1, 2x1, 1x1
+    SCOPED_TRACE("level " + std::to_string(l));
+    int ow = 0, oh = 0, rw = 0, rh = 0;
+    auto ours = level(tex->glHandle, l, ow, oh);
+    auto theirs = level(reference, l, rw, rh);
+    EXPECT_EQ(ow, std::max(1, w >> l));
+    EXPECT_EQ(oh, std::max(1, h >> l));
+    ASSERT_EQ(ow, rw);
+    ASSERT_EQ(oh, rh);
+    int worst = 0;
+    for (size_t i = 0; i < ours.size(); ++i) worst = std::max(worst, std::abs(int(ours[i]) - int(theirs[i])));
+    EXPECT_LE(worst, 2);
+  }
+  glDeleteTextures(1, &reference);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 TEST_F(RenderDisplay, StaticBoxesMergeAndCullingSkipsHiddenOnes) {

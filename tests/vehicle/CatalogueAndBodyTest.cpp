@@ -147,7 +147,12 @@ TEST_F(BodyTest, LevelGetsTenBusesWithOnlyTheChosenOneRunning) {
   ASSERT_NE(parts.mobileController, nullptr);
   for (const char* n : {"gasPedal", "brakePedal", "leftArrow", "rightArrow", "handBrakeGui"})
     EXPECT_NE(parts.mobileController->transform()->Find(n), nullptr) << n;
-  for (int i = 0; i < 10; ++i) EXPECT_EQ(parts.buses[static_cast<size_t>(i)]->activeSelf(), i == 3);
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_EQ(parts.buses[static_cast<size_t>(i)]->activeSelf(), i == 3);
+    // Only the chosen one is built; the others hold their places, empty.
+    EXPECT_EQ(parts.buses[static_cast<size_t>(i)]->GetComponent<game::CarControllerV22>() != nullptr, i == 3) << i;
+    if (i != 3) EXPECT_EQ(parts.buses[static_cast<size_t>(i)]->transform()->childCount(), 0) << i;
+  }
   EXPECT_EQ(GameObject::FindWithTag("Player"), parts.buses[3]);
   ASSERT_NE(GameObject::Find("Wiper"), nullptr);
   EXPECT_TRUE(GameObject::Find("Wiper")->transform()->IsChildOf(parts.buses[3]->transform()));

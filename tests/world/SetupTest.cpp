@@ -24,8 +24,11 @@ TEST_F(WorldFixture, FourCareerStartsCycleTheThemes) {
   const Row rows[] = {{1, 1, 1, Sky::Snow}, {2, 2, 2, Sky::ClearDay}, {3, 3, 0, Sky::ClearEvening}, {0, 0, 0, Sky::Rain},
                       {1, 1, 1, Sky::Snow}};
   for (const Row& r : rows) {
+    // What the loader paints first is the set the set-up then dresses the roads with.
+    const int predicted = SmoothFollow::RoadForNextStart();
     Load();
     SCOPED_TRACE("theme " + std::to_string(r.theme));
+    EXPECT_EQ(predicted, r.road);
     EXPECT_EQ(Pref("RandomTheme"), r.theme);
     EXPECT_EQ(follow()->randomThemes, r.theme);
     EXPECT_EQ(Pref("SkyBox"), r.sky);
@@ -57,6 +60,7 @@ TEST_P(FreeRideWeather, WeatherAndRoadsFollowTheChoice) {
   SetPref("SkyBox", c.sky);
   SetPref("Road", c.road);
   SetPref("RandomTheme", 2);
+  EXPECT_EQ(SmoothFollow::RoadForNextStart(), c.road) << "the loader paints the free ride's own choice first";
   Load();
   EXPECT_EQ(Pref("RandomTheme"), 2) << "free ride leaves the career cycle alone";
   EXPECT_EQ(Pref("SkyBox"), c.sky);
@@ -161,9 +165,57 @@ TEST_P(PlacedLevel, LevelIsActivatedPlacedAndRecorded) {
   ASSERT_EQ(parts.dropChars.size(), 5u);
   EXPECT_LT(Vec::Distance(parts.dropChars[0]->transform()->parent()->position(), drop->transform()->position()), 0.01f);
   for (GameObject* d : parts.dropChars) EXPECT_FALSE(d->activeSelf());
+  // Only the chosen level is built: the other roots are there, empty, and so is the free ride.
+  for (int i = 0; i < 30; ++i) {
+    if (i == n - 1) continue;
+    EXPECT_EQ(parts.levels[static_cast<size_t>(i)]->transform()->childCount(), 0) << i;
+    EXPECT_EQ(parts.levelObjs[static_cast<size_t>(i)]->transform()->childCount(), 0) << i;
+  }
+  EXPECT_GT(root->transform()->childCount(), 0);
+  EXPECT_GT(parts.levelObjs[static_cast<size_t>(n - 1)]->transform()->childCount(), 0);
+  EXPECT_EQ(parts.freeRide->transform()->childCount(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, PlacedLevel, ::testing::Values(1, 2, 15, 29, 30));
+
+TEST_F(WorldFixture, TheFreeRideBuildsNoCareerLevel) {
+  SetPref("FreeRide", 1);
+  SetPref("SelectLevel", 4);
+  Load();
+  EXPECT_TRUE(Active(parts.freeRide));
+  EXPECT_GT(parts.freeRide->transform()->childCount(), 0);
+  for (size_t i = 0; i < 30; ++i) {
+    EXPECT_EQ(parts.levels[i]->transform()->childCount(), 0) << i;
+    EXPECT_EQ(parts.levelObjs[i]->transform()->childCount(), 0) << i;
+  }
+}
+
+// The loading thread reads the world the store chose when the load began; a choice changed before
+// the scene is built is read then, so the scene always holds the level it places.
+TEST_F(WorldFixture, AChoiceTheLoadingThreadDidNotReadIsReadWhenTheSceneIsBuilt) {
+  auto only3 = game::PreloadLevelWorld(std::string(BUSGAME_SOURCE_DIR) + "/assets", {}, game::WorldPick::Career(3));
+  ASSERT_TRUE(only3->ok) << only3->error;
+  for (int n = 1; n <= 30; ++n) EXPECT_EQ(only3->levelRead[static_cast<size_t>(n - 1)], n == 3) << n;
+  EXPECT_FALSE(only3->freeRideRead);
+  EXPECT_TRUE(only3->levels[4].volumes.empty());
+  EXPECT_TRUE(only3->Covers(game::WorldPick::Career(3)));
+  EXPECT_FALSE(only3->Covers(game::WorldPick::Career(5)));
+  EXPECT_FALSE(only3->Covers(game::WorldPick::FreeRide()));
+  engine::SceneManager::SetBuildList({{"Levels", [&](engine::Scene&, const std::shared_ptr<void>&) {
+                                         parts = game::LevelSceneParts{};
+                                         game::BuildLevelWorld(parts, only3);
+                                         BuildStandInBus();
+                                         parts.follow->buses = parts.buses;
+                                       }, nullptr}});
+  SetPref("FreeRide", 0);
+  SetPref("SelectLevel", 5);
+  Load();
+  EXPECT_TRUE(Active(parts.levels[4]));
+  EXPECT_EQ(Pref("CurrentLevel"), 5);
+  ASSERT_NE(follow()->pr, nullptr);
+  EXPECT_TRUE(Under(follow()->pr->gameObject(), parts.levels[4]));
+  EXPECT_EQ(parts.levels[2]->transform()->childCount(), 0);
+}
 
 TEST_F(WorldFixture, UnmatchedSelectionKeepsTheSceneAndTheOldLevelNumber) {
   SetPref("FreeRide", 0);

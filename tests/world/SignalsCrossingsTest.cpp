@@ -62,9 +62,9 @@ void ExpectLights(const SignalOn& s, bool red) {
 }
 
 TEST_F(SignalsAndCrossings, EveryLevelsSignalsAndCrossingsArePlacedFromItsData) {
-  ASSERT_NO_FATAL_FAILURE(LoadLevel(1));
   for (size_t i = 0; i < Data()->levels.size(); ++i) {
     const game::LevelData& L = Data()->levels[i];
+    ASSERT_NO_FATAL_FAILURE(LoadLevel(L.number));
     GameObject* objs = parts.levelObjs[i];
     auto signals = objs->GetComponentsInChildren<SignalOn>(true);
     auto crossings = objs->GetComponentsInChildren<TrainMovement>(true);
@@ -83,6 +83,8 @@ TEST_F(SignalsAndCrossings, EveryLevelsSignalsAndCrossingsArePlacedFromItsData) 
       EXPECT_GE(c->train->transform()->childCount(), 4) << "an engine and carriages";
     }
   }
+  SetPref("FreeRide", 1);
+  Load();
   EXPECT_FALSE(Data()->freeRide.signals.empty());
   EXPECT_EQ(parts.freeRide->GetComponentsInChildren<SignalOn>(true).size(), Data()->freeRide.signals.size());
 }
