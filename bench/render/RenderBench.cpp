@@ -205,9 +205,10 @@ int main(int argc, char** argv) {
   std::printf("  %d static boxes, 50 moving buses, 60 interface quads, %d frames\n", kStatic, frames);
   std::printf("  frame time: median %.2f ms, p99 %.2f ms, mean %.2f ms\n", median, p99, mean);
   std::printf("  draw calls per frame: median %d (max %d); last frame: %d static batches (%d objects merged), "
-              "%d moving drawn, %d culled, %d lamps, %d particles, %ld triangles\n",
+              "%d moving drawn, %d culled, %d lamps (%d draws in their reach), %d draws wholly in the fog, "
+              "%d shadow casters, %d particles, %ld triangles\n",
               calls[calls.size() / 2], calls.back(), s.staticBatches, s.staticObjects, s.dynamicObjects, s.culled,
-              s.pointLights, s.particles, s.triangles);
+              s.pointLights, s.lampDraws, s.foggedDraws, s.shadowCasters, s.particles, s.triangles);
   std::printf("  screenshot: %s\n", shot.c_str());
   Renderer::Uninstall();
   Engine::Reset();

@@ -54,23 +54,26 @@ std::vector<CellPiece> SplitIntoCells(const std::vector<Vector3>& pos, const std
   return out;
 }
 
-glm::mat4 SunShadowViewProjection(Vector3 camPos, Vector3 camForward, Vector3 sunDir, float radius, int mapSize,
-                                  Vector3& centre) {
+Vector3 ShadowCentre(Vector3 camPos, Vector3 camForward, float radius) {
   Vector3 fwd = camForward;
   fwd.y = 0.f;
   fwd = glm::dot(fwd, fwd) > 1e-6f ? glm::normalize(fwd) : Vector3(0, 0, 1);
-  centre = camPos + fwd * (radius * 0.8f);
+  Vector3 centre = camPos + fwd * (radius * 0.8f);
   centre.y = 0.f;
+  return centre;
+}
+
+glm::mat4 SunShadowViewProjection(Vector3 centre, Vector3 sunDir, float halfSize, int mapSize) {
   const Vector3 up = std::fabs(sunDir.y) > 0.99f ? Vector3(0, 0, 1) : Vector3(0, 1, 0);
   // Left-handed world.
   const float back = 250.f;
   glm::mat4 view = glm::lookAtLH(centre - sunDir * back, centre, up);
-  const float texel = 2.f * radius / static_cast<float>(std::max(mapSize, 1));
+  const float texel = 2.f * halfSize / static_cast<float>(std::max(mapSize, 1));
   glm::vec4 o = view * glm::vec4(0, 0, 0, 1);
   view = glm::translate(glm::mat4(1.f), glm::vec3(std::round(o.x / texel) * texel - o.x,
                                                   std::round(o.y / texel) * texel - o.y, 0.f)) *
          view;
-  const glm::mat4 proj = glm::orthoLH_NO(-radius, radius, -radius, radius, 1.f, back * 2.f);
+  const glm::mat4 proj = glm::orthoLH_NO(-halfSize, halfSize, -halfSize, halfSize, 1.f, back * 2.f);
   return proj * view;
 }
 

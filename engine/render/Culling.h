@@ -30,12 +30,14 @@ struct CellPiece {
 std::vector<CellPiece> SplitIntoCells(const std::vector<Vector3>& worldPositions, const std::vector<uint32_t>& triangles,
                                       Vector3 origin, float cellSize);
 
-// The sun's view of a square of ground `radius` metres from its centre (put ahead of the camera),
-// looking along `sunDir` from far enough up to see every roof, moved by whole texels of a
-// `mapSize` picture so the shadows do not crawl as the camera moves. `centre` gets the square's
-// centre (on the ground).
-glm::mat4 SunShadowViewProjection(Vector3 camPos, Vector3 camForward, Vector3 sunDir, float radius, int mapSize,
-                                  Vector3& centre);
+// The centre (on the ground) of the shadowed square of ground `radius` metres from its centre, put
+// ahead of the camera.
+Vector3 ShadowCentre(Vector3 camPos, Vector3 camForward, float radius);
+
+// The sun's view of the ground `halfSize` metres round `centre`, looking along `sunDir` from far
+// enough up to see every roof, moved by whole texels of a `mapSize` picture so the shadows do not
+// crawl as the camera moves.
+glm::mat4 SunShadowViewProjection(Vector3 centre, Vector3 sunDir, float halfSize, int mapSize);
 
 // Nearest distance, squared, from a point to a box (0 inside): the order of drawing and the reach of
 // lamps are judged by it.

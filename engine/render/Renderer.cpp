@@ -149,6 +149,12 @@ struct Renderer::Impl {
   // The sun's depth picture of what stands around the camera.
   GLuint shadowFbo = 0, shadowTex = 0;
   int shadowSize = 0;
+  // The static town's part of it, kept while the sun's box stays put and the town is unchanged:
+  // a frame copies it and adds only what moves.
+  GLuint staticShadowFbo = 0, staticShadowTex = 0;
+  glm::mat4 staticShadowVP{0.f};
+  long staticShadowBuild = -1;  // which build of the batches it shows
+  long batchBuilds = 0;
   GLuint sky = 0, particle = 0, ui = 0, depthOnly = 0;
   GLint depthModel = -1, depthViewProj = -1;
   GLuint flat = 0;  // one colour: what lies wholly in the fog
@@ -297,8 +303,10 @@ void Renderer::Impl::Shutdown() {
   if (fbo) glDeleteFramebuffers(1, &fbo);
   if (colorRb) glDeleteRenderbuffers(1, &colorRb);
   if (depthRb) glDeleteRenderbuffers(1, &depthRb);
-  if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
-  if (shadowTex) glDeleteTextures(1, &shadowTex);
+  for (GLuint f : {shadowFbo, staticShadowFbo})
+    if (f) glDeleteFramebuffers(1, &f);
+  for (GLuint t : {shadowTex, staticShadowTex})
+    if (t) glDeleteTextures(1, &t);
   for (const auto& [k, lp] : lit) glDeleteProgram(lp.id);
   lit.clear();
   for (GLuint p : {sky, particle, ui, depthOnly, flat}) glDeleteProgram(p);
@@ -311,21 +319,27 @@ bool Renderer::Impl::EnsureShadowMap(int size) {
   if (!shadowFbo) {
     glGenFramebuffers(1, &shadowFbo);
     glGenTextures(1, &shadowTex);
+    glGenFramebuffers(1, &staticShadowFbo);
+    glGenTextures(1, &staticShadowTex);
   }
-  glBindTexture(GL_TEXTURE_2D, shadowTex);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex, 0);
-  const GLenum none = GL_NONE;
-  glDrawBuffers(1, &none);
-  glReadBuffer(GL_NONE);
-  bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  staticShadowBuild = -1;
+  bool ok = true;
+  for (auto [fbo, tex] : {std::pair{shadowFbo, shadowTex}, std::pair{staticShadowFbo, staticShadowTex}}) {
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, tex, 0);
+    const GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
+    glReadBuffer(GL_NONE);
+    ok = ok && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  }
   if (!ok) Log::Error("renderer: no shadow map of " + std::to_string(size) + " pixels; drawing without shadows");
   shadowSize = ok ? size : -1;
   return ok;
@@ -599,6 +613,7 @@ void Renderer::Impl::BuildBatches(float cellSize) {
     batches.push_back(std::move(b));
   }
   batchesValid = true;
+  ++batchBuilds;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -746,37 +761,55 @@ void Renderer::Render() {
   glm::mat4 shadowVP(1.f);
   Vector4 shadowFade(0.f);
   const bool sunUp = sun && glm::dot(sunCol, sunCol) > 1e-6f && sunDir.y < -0.08f;
-  const bool shadowed = shadows && sunUp && shadowMapSize >= 256 && I.EnsureShadowMap(shadowMapSize);
+  // The sun's picture covers a little more than the shadowed ground, its centre held on a grid of
+  // a quarter of the radius, so the static town's part is drawn again only every few metres of
+  // travel; the texel stays as fine as `shadowMapSize` over the radius.
+  const float shadowRadius = std::max(shadowDistance * 0.5f, 5.f);
+  const float shadowStep = shadowRadius * 0.25f;
+  const int shadowPixels = static_cast<int>(std::lround(static_cast<float>(shadowMapSize) * (shadowRadius + shadowStep) / shadowRadius));
+  const bool shadowed = shadows && sunUp && shadowMapSize >= 256 && I.EnsureShadowMap(shadowPixels);
   if (shadowed) {
-    const float radius = std::max(shadowDistance * 0.5f, 5.f);
-    Vector3 centre(0.f);
-    shadowVP = SunShadowViewProjection(camPos, cam->transform()->forward(), sunDir, radius, shadowMapSize, centre);
-    shadowFade = Vector4(centre.x, centre.z, std::clamp(sun->shadowStrength, 0.f, 1.f), radius);
+    const Vector3 centre = ShadowCentre(camPos, cam->transform()->forward(), shadowRadius);
+    const Vector3 held(std::round(centre.x / shadowStep) * shadowStep, 0.f, std::round(centre.z / shadowStep) * shadowStep);
+    shadowVP = SunShadowViewProjection(held, sunDir, shadowRadius + shadowStep, shadowPixels);
+    shadowFade = Vector4(centre.x, centre.z, std::clamp(sun->shadowStrength, 0.f, 1.f), shadowRadius);
     const Frustum lightView(shadowVP);
 
-    glBindFramebuffer(GL_FRAMEBUFFER, I.shadowFbo);
-    glViewport(0, 0, shadowMapSize, shadowMapSize);
-    glDepthMask(GL_TRUE);
-    glClear(GL_DEPTH_BUFFER_BIT);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LESS);
-    glDisable(GL_BLEND);
-    // Back faces into the map: the lit faces then never shade themselves.
-    glEnable(GL_CULL_FACE);
-    glCullFace(GL_FRONT);
-    glFrontFace(GL_CW);
-    glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(1.5f, 2.f);
-    glUseProgram(I.depthOnly);
-    glUniformMatrix4fv(I.depthViewProj, 1, GL_FALSE, &shadowVP[0][0]);
-    const glm::mat4 one(1.f);
-    glUniformMatrix4fv(I.depthModel, 1, GL_FALSE, &one[0][0]);
-    for (const Impl::Batch& b : I.batches) {
-      if (b.material->transparent || b.material->unlit || !lightView.Sees(b.bounds)) continue;
-      glBindVertexArray(b.vao);
-      glDrawElements(GL_TRIANGLES, b.indexCount, GL_UNSIGNED_INT, nullptr);
-      ++stats_.shadowCasters;
+    auto beginShadowDraw = [&](GLuint target) {
+      glBindFramebuffer(GL_FRAMEBUFFER, target);
+      glViewport(0, 0, shadowPixels, shadowPixels);
+      glDepthMask(GL_TRUE);
+      glEnable(GL_DEPTH_TEST);
+      glDepthFunc(GL_LESS);
+      glDisable(GL_BLEND);
+      // Back faces into the map: the lit faces then never shade themselves.
+      glEnable(GL_CULL_FACE);
+      glCullFace(GL_FRONT);
+      glFrontFace(GL_CW);
+      glEnable(GL_POLYGON_OFFSET_FILL);
+      glPolygonOffset(1.5f, 2.f);
+      glUseProgram(I.depthOnly);
+      glUniformMatrix4fv(I.depthViewProj, 1, GL_FALSE, &shadowVP[0][0]);
+    };
+    if (I.staticShadowBuild != I.batchBuilds || I.staticShadowVP != shadowVP) {
+      beginShadowDraw(I.staticShadowFbo);
+      glClear(GL_DEPTH_BUFFER_BIT);
+      const glm::mat4 one(1.f);
+      glUniformMatrix4fv(I.depthModel, 1, GL_FALSE, &one[0][0]);
+      for (const Impl::Batch& b : I.batches) {
+        if (b.material->transparent || b.material->unlit || !lightView.Sees(b.bounds)) continue;
+        glBindVertexArray(b.vao);
+        glDrawElements(GL_TRIANGLES, b.indexCount, GL_UNSIGNED_INT, nullptr);
+        ++stats_.shadowCasters;
+      }
+      I.staticShadowBuild = I.batchBuilds;
+      I.staticShadowVP = shadowVP;
+      stats_.staticShadowRedrawn = true;
     }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, I.staticShadowFbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, I.shadowFbo);
+    glBlitFramebuffer(0, 0, shadowPixels, shadowPixels, 0, 0, shadowPixels, shadowPixels, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    beginShadowDraw(I.shadowFbo);
     for (MeshRenderer* r : MeshRenderer::All()) {
       if (r->isStatic || !r->visible() || !r->castShadows) continue;
       const Material& m = *r->materials[0];

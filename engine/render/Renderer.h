@@ -32,6 +32,7 @@ class Renderer : public EngineSystem {
     int shadowCasters = 0;       // draw calls into the shadow map
     int lampDraws = 0;           // draw calls with lamps in reach
     int foggedDraws = 0;         // draw calls wholly past the end of the fog, drawn in its colour
+    bool staticShadowRedrawn = false;  // the static town's shadow picture was drawn again
     long triangles = 0;
   };
 

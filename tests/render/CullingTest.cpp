@@ -87,8 +87,8 @@ TEST(ShadowCulling, ACasterOutsideTheShadowedSquareIsKeptWhenItsShadowFallsInIt)
   // Camera at the origin looking along +z; the sun low in the west-south-west, shining east and
   // down. The shadowed square, 45 m from its centre, lies ahead of the camera.
   const Vector3 sunDir = glm::normalize(Vector3(1.f, -0.5f, 0.3f));
-  Vector3 centre(0.f);
-  const glm::mat4 vp = SunShadowViewProjection(Vector3(0, 2, 0), Vector3(0, 0, 1), sunDir, 45.f, 1024, centre);
+  const Vector3 centre = ShadowCentre(Vector3(0, 2, 0), Vector3(0, 0, 1), 45.f);
+  const glm::mat4 vp = SunShadowViewProjection(centre, sunDir, 45.f, 1024);
   EXPECT_NEAR(centre.x, 0.f, 1e-4f);
   EXPECT_NEAR(centre.z, 36.f, 1e-4f);
   EXPECT_EQ(centre.y, 0.f);
