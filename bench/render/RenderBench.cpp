@@ -1,6 +1,6 @@
 // A town's worth of drawing at the design size: 5,000 static boxes, 50 moving buses, 60 interface
 // quads, 20 lamps, fog and sky. Prints the median and 99th percentile frame time and draw calls.
-//   scripts/with-display build/bench/render/bench_render [frames] [--rain] [--no-lamps] [--no-sky] [--no-ui] [--prepass] [--cells N] [--boxes N]
+//   scripts/with-display build/bench/render/bench_render [frames] [--rain] [--no-lamps] [--no-sky] [--no-ui] [--prepass] [--cell METRES] [--boxes N]
 // (the --no flags show what each part costs)
 #include <algorithm>
 #include <chrono>
@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
   bool rain = false, lamps = true, sky = true, ui = true;
   int boxes = 5000;
   bool prepass = false;
-  int cells = 3;
+  float cell = 200.f;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--rain"))
       rain = true;
@@ -69,8 +69,8 @@ int main(int argc, char** argv) {
       ui = false;
     else if (!std::strcmp(argv[i], "--prepass"))
       prepass = true;
-    else if (!std::strcmp(argv[i], "--cells") && i + 1 < argc)
-      cells = std::atoi(argv[++i]);
+    else if (!std::strcmp(argv[i], "--cell") && i + 1 < argc)
+      cell = static_cast<float>(std::atof(argv[++i]));
     else if (!std::strcmp(argv[i], "--boxes") && i + 1 < argc)
       boxes = std::atoi(argv[++i]);
     else
@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
   Log::SetEcho(false);
   Renderer& renderer = Renderer::Install(&window);
   renderer.depthPrepass = prepass;
-  renderer.staticGridCells = cells;
+  renderer.staticCellSize = cell;
 
   RenderSettings::fog = true;
   RenderSettings::fogMode = FogMode::Linear;
@@ -205,9 +205,10 @@ int main(int argc, char** argv) {
   std::printf("  %d static boxes, 50 moving buses, 60 interface quads, %d frames\n", kStatic, frames);
   std::printf("  frame time: median %.2f ms, p99 %.2f ms, mean %.2f ms\n", median, p99, mean);
   std::printf("  draw calls per frame: median %d (max %d); last frame: %d static batches (%d objects merged), "
-              "%d moving drawn, %d culled, %d lamps, %d particles, %ld triangles\n",
+              "%d moving drawn, %d culled, %d lamps (%d draws in their reach), %d draws wholly in the fog, "
+              "%d shadow casters, %d particles, %ld triangles\n",
               calls[calls.size() / 2], calls.back(), s.staticBatches, s.staticObjects, s.dynamicObjects, s.culled,
-              s.pointLights, s.particles, s.triangles);
+              s.pointLights, s.lampDraws, s.foggedDraws, s.shadowCasters, s.particles, s.triangles);
   std::printf("  screenshot: %s\n", shot.c_str());
   Renderer::Uninstall();
   Engine::Reset();

@@ -3,8 +3,10 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <unordered_map>
 
@@ -13,6 +15,7 @@
 #include "engine/core/Time.h"
 #include "engine/platform/Input.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Culling.h"
 #include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleEffect.h"
@@ -38,28 +41,6 @@ struct QuadVertex {  // particles (xyz) and interface (xy, z unused)
 };
 
 uint8_t ToByte(float v) { return static_cast<uint8_t>(std::lround(Mathf::Clamp01(v) * 255.f)); }
-
-struct Frustum {
-  Vector4 planes[6];
-  explicit Frustum(const glm::mat4& m) {
-    auto row = [&](int i) { return Vector4(m[0][i], m[1][i], m[2][i], m[3][i]); };
-    Vector4 r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
-    planes[0] = r3 + r0;
-    planes[1] = r3 - r0;
-    planes[2] = r3 + r1;
-    planes[3] = r3 - r1;
-    planes[4] = r3 + r2;
-    planes[5] = r3 - r2;
-  }
-  bool Sees(const Bounds& b) const {
-    for (const Vector4& p : planes) {
-      Vector3 n(p);
-      float r = glm::dot(b.extents, glm::abs(n));
-      if (glm::dot(n, b.center) + p.w + r < 0.f) return false;
-    }
-    return true;
-  }
-};
 
 GLuint Compile(GLenum type, const std::string& src, const char* what) {
   GLuint s = glCreateShader(type);
@@ -145,26 +126,39 @@ struct Renderer::Impl {
     int objects = 0;
   };
   struct LitUniforms {
-    GLint model, normalMat, viewProj, color, tex, uvST, emission, unlit, ambient, sunDir, sunColor, pointCount,
-        pointPos, pointColor, camPos, fogColor, fog, hasTex, shadowMap, shadowVP, shadowFade;
+    GLint model, normalMat, viewProj, color, tex, uvST, emission, unlit, ambient, sunDir, sunColor, pointPos, pointColor, camPos, fogColor, fog, shadowMap, shadowVP, shadowFade;
   };
 
-  // The lit shader in builds by what a surface needs: the lamp loop only where a lamp reaches (a
-  // software rasterizer pays for the loop on every pixel even when it runs no times), the shadow
-  // look-up only while shadows are on.
+  // The lit shader in builds by what a draw needs, made the first time one is asked for: lamps
+  // only where one reaches, in a fixed number of slots; the shadow look-up only where the
+  // shadowed ground reaches; the fog of the frame's mode; the texture only for a textured
+  // material. A software rasterizer runs both sides of every branch and every slot on every
+  // pixel of a draw, so what a build leaves out is what the frame saves.
   struct LitProgram {
     GLuint id = 0;
     LitUniforms u{};
+    int lampSlots = 0;
+    uint32_t boundLamps = ~0u;  // the lamps its slots hold this frame
+    long preparedFrame = -1;    // the frame whose lighting its uniforms hold
   };
-  static constexpr int kLampsBit = 1, kShadowsBit = 2;
+  static constexpr int kLampSlots[] = {0, 1, 2, 4, 8, kMaxPointLights};
+  std::map<int, LitProgram> lit;
+  LitProgram& LitFor(int lamps, bool shadowed, int fogMode, bool textured);
 
   bool ready = false;
-  LitProgram lit[4];
   // The sun's depth picture of what stands around the camera.
   GLuint shadowFbo = 0, shadowTex = 0;
   int shadowSize = 0;
+  // The static town's part of it, kept while the sun's box stays put and the town is unchanged:
+  // a frame copies it and adds only what moves.
+  GLuint staticShadowFbo = 0, staticShadowTex = 0;
+  glm::mat4 staticShadowVP{0.f};
+  long staticShadowBuild = -1;  // which build of the batches it shows
+  long batchBuilds = 0;
   GLuint sky = 0, particle = 0, ui = 0, depthOnly = 0;
   GLint depthModel = -1, depthViewProj = -1;
+  GLuint flat = 0;  // one colour: what lies wholly in the fog
+  GLint flatModel = -1, flatViewProj = -1, flatColor = -1;
   GLuint emptyVao = 0;
   GLuint quadVao = 0, quadVbo = 0, quadIbo = 0;
   size_t quadCapacity = 0;  // quads the index buffer covers
@@ -189,33 +183,54 @@ struct Renderer::Impl {
   bool EnsureShadowMap(int size);
   void EnsureQuadIndices(size_t quads);
   GpuMesh& Upload(const std::shared_ptr<Mesh>& m);
+  // Draws a moving object with its world matrix in `modelUniform` of the bound program, keeping
+  // the winding when the matrix mirrors. The triangles drawn.
+  long DrawPlaced(const MeshRenderer& r, GLint modelUniform);
   GLuint TextureFor(const std::shared_ptr<Texture>& t, bool forUi, GLuint& sampler);
+  bool Uploaded(const std::shared_ptr<Texture>& t) const;    // on the GPU as it is now
+  bool HasPicture(const std::shared_ptr<Texture>& t) const;  // what TextureFor uploads, not the white stand-in
   void Sweep();
-  void BuildBatches(int staticGridCells);
+  void BuildBatches(float cellSize);
   uint64_t StaticSignature() const;
   void FreeBatches();
 };
 
+Renderer::Impl::LitProgram& Renderer::Impl::LitFor(int lamps, bool shadowed, int fogMode, bool textured) {
+  int slot = 0;
+  while (kLampSlots[slot] < lamps) ++slot;
+  const int key = ((slot * 2 + (shadowed ? 1 : 0)) * 4 + std::clamp(fogMode, 0, 3)) * 2 + (textured ? 1 : 0);
+  auto [it, fresh] = lit.try_emplace(key);
+  LitProgram& lp = it->second;
+  if (!fresh) return lp;
+  const int slots = kLampSlots[slot];
+  const std::string defines = "#define POINT_LAMPS " + std::to_string(slots) + "\n#define SHADOWS " +
+                              (shadowed ? "1" : "0") + "\n#define FOG_MODE " + std::to_string(std::clamp(fogMode, 0, 3)) +
+                              "\n#define TEXTURED " + (textured ? "1" : "0") + "\n";
+  const std::string what = "lit (" + std::to_string(slots) + " lamps" + (shadowed ? ", shadows" : "") + ", fog " +
+                           std::to_string(fogMode) + (textured ? ", textured" : "") + ")";
+  lp.id = Program(shaders::kLitVertex, shaders::kLitFragment, true, what.c_str(), defines.c_str());
+  lp.lampSlots = slots;
+  auto L = [&](const char* n) { return glGetUniformLocation(lp.id, n); };
+  lp.u = {L("uModel"),     L("uNormalMat"),  L("uViewProj"), L("uColor"),    L("uTex"),     L("uUvST"),
+          L("uEmission"),  L("uUnlit"),      L("uAmbient"),  L("uSunDir"),   L("uSunColor"), L("uPointPos"),
+          L("uPointColor"), L("uCamPos"),    L("uFogColor"), L("uFog"),      L("uShadowMap"), L("uShadowVP"),
+          L("uShadowFade")};
+  return lp;
+}
+
 bool Renderer::Impl::Init() {
-  static const char* kVariant[4] = {"lit", "lit with lamps", "lit with shadows", "lit with lamps and shadows"};
-  for (int v = 0; v < 4; ++v) {
-    std::string defines = std::string("#define POINT_LAMPS ") + ((v & kLampsBit) ? "1" : "0") + "\n#define SHADOWS " +
-                          ((v & kShadowsBit) ? "1" : "0") + "\n";
-    lit[v].id = Program(shaders::kLitVertex, shaders::kLitFragment, true, kVariant[v], defines.c_str());
-  }
+  // The builds every level frame uses, made before the first one.
+  for (bool shadowed : {false, true}) LitFor(0, shadowed, 1, false);
   sky = Program(shaders::kSkyVertex, shaders::kSkyFragment, true, "sky");
   particle = Program(shaders::kParticleVertex, shaders::kParticleFragment, true, "particle");
   ui = Program(shaders::kUiVertex, shaders::kUiFragment, false, "ui");
   depthOnly = Program(shaders::kDepthVertex, shaders::kDepthFragment, false, "depth");
   depthModel = glGetUniformLocation(depthOnly, "uModel");
   depthViewProj = glGetUniformLocation(depthOnly, "uViewProj");
-  for (LitProgram& lp : lit) {
-    auto L = [&](const char* n) { return glGetUniformLocation(lp.id, n); };
-    lp.u = {L("uModel"),    L("uNormalMat"),  L("uViewProj"), L("uColor"),    L("uTex"),        L("uUvST"),
-            L("uEmission"), L("uUnlit"),      L("uAmbient"),  L("uSunDir"),   L("uSunColor"),   L("uPointCount"),
-            L("uPointPos"), L("uPointColor"), L("uCamPos"),   L("uFogColor"), L("uFog"),        L("uHasTex"),
-            L("uShadowMap"), L("uShadowVP"),  L("uShadowFade")};
-  }
+  flat = Program(shaders::kDepthVertex, shaders::kFlatFragment, false, "flat");
+  flatModel = glGetUniformLocation(flat, "uModel");
+  flatViewProj = glGetUniformLocation(flat, "uViewProj");
+  flatColor = glGetUniformLocation(flat, "uFlatColor");
   glGenVertexArrays(1, &emptyVao);
 
   glGenVertexArrays(1, &quadVao);
@@ -289,10 +304,13 @@ void Renderer::Impl::Shutdown() {
   if (fbo) glDeleteFramebuffers(1, &fbo);
   if (colorRb) glDeleteRenderbuffers(1, &colorRb);
   if (depthRb) glDeleteRenderbuffers(1, &depthRb);
-  if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
-  if (shadowTex) glDeleteTextures(1, &shadowTex);
-  for (const LitProgram& lp : lit) glDeleteProgram(lp.id);
-  for (GLuint p : {sky, particle, ui, depthOnly}) glDeleteProgram(p);
+  for (GLuint f : {shadowFbo, staticShadowFbo})
+    if (f) glDeleteFramebuffers(1, &f);
+  for (GLuint t : {shadowTex, staticShadowTex})
+    if (t) glDeleteTextures(1, &t);
+  for (const auto& [k, lp] : lit) glDeleteProgram(lp.id);
+  lit.clear();
+  for (GLuint p : {sky, particle, ui, depthOnly, flat}) glDeleteProgram(p);
   ready = false;
 }
 
@@ -302,21 +320,27 @@ bool Renderer::Impl::EnsureShadowMap(int size) {
   if (!shadowFbo) {
     glGenFramebuffers(1, &shadowFbo);
     glGenTextures(1, &shadowTex);
+    glGenFramebuffers(1, &staticShadowFbo);
+    glGenTextures(1, &staticShadowTex);
   }
-  glBindTexture(GL_TEXTURE_2D, shadowTex);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex, 0);
-  const GLenum none = GL_NONE;
-  glDrawBuffers(1, &none);
-  glReadBuffer(GL_NONE);
-  bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  staticShadowBuild = -1;
+  bool ok = true;
+  for (auto [fbo, tex] : {std::pair{shadowFbo, shadowTex}, std::pair{staticShadowFbo, staticShadowTex}}) {
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, tex, 0);
+    const GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
+    glReadBuffer(GL_NONE);
+    ok = ok && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  }
   if (!ok) Log::Error("renderer: no shadow map of " + std::to_string(size) + " pixels; drawing without shadows");
   shadowSize = ok ? size : -1;
   return ok;
@@ -455,15 +479,39 @@ Renderer::Impl::GpuMesh& Renderer::Impl::Upload(const std::shared_ptr<Mesh>& m) 
   return g;
 }
 
+bool Renderer::Impl::Uploaded(const std::shared_ptr<Texture>& t) const {
+  auto known = textures.find(t.get());
+  return known != textures.end() && known->second.handle && !known->second.owner.expired() &&
+         known->second.owner.lock() == t && known->second.version == t->version();
+}
+
+bool Renderer::Impl::HasPicture(const std::shared_ptr<Texture>& t) const {
+  if (!t || t->width() <= 0 || t->height() <= 0) return false;
+  // A picture on the GPU may have let its pixels go: asking for them would read it again.
+  return Uploaded(t) ||
+         t->pixels().size() >= static_cast<size_t>(t->width()) * static_cast<size_t>(t->height()) * 4;
+}
+
+long Renderer::Impl::DrawPlaced(const MeshRenderer& r, GLint modelUniform) {
+  const glm::mat4& m = r.localToWorld();
+  const bool mirrored = glm::determinant(glm::mat3(m)) < 0.f;
+  if (mirrored) glFrontFace(GL_CCW);
+  glUniformMatrix4fv(modelUniform, 1, GL_FALSE, &m[0][0]);
+  GpuMesh& g = Upload(r.mesh);
+  glBindVertexArray(g.vao);
+  glDrawElements(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr);
+  if (mirrored) glFrontFace(GL_CW);
+  return g.indexCount / 3;
+}
+
 GLuint Renderer::Impl::TextureFor(const std::shared_ptr<Texture>& t, bool forUi, GLuint& sampler) {
   auto white = [&] {
     sampler = samplers[4];
     return whiteTex;
   };
   if (!t || t->width() <= 0 || t->height() <= 0) return white();
+  const bool current = Uploaded(t);
   auto known = textures.find(t.get());
-  const bool current = known != textures.end() && known->second.handle && !known->second.owner.expired() &&
-                       known->second.owner.lock() == t && known->second.version == t->version();
   // The pixels are looked at only to upload them: once on the GPU, the picture may let them go.
   if (!current && t->pixels().size() < static_cast<size_t>(t->width()) * static_cast<size_t>(t->height()) * 4)
     return white();
@@ -536,23 +584,11 @@ uint64_t Renderer::Impl::StaticSignature() const {
   return sum ^ (mix << 1) ^ (count * 0x94D049BB133111EBull);
 }
 
-void Renderer::Impl::BuildBatches(int staticGridCells) {
+void Renderer::Impl::BuildBatches(float cellSize) {
   FreeBatches();
-  // Merge by material and by a coarse grid over the static world, so a material costs a handful of
-  // calls and the parts of the town outside the view can still be culled.
-  Bounds all;
-  bool anyStatic = false;
-  for (const MeshRenderer* r : MeshRenderer::All()) {
-    if (!r->isStatic || !r->visible()) continue;
-    if (anyStatic)
-      all.Encapsulate(r->bounds().center);
-    else
-      all = Bounds(r->bounds().center, Vector3(0.f));
-    anyStatic = true;
-  }
-  const float cells = static_cast<float>(std::max(staticGridCells, 1));
-  const float kCell = std::max({all.size().x / cells, all.size().z / cells, 20.f}) + 0.01f;
-  const Vector3 origin = all.min();
+  // Merge by material and by square cells of the ground, cutting meshes by triangle, so a material
+  // costs a call per cell and what lies outside the view (or the sun's box, or a lamp's reach)
+  // is left out cell by cell, however the town was put together.
   struct Key {
     const Material* mat;
     int cx, cz;
@@ -571,29 +607,41 @@ void Renderer::Impl::BuildBatches(int staticGridCells) {
     int objects = 0;
   };
   std::map<Key, Pending> groups;
+  std::vector<GpuVertex> placed;
+  std::vector<Vector3> positions;
+  std::vector<uint32_t> tris, remap;
   for (const MeshRenderer* r : MeshRenderer::All()) {
     if (!r->isStatic || !r->visible()) continue;
-    Bounds wb = r->bounds();
-    Key k{r->materials[0].get(), static_cast<int>(std::floor((wb.center.x - origin.x) / kCell)),
-          static_cast<int>(std::floor((wb.center.z - origin.z) / kCell))};
-    Pending& p = groups[k];
-    p.material = r->materials[0];
     const glm::mat4& m = r->localToWorld();
-    uint32_t base = static_cast<uint32_t>(p.verts.size());
-    AppendVertices(p.verts, *r->mesh, &m);
-    bool mirrored = glm::determinant(glm::mat3(m)) < 0.f;
-    const auto& tris = r->mesh->triangles;
-    for (size_t i = 0; i + 2 < tris.size(); i += 3) {
-      uint32_t a = tris[i], b = tris[i + 1], c = tris[i + 2];
-      if (mirrored) std::swap(b, c);
-      p.idx.insert(p.idx.end(), {base + a, base + b, base + c});
+    placed.clear();
+    AppendVertices(placed, *r->mesh, &m);
+    positions.resize(placed.size());
+    for (size_t i = 0; i < placed.size(); ++i) positions[i] = Vector3(placed[i].pos[0], placed[i].pos[1], placed[i].pos[2]);
+    // A mirroring transform turns the winding over; put it back.
+    const bool mirrored = glm::determinant(glm::mat3(m)) < 0.f;
+    tris = r->mesh->triangles;
+    if (mirrored)
+      for (size_t i = 0; i + 2 < tris.size(); i += 3) std::swap(tris[i + 1], tris[i + 2]);
+    bool counted = false;  // a renderer cut into several cells counts once, in its first
+    for (CellPiece& piece : SplitIntoCells(positions, tris, Vector3(0.f), cellSize)) {
+      Pending& p = groups[Key{r->materials[0].get(), piece.cx, piece.cz}];
+      p.material = r->materials[0];
+      remap.assign(placed.size(), ~0u);
+      for (uint32_t v : piece.triangles) {
+        if (remap[v] == ~0u) {
+          remap[v] = static_cast<uint32_t>(p.verts.size());
+          p.verts.push_back(placed[v]);
+        }
+        p.idx.push_back(remap[v]);
+      }
+      if (p.any)
+        p.bounds.Encapsulate(piece.bounds);
+      else
+        p.bounds = piece.bounds;
+      p.any = true;
+      if (!counted) ++p.objects;
+      counted = true;
     }
-    if (p.any)
-      p.bounds.Encapsulate(wb);
-    else
-      p.bounds = wb;
-    p.any = true;
-    ++p.objects;
   }
   for (auto& [k, p] : groups) {
     Batch b;
@@ -614,6 +662,7 @@ void Renderer::Impl::BuildBatches(int staticGridCells) {
     batches.push_back(std::move(b));
   }
   batchesValid = true;
+  ++batchBuilds;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -752,7 +801,7 @@ void Renderer::Render() {
   // The static town from the merged buffers (rebuilt when it changed).
   uint64_t sig = I.StaticSignature();
   if (!I.batchesValid || sig != I.staticSignature) {
-    I.BuildBatches(staticGridCells);
+    I.BuildBatches(staticCellSize);
     I.staticSignature = sig;
   }
 
@@ -761,63 +810,60 @@ void Renderer::Render() {
   glm::mat4 shadowVP(1.f);
   Vector4 shadowFade(0.f);
   const bool sunUp = sun && glm::dot(sunCol, sunCol) > 1e-6f && sunDir.y < -0.08f;
-  const bool shadowed = shadows && sunUp && shadowMapSize >= 256 && I.EnsureShadowMap(shadowMapSize);
+  // The sun's picture covers a little more than the shadowed ground, its centre held on a grid of
+  // a quarter of the radius, so the static town's part is drawn again only every few metres of
+  // travel; the texel stays as fine as `shadowMapSize` over the radius.
+  const float shadowRadius = std::max(shadowDistance * 0.5f, 5.f);
+  const float shadowStep = shadowRadius * 0.25f;
+  const int shadowPixels = static_cast<int>(std::lround(static_cast<float>(shadowMapSize) * (shadowRadius + shadowStep) / shadowRadius));
+  const bool shadowed = shadows && sunUp && shadowMapSize >= 256 && I.EnsureShadowMap(shadowPixels);
   if (shadowed) {
-    const float radius = std::max(shadowDistance * 0.5f, 5.f);
-    Vector3 fwd = cam->transform()->forward();
-    fwd.y = 0.f;
-    fwd = glm::dot(fwd, fwd) > 1e-6f ? glm::normalize(fwd) : Vector3(0, 0, 1);
-    Vector3 centre = camPos + fwd * (radius * 0.8f);
-    centre.y = 0.f;
-    const Vector3 up = std::fabs(sunDir.y) > 0.99f ? Vector3(0, 0, 1) : Vector3(0, 1, 0);
-    // Left-handed world: look along the sunlight from far enough up to see every roof.
-    const float back = 250.f;
-    glm::mat4 view = glm::lookAtLH(centre - sunDir * back, centre, up);
-    // Whole texels only, so the shadows do not crawl as the camera moves.
-    const float texel = 2.f * radius / static_cast<float>(shadowMapSize);
-    glm::vec4 o = view * glm::vec4(0, 0, 0, 1);
-    view = glm::translate(glm::mat4(1.f), glm::vec3(std::round(o.x / texel) * texel - o.x,
-                                                    std::round(o.y / texel) * texel - o.y, 0.f)) * view;
-    glm::mat4 proj = glm::orthoLH_NO(-radius, radius, -radius, radius, 1.f, back * 2.f);
-    shadowVP = proj * view;
-    shadowFade = Vector4(centre.x, centre.z, std::clamp(sun->shadowStrength, 0.f, 1.f), radius);
+    const Vector3 centre = ShadowCentre(camPos, cam->transform()->forward(), shadowRadius);
+    const Vector3 held(std::round(centre.x / shadowStep) * shadowStep, 0.f, std::round(centre.z / shadowStep) * shadowStep);
+    shadowVP = SunShadowViewProjection(held, sunDir, shadowRadius + shadowStep, shadowPixels);
+    shadowFade = Vector4(centre.x, centre.z, std::clamp(sun->shadowStrength, 0.f, 1.f), shadowRadius);
     const Frustum lightView(shadowVP);
 
-    glBindFramebuffer(GL_FRAMEBUFFER, I.shadowFbo);
-    glViewport(0, 0, shadowMapSize, shadowMapSize);
-    glDepthMask(GL_TRUE);
-    glClear(GL_DEPTH_BUFFER_BIT);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LESS);
-    glDisable(GL_BLEND);
-    // Back faces into the map: the lit faces then never shade themselves.
-    glEnable(GL_CULL_FACE);
-    glCullFace(GL_FRONT);
-    glFrontFace(GL_CW);
-    glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(1.5f, 2.f);
-    glUseProgram(I.depthOnly);
-    glUniformMatrix4fv(I.depthViewProj, 1, GL_FALSE, &shadowVP[0][0]);
-    const glm::mat4 one(1.f);
-    glUniformMatrix4fv(I.depthModel, 1, GL_FALSE, &one[0][0]);
-    for (const Impl::Batch& b : I.batches) {
-      if (b.material->transparent || b.material->unlit || !lightView.Sees(b.bounds)) continue;
-      glBindVertexArray(b.vao);
-      glDrawElements(GL_TRIANGLES, b.indexCount, GL_UNSIGNED_INT, nullptr);
-      ++stats_.shadowCasters;
+    auto beginShadowDraw = [&](GLuint target) {
+      glBindFramebuffer(GL_FRAMEBUFFER, target);
+      glViewport(0, 0, shadowPixels, shadowPixels);
+      glDepthMask(GL_TRUE);
+      glEnable(GL_DEPTH_TEST);
+      glDepthFunc(GL_LESS);
+      glDisable(GL_BLEND);
+      // Back faces into the map: the lit faces then never shade themselves.
+      glEnable(GL_CULL_FACE);
+      glCullFace(GL_FRONT);
+      glFrontFace(GL_CW);
+      glEnable(GL_POLYGON_OFFSET_FILL);
+      glPolygonOffset(1.5f, 2.f);
+      glUseProgram(I.depthOnly);
+      glUniformMatrix4fv(I.depthViewProj, 1, GL_FALSE, &shadowVP[0][0]);
+    };
+    if (I.staticShadowBuild != I.batchBuilds || I.staticShadowVP != shadowVP) {
+      beginShadowDraw(I.staticShadowFbo);
+      glClear(GL_DEPTH_BUFFER_BIT);
+      const glm::mat4 one(1.f);
+      glUniformMatrix4fv(I.depthModel, 1, GL_FALSE, &one[0][0]);
+      for (const Impl::Batch& b : I.batches) {
+        if (b.material->transparent || b.material->unlit || !lightView.Sees(b.bounds)) continue;
+        glBindVertexArray(b.vao);
+        glDrawElements(GL_TRIANGLES, b.indexCount, GL_UNSIGNED_INT, nullptr);
+        ++stats_.shadowCasters;
+      }
+      I.staticShadowBuild = I.batchBuilds;
+      I.staticShadowVP = shadowVP;
+      stats_.staticShadowRedrawn = true;
     }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, I.staticShadowFbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, I.shadowFbo);
+    glBlitFramebuffer(0, 0, shadowPixels, shadowPixels, 0, 0, shadowPixels, shadowPixels, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    beginShadowDraw(I.shadowFbo);
     for (MeshRenderer* r : MeshRenderer::All()) {
       if (r->isStatic || !r->visible() || !r->castShadows) continue;
       const Material& m = *r->materials[0];
       if (m.transparent || m.unlit || !lightView.Sees(r->bounds())) continue;
-      const glm::mat4& model = r->localToWorld();
-      bool mirrored = glm::determinant(glm::mat3(model)) < 0.f;
-      if (mirrored) glFrontFace(GL_CCW);
-      glUniformMatrix4fv(I.depthModel, 1, GL_FALSE, &model[0][0]);
-      Impl::GpuMesh& g = I.Upload(r->mesh);
-      glBindVertexArray(g.vao);
-      glDrawElements(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr);
-      if (mirrored) glFrontFace(GL_CW);
+      I.DrawPlaced(*r, I.depthModel);
       ++stats_.shadowCasters;
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
@@ -829,12 +875,13 @@ void Renderer::Render() {
     glBindSampler(1, 0);
     glActiveTexture(GL_TEXTURE0);
   }
-  const int shadowBit = shadowed ? Impl::kShadowsBit : 0;
 
-  // Frame-wide lighting, in every build of the lit shader.
-  for (const Impl::LitProgram& lp : I.lit) {
+  // Frame-wide lighting, set in a build of the lit shader the first time the frame uses it.
+  auto prepare = [&](Impl::LitProgram& lp) {
+    if (lp.preparedFrame == I.frame) return;
+    lp.preparedFrame = I.frame;
+    lp.boundLamps = ~0u;
     const Impl::LitUniforms& u = lp.u;
-    glUseProgram(lp.id);
     glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, &vp[0][0]);
     glUniform3f(u.ambient, amb.r, amb.g, amb.b);
     glUniform3fv(u.sunDir, 1, &sunDir[0]);
@@ -849,17 +896,20 @@ void Renderer::Render() {
       glUniformMatrix4fv(u.shadowVP, 1, GL_FALSE, &shadowVP[0][0]);
       glUniform4fv(u.shadowFade, 1, &shadowFade[0]);
     }
-  }
-  glUseProgram(I.lit[shadowBit].id);
+  };
+  const int fogBuild = static_cast<int>(fogMode);
   // The build in use; switching forgets what the other one had bound.
-  const Impl::LitProgram* lit = &I.lit[shadowBit];
+  Impl::LitProgram* lit = &I.LitFor(0, shadowed, fogBuild, false);
+  glUseProgram(lit->id);
+  prepare(*lit);
   const Material* boundMat = nullptr;
   const glm::mat4 identity(1.f);
   const glm::mat3 identity3(1.f);
-  auto useLit = [&](const Impl::LitProgram& want) {
+  auto useLit = [&](Impl::LitProgram& want) {
     if (lit == &want) return;
     lit = &want;
     glUseProgram(lit->id);
+    prepare(*lit);
     boundMat = nullptr;
     glUniformMatrix4fv(lit->u.model, 1, GL_FALSE, &identity[0][0]);
     glUniformMatrix3fv(lit->u.normalMat, 1, GL_FALSE, &identity3[0][0]);
@@ -885,22 +935,28 @@ void Renderer::Render() {
     lampCount = static_cast<int>(n);
     stats_.pointLights = lampCount;
   }
-  uint32_t boundLamps = ~0u;
-  auto useLampsFor = [&](const Bounds& b) {
+  // The shadow look-up only where the shadowed ground reaches: past its radius the sun is whole.
+  auto inShadowReach = [&](const Bounds& b) {
+    if (!shadowed) return false;
+    const Vector2 d = glm::max(glm::abs(Vector2(shadowFade.x, shadowFade.y) - Vector2(b.center.x, b.center.z)) -
+                                   Vector2(b.extents.x, b.extents.z),
+                               Vector2(0.f));
+    return glm::dot(d, d) < shadowFade.w * shadowFade.w;
+  };
+  auto useLampsFor = [&](const Bounds& b, const Material& m) {
     uint32_t mask = 0;
-    for (int i = 0; i < lampCount; ++i) {
-      Vector3 c(lampPos[i]);
-      Vector3 d = glm::max(glm::abs(c - b.center) - b.extents, Vector3(0.f));
-      if (glm::dot(d, d) < lampPos[i].w * lampPos[i].w) mask |= 1u << i;
+    for (int i = 0; i < lampCount && !m.unlit; ++i) {
+      if (SqrDistanceToBox(Vector3(lampPos[i]), b) < lampPos[i].w * lampPos[i].w) mask |= 1u << i;
     }
-    if (mask == 0) {
-      useLit(I.lit[shadowBit]);
-      return;
-    }
-    useLit(I.lit[shadowBit | Impl::kLampsBit]);
-    if (mask == boundLamps) return;  // each build keeps its own uniforms
-    boundLamps = mask;
+    const int reaching = std::popcount(mask);
+    if (reaching > 0) ++stats_.lampDraws;
+    useLit(I.LitFor(reaching, inShadowReach(b), fogBuild, I.HasPicture(m.mainTexture)));
+    if (reaching == 0 || mask == lit->boundLamps) return;  // each build keeps its own uniforms
+    lit->boundLamps = mask;
+    // Slots past the reaching lamps light nothing: no colour, and out of reach of everything.
     Vector4 pos[kMaxPointLights], col[kMaxPointLights];
+    std::fill(pos, pos + kMaxPointLights, Vector4(0.f, -1e6f, 0.f, 1.f));
+    std::fill(col, col + kMaxPointLights, Vector4(0.f));
     int n = 0;
     for (int i = 0; i < lampCount; ++i)
       if (mask & (1u << i)) {
@@ -908,9 +964,8 @@ void Renderer::Render() {
         col[n] = lampCol[i];
         ++n;
       }
-    glUniform1i(lit->u.pointCount, n);
-    glUniform4fv(lit->u.pointPos, n, &pos[0][0]);
-    glUniform4fv(lit->u.pointColor, n, &col[0][0]);
+    glUniform4fv(lit->u.pointPos, lit->lampSlots, &pos[0][0]);
+    glUniform4fv(lit->u.pointColor, lit->lampSlots, &col[0][0]);
   };
 
   auto useMaterial = [&](const std::shared_ptr<Material>& m) {
@@ -922,31 +977,42 @@ void Renderer::Render() {
     glUniform1f(lit->u.unlit, m->unlit ? 1.f : 0.f);
     GLuint sampler = 0;
     GLuint tex = I.TextureFor(m->mainTexture, false, sampler);
-    glUniform1f(lit->u.hasTex, tex == I.whiteTex ? 0.f : 1.f);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, tex);
     glBindSampler(0, sampler);
   };
   // Visible batches, nearest first so the depth test rejects what stands behind.
-  std::vector<const Impl::Batch*> opaqueBatches, clearBatches;
-  auto distanceTo = [&](const Bounds& b) {
-    Vector3 d = glm::max(glm::abs(camPos - b.center) - b.extents, Vector3(0.f));
-    return glm::dot(d, d);
-  };
-  for (const Impl::Batch& b : I.batches) {
-    if (frustumCulling && !frustum.Sees(b.bounds)) {
-      ++stats_.culled;
-      continue;
+  std::vector<const Impl::Batch*> opaqueBatches, clearBatches, foggedBatches;
+  // Past the end of linear fog a solid surface is the fog colour and nothing else: drawn flat,
+  // without the depth pre-pass, lamps or shadows.
+  const float foggedOut = fogMode == 1.f && RenderSettings::fogEndDistance > 0.f
+                              ? RenderSettings::fogEndDistance * RenderSettings::fogEndDistance
+                              : std::numeric_limits<float>::infinity();
+  {
+    std::vector<std::pair<float, const Impl::Batch*>> near;
+    for (const Impl::Batch& b : I.batches) {
+      if (frustumCulling && !frustum.Sees(b.bounds)) {
+        ++stats_.culled;
+        continue;
+      }
+      if (b.material->transparent) {
+        clearBatches.push_back(&b);
+        continue;
+      }
+      const float d = SqrDistanceToBox(camPos, b.bounds);
+      if (d >= foggedOut)
+        foggedBatches.push_back(&b);
+      else
+        near.emplace_back(d, &b);
     }
-    (b.material->transparent ? clearBatches : opaqueBatches).push_back(&b);
+    std::sort(near.begin(), near.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [d, b] : near) opaqueBatches.push_back(b);
   }
-  std::sort(opaqueBatches.begin(), opaqueBatches.end(),
-            [&](const Impl::Batch* a, const Impl::Batch* b) { return distanceTo(a->bounds) < distanceTo(b->bounds); });
   auto drawBatches = [&](bool transparentPass) {
     glUniformMatrix4fv(lit->u.model, 1, GL_FALSE, &identity[0][0]);
     glUniformMatrix3fv(lit->u.normalMat, 1, GL_FALSE, &identity3[0][0]);
     for (const Impl::Batch* b : transparentPass ? clearBatches : opaqueBatches) {
-      useLampsFor(b->bounds);
+      useLampsFor(b->bounds, *b->material);
       useMaterial(b->material);
       glBindVertexArray(b->vao);
       glDrawElements(GL_TRIANGLES, b->indexCount, GL_UNSIGNED_INT, nullptr);
@@ -958,34 +1024,33 @@ void Renderer::Render() {
   };
 
   // Moving objects, grouped by material to save state changes.
-  std::vector<MeshRenderer*> dynamic;
-  for (MeshRenderer* r : MeshRenderer::All()) {
-    if (r->isStatic || !r->visible()) continue;
-    if (frustumCulling && !frustum.Sees(r->bounds())) {
-      ++stats_.culled;
-      continue;
+  std::vector<MeshRenderer*> dynamic, foggedDynamic;
+  {
+    std::vector<std::pair<float, MeshRenderer*>> near;
+    for (MeshRenderer* r : MeshRenderer::All()) {
+      if (r->isStatic || !r->visible()) continue;
+      const Bounds b = r->bounds();
+      if (frustumCulling && !frustum.Sees(b)) {
+        ++stats_.culled;
+        continue;
+      }
+      const float d = SqrDistanceToBox(camPos, b);
+      if (d >= foggedOut && !r->materials[0]->transparent)
+        foggedDynamic.push_back(r);
+      else
+        near.emplace_back(d, r);
     }
-    dynamic.push_back(r);
+    std::stable_sort(near.begin(), near.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [d, r] : near) dynamic.push_back(r);
   }
-  std::sort(dynamic.begin(), dynamic.end(), [&](const MeshRenderer* a, const MeshRenderer* b) {
-    return distanceTo(a->bounds()) < distanceTo(b->bounds());
-  });
   auto drawDynamic = [&](MeshRenderer* r) {
-    useLampsFor(r->bounds());
+    useLampsFor(r->bounds(), *r->materials[0]);
     useMaterial(r->materials[0]);
-    const glm::mat4& m = r->localToWorld();
-    glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(m)));
-    glUniformMatrix4fv(lit->u.model, 1, GL_FALSE, &m[0][0]);
+    glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(r->localToWorld())));
     glUniformMatrix3fv(lit->u.normalMat, 1, GL_FALSE, &nm[0][0]);
-    bool mirrored = glm::determinant(glm::mat3(m)) < 0.f;
-    if (mirrored) glFrontFace(GL_CCW);
-    Impl::GpuMesh& g = I.Upload(r->mesh);
-    glBindVertexArray(g.vao);
-    glDrawElements(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr);
-    if (mirrored) glFrontFace(GL_CW);
+    stats_.triangles += I.DrawPlaced(*r, lit->u.model);
     ++stats_.drawCalls;
     ++stats_.dynamicObjects;
-    stats_.triangles += g.indexCount / 3;
   };
 
   glDisable(GL_BLEND);
@@ -1003,14 +1068,7 @@ void Renderer::Render() {
     }
     for (MeshRenderer* r : dynamic) {
       if (r->materials[0]->transparent) continue;
-      const glm::mat4& m = r->localToWorld();
-      bool mirrored = glm::determinant(glm::mat3(m)) < 0.f;
-      if (mirrored) glFrontFace(GL_CCW);
-      glUniformMatrix4fv(I.depthModel, 1, GL_FALSE, &m[0][0]);
-      Impl::GpuMesh& g = I.Upload(r->mesh);
-      glBindVertexArray(g.vao);
-      glDrawElements(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr);
-      if (mirrored) glFrontFace(GL_CW);
+      I.DrawPlaced(*r, I.depthModel);
       ++stats_.depthDrawCalls;
     }
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -1023,6 +1081,24 @@ void Renderer::Render() {
     if (!r->materials[0]->transparent) drawDynamic(r);
   glDepthFunc(GL_LESS);
   glDepthMask(GL_TRUE);
+  if (!foggedBatches.empty() || !foggedDynamic.empty()) {
+    glUseProgram(I.flat);
+    glUniformMatrix4fv(I.flatViewProj, 1, GL_FALSE, &vp[0][0]);
+    glUniform4f(I.flatColor, fc.r, fc.g, fc.b, 1.f);
+    glUniformMatrix4fv(I.flatModel, 1, GL_FALSE, &identity[0][0]);
+    for (const Impl::Batch* b : foggedBatches) {
+      glBindVertexArray(b->vao);
+      glDrawElements(GL_TRIANGLES, b->indexCount, GL_UNSIGNED_INT, nullptr);
+      ++stats_.drawCalls;
+      ++stats_.foggedDraws;
+      stats_.triangles += b->indexCount / 3;
+    }
+    for (MeshRenderer* r : foggedDynamic) {
+      stats_.triangles += I.DrawPlaced(*r, I.flatModel);
+      ++stats_.drawCalls;
+      ++stats_.foggedDraws;
+    }
+  }
   drawSky();
   glUseProgram(lit->id);
   glEnable(GL_CULL_FACE);

@@ -30,6 +30,9 @@ class Renderer : public EngineSystem {
     int particles = 0;
     int uiQuads = 0;
     int shadowCasters = 0;       // draw calls into the shadow map
+    int lampDraws = 0;           // draw calls with lamps in reach
+    int foggedDraws = 0;         // draw calls wholly past the end of the fog, drawn in its colour
+    bool staticShadowRedrawn = false;  // the static town's shadow picture was drawn again
     long triangles = 0;
   };
 
@@ -61,8 +64,8 @@ class Renderer : public EngineSystem {
   // on llvmpipe with one thread, 150 drawn frames of level 1 cost 24.5-24.9 s with it against
   // 29.5-32.2 s without, level 30 23.9-24.1 s against 26.3-27.2 s; the menu the same either way.
   bool depthPrepass = true;
-  // The static world is cut into this many cells a side, each merged per material.
-  int staticGridCells = 3;
+  // The static world is cut into square cells this many metres a side, each merged per material.
+  float staticCellSize = 200.f;
   // Sun shadows of everything solid, over a square of ground `shadowDistance` metres across in
   // front of the camera, from a depth picture of `shadowMapSize` pixels a side. Off, or a smaller
   // picture, for slow devices.

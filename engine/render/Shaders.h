@@ -4,7 +4,8 @@
 namespace engine::shaders {
 
 // ---- lit surfaces: sun (Lambert) + ambient + point lamps, vertex colour × material × texture, fog ----
-// Built in variants: POINT_LAMPS adds the lamp loop, SHADOWS darkens what the sun does not reach.
+// Built in variants: POINT_LAMPS (a number of slots) adds the lamps, SHADOWS darkens what the sun
+// does not reach, FOG_MODE picks the fog, TEXTURED multiplies in the material's picture.
 inline const char* kLitVertex = R"(
 precision highp float;
 layout(location = 0) in vec3 aPos;
@@ -44,6 +45,22 @@ inline const char* kFogFunction = R"(
 uniform vec3 uFogColor;
 uniform vec4 uFog;  // mode (0 off, 1 linear, 2 exp, 3 exp2), density, start, end
 vec3 applyFog(vec3 rgb, float dist) {
+#if defined(FOG_MODE)
+  // Built for one mode: 0 off, 1 linear, 2 exp, 3 exp2.
+#if FOG_MODE == 0
+  return rgb;
+#else
+#if FOG_MODE == 1
+  float keep = clamp((uFog.w - dist) / max(uFog.w - uFog.z, 0.001), 0.0, 1.0);
+#elif FOG_MODE == 2
+  float keep = exp(-uFog.y * dist);
+#else
+  float k = uFog.y * dist;
+  float keep = exp(-k * k);
+#endif
+  return mix(uFogColor, rgb, keep);
+#endif
+#else
   float keep = 1.0;
   if (uFog.x > 2.5) {
     float k = uFog.y * dist;
@@ -54,6 +71,7 @@ vec3 applyFog(vec3 rgb, float dist) {
     keep = clamp((uFog.w - dist) / max(uFog.w - uFog.z, 0.001), 0.0, 1.0);
   }
   return mix(uFogColor, rgb, keep);
+#endif
 }
 )";
 
@@ -65,15 +83,17 @@ in vec4 vColor;
 in vec3 vLight;
 in vec3 vSun;
 uniform vec4 uColor;
+#if TEXTURED
 uniform sampler2D uTex;
-uniform float uHasTex;
 uniform vec4 uUvST;  // tiling xy, offset zw
+#endif
 uniform vec3 uEmission;
 uniform float uUnlit;
-#if POINT_LAMPS
-uniform int uPointCount;
-uniform vec4 uPointPos[16];    // xyz position, w range
-uniform vec4 uPointColor[16];  // rgb colour × intensity
+#if POINT_LAMPS > 0
+// A fixed number of lamp slots per build, so the loop unrolls with constant indices; slots left
+// over hold a lamp of no colour.
+uniform vec4 uPointPos[POINT_LAMPS];    // xyz position, w range
+uniform vec4 uPointColor[POINT_LAMPS];  // rgb colour × intensity
 #endif
 uniform vec3 uCamPos;
 #if SHADOWS
@@ -101,20 +121,19 @@ float sunShare() {
 out vec4 fragColor;
 void main() {
   vec4 base = uColor * vColor;
-  if (uHasTex > 0.5) {
-    vec2 uv = vUv * uUvST.xy + uUvST.zw;
-    base *= texture(uTex, vec2(uv.x, 1.0 - uv.y));
-  }
+#if TEXTURED
+  vec2 uv = vUv * uUvST.xy + uUvST.zw;
+  base *= texture(uTex, vec2(uv.x, 1.0 - uv.y));
+#endif
 #if SHADOWS
   vec3 light = vLight + vSun * sunShare();
 #else
   vec3 light = vLight + vSun;
 #endif
-#if POINT_LAMPS
-  if (uPointCount > 0 && uUnlit < 0.5) {
+#if POINT_LAMPS > 0
+  {
     vec3 n = normalize(vNormal);
-    for (int i = 0; i < 16; ++i) {
-      if (i >= uPointCount) break;
+    for (int i = 0; i < POINT_LAMPS; ++i) {
       vec3 d = uPointPos[i].xyz - vWorldPos;
       float dist = length(d);
       float att = clamp(1.0 - dist / uPointPos[i].w, 0.0, 1.0);
@@ -242,6 +261,15 @@ inline const char* kDepthFragment = R"(
 out vec4 fragColor;
 void main() {
   fragColor = vec4(0.0);
+}
+)";
+
+// ---- one colour, for surfaces wholly inside the fog ----
+inline const char* kFlatFragment = R"(
+uniform vec4 uFlatColor;
+out vec4 fragColor;
+void main() {
+  fragColor = uFlatColor;
 }
 )";
 

@@ -305,6 +305,62 @@ TEST_F(RenderDisplay, PointLightBrightensWhatItReaches) {
   EXPECT_GT(lit.r, lit.b + 60) << "amber light " << Str(lit);
 }
 
+TEST_F(RenderDisplay, LampsInReachLightTheSameHoweverManyShareTheDraw) {
+  // The shader holds lamps in a few fixed slot counts; a lamp far from the box but inside the
+  // draw's reach, or unused slots, must add nothing where only the first lamp shines.
+  RenderSettings::ambientLight = Color(0.1f, 0.1f, 0.1f);
+  RenderSettings::ActiveSun()->intensity = 0.f;
+  boxMaterial->SetColor(Color::white());
+  auto addLamp = [](Vector3 at, float range, Color c) {
+    GameObject* g = GameObject::Create("Lamp");
+    g->transform()->set_position(at);
+    Light* l = g->AddComponent<Light>(LightType::Point);
+    l->color = c;
+    l->intensity = 2.f;
+    l->range = range;
+    return l;
+  };
+  addLamp({0.f, 0.f, 3.f}, 4.f, Color(1.f, 0.6f, 0.f));
+  Frame();
+  const Rgb one = At(160, 100), corner = At(197, 137);
+  EXPECT_EQ(renderer->stats().lampDraws, 1);
+  // Two more lamps whose reach touches the box's corner, not its middle: three lamps, four slots.
+  addLamp({1.6f, 1.6f, 3.9f}, 2.f, Color(0.f, 0.f, 1.f));
+  addLamp({-1.6f, -1.6f, 3.9f}, 2.f, Color(0.f, 0.f, 1.f));
+  Frame();
+  EXPECT_EQ(renderer->stats().pointLights, 3);
+  EXPECT_EQ(renderer->stats().lampDraws, 1);
+  EXPECT_GT(At(197, 137).b, corner.b + 10) << "the blue lamps light the corner they reach";
+  EXPECT_TRUE(Near(At(160, 100), one, 2)) << Str(one) << " vs " << Str(At(160, 100));
+  EXPECT_GT(one.r, one.b + 60) << "amber light " << Str(one);
+}
+
+TEST_F(RenderDisplay, WhatLiesWhollyPastTheEndOfTheFogIsTheFogColour) {
+  RenderSettings::fog = true;
+  RenderSettings::fogMode = FogMode::Linear;
+  RenderSettings::fogStartDistance = 1.f;
+  RenderSettings::fogEndDistance = 30.f;
+  RenderSettings::fogColor = Color(0.2f, 0.6f, 0.3f);
+  camera->clearFlags = CameraClearFlags::SolidColor;
+  camera->backgroundColor = Color(0.f, 0.f, 0.f);
+  // A wall 40 m ahead, moving (drawn one by one), and a static one beside it.
+  GameObject* far = GameObject::Create("FarWall");
+  far->transform()->set_position({-20.f, 0.f, 40.f});
+  far->AddComponent<MeshRenderer>(Mesh::Box({40.f, 40.f, 1.f}), Material::Create(Color(0.9f, 0.9f, 0.9f)));
+  GameObject* farStatic = GameObject::Create("FarStaticWall");
+  farStatic->transform()->set_position({20.f, 0.f, 40.f});
+  farStatic->AddComponent<MeshRenderer>(Mesh::Box({40.f, 40.f, 1.f}), Material::Create(Color(0.9f, 0.9f, 0.9f)))
+      ->isStatic = true;
+  Frame();
+  EXPECT_EQ(renderer->stats().foggedDraws, 2);
+  const Rgb fogRgb{51, 153, 77};
+  EXPECT_TRUE(Near(At(40, 150), fogRgb, 1)) << Str(At(40, 150));
+  EXPECT_TRUE(Near(At(280, 150), fogRgb, 1)) << Str(At(280, 150));
+  // The box 5 m ahead is not fogged out: still red, a little hazed.
+  const Rgb box = At(160, 100);
+  EXPECT_GT(box.r, box.g + 40) << Str(box);
+}
+
 namespace {
 
 // The same small scene (sky, a lit box, a lamp by it, fog, an interface quad) drawn once on the
@@ -374,6 +430,68 @@ TEST(RenderContexts, OpenGlEsDrawsWhatDesktopGlDraws) {
   size_t mid = (100u * 320u + 160u) * 4u;
   EXPECT_GT(es[mid], 150);
   EXPECT_LT(es[mid + 1], 80);
+}
+
+TEST_F(RenderDisplay, TheStaticShadowPictureIsKeptWhileItStillFitsAndMovingShadowsFollow) {
+  // From above: a grey static floor, a static pillar and a moving board over it, the sun high.
+  GameObject::Find("Box")->SetActive(false);
+  camera->transform()->set_position({0.f, 14.f, 0.f});
+  camera->transform()->set_rotation(Quat::Euler(90.f, 0.f, 0.f));
+  Light* sun = GameObject::Find("Sun")->GetComponent<Light>();
+  sun->transform()->set_rotation(Quat::Euler(60.f, 0.f, 0.f));
+  sun->shadowStrength = 0.6f;
+  const auto grey = Material::Create(Color(0.5f, 0.5f, 0.5f));
+  GameObject* floor = GameObject::Create("Floor");
+  floor->transform()->set_position({0.f, -0.5f, 0.f});
+  floor->AddComponent<MeshRenderer>(Mesh::Box({40.f, 1.f, 40.f}), grey)->isStatic = true;
+  GameObject* pillar = GameObject::Create("Pillar");
+  pillar->transform()->set_position({-4.f, 2.f, 2.f});
+  pillar->AddComponent<MeshRenderer>(Mesh::Box({1.f, 4.f, 1.f}), Material::Create(Color(0.9f, 0.1f, 0.1f)))
+      ->isStatic = true;
+  GameObject* board = GameObject::Create("Board");
+  board->transform()->set_position({3.f, 4.f, 0.f});
+  board->AddComponent<MeshRenderer>(Mesh::Box({2.f, 0.2f, 2.f}), Material::Create(Color(0.1f, 0.1f, 0.9f)));
+  // Grey floor pixels clearly darker than the lit floor, in the left and the right half.
+  auto shadowed = [&](int x0, int x1) {
+    int n = 0, brightest = 0;
+    for (int y = 0; y < 200; y += 2)
+      for (int x = x0; x < x1; x += 2) {
+        Rgb c = At(x, y);
+        if (std::abs(c.r - c.b) < 20) brightest = std::max(brightest, c.r + c.g + c.b);
+      }
+    for (int y = 0; y < 200; y += 2)
+      for (int x = x0; x < x1; x += 2) {
+        Rgb c = At(x, y);
+        if (std::abs(c.r - c.b) < 20 && c.r + c.g + c.b < brightest * 0.75) ++n;
+      }
+    return n;
+  };
+  Frame();
+  EXPECT_TRUE(renderer->stats().staticShadowRedrawn);
+  const int pillarShadow = shadowed(0, 160), boardShadow = shadowed(160, 320);
+  EXPECT_GT(pillarShadow, 20);
+  EXPECT_GT(boardShadow, 20);
+
+  // The camera creeps and the board flies to the left half: the static picture is reused, the
+  // board's shadow goes with it, the pillar's stays.
+  camera->transform()->set_position({0.2f, 14.f, 0.f});
+  board->transform()->set_position({-3.f, 4.f, -5.f});
+  Frame();
+  EXPECT_FALSE(renderer->stats().staticShadowRedrawn);
+  EXPECT_LT(shadowed(160, 320), boardShadow / 4) << "the board's old shadow is gone";
+  EXPECT_GT(shadowed(0, 160), pillarShadow + 20) << "the pillar's shadow and the board's";
+
+  // The town changes: the pillar goes, and so does its shadow.
+  pillar->SetActive(false);
+  board->transform()->set_position({3.f, 4.f, 0.f});
+  Frame();
+  EXPECT_TRUE(renderer->stats().staticShadowRedrawn);
+  EXPECT_LT(shadowed(0, 160), pillarShadow / 4);
+
+  // Far enough away for the sun's box to move on: drawn again.
+  camera->transform()->set_position({30.f, 14.f, 0.f});
+  Frame();
+  EXPECT_TRUE(renderer->stats().staticShadowRedrawn);
 }
 
 TEST_F(RenderDisplay, TheSunCastsShadowsThatCanBeTurnedOff) {

@@ -1,0 +1,46 @@
+#pragma once
+// What the renderer leaves out of a frame, kept apart from GL so it can be checked on its own:
+// the view's six planes against a box, and the cutting of the static town into square cells (by
+// triangle, so one big merged mesh still culls piece by piece).
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "engine/core/Geometry.h"
+
+namespace engine {
+
+struct Frustum {
+  Vector4 planes[6];  // left, right, bottom, top, near, far; inside where dot(n, p) + w >= 0
+  explicit Frustum(const glm::mat4& viewProjection);
+  // False only when the box lies wholly outside one plane: a box across an edge is kept.
+  bool Sees(const Bounds& b) const;
+};
+
+// Triangles of one cell of the ground grid: indices into the mesh's vertices, and the box of the
+// vertices they use.
+struct CellPiece {
+  int cx = 0, cz = 0;
+  std::vector<uint32_t> triangles;  // three per triangle, as in the mesh
+  Bounds bounds;
+};
+
+// Sorts the triangles of `worldPositions`/`triangles` into cells `cellSize` metres square from
+// `origin` (x and z), by where each triangle's centre lies. Pieces come out in cell order.
+std::vector<CellPiece> SplitIntoCells(const std::vector<Vector3>& worldPositions, const std::vector<uint32_t>& triangles,
+                                      Vector3 origin, float cellSize);
+
+// The centre (on the ground) of the shadowed square of ground `radius` metres from its centre, put
+// ahead of the camera.
+Vector3 ShadowCentre(Vector3 camPos, Vector3 camForward, float radius);
+
+// The sun's view of the ground `halfSize` metres round `centre`, looking along `sunDir` from far
+// enough up to see every roof, moved by whole texels of a `mapSize` picture so the shadows do not
+// crawl as the camera moves.
+glm::mat4 SunShadowViewProjection(Vector3 centre, Vector3 sunDir, float halfSize, int mapSize);
+
+// Nearest distance, squared, from a point to a box (0 inside): the order of drawing and the reach of
+// lamps are judged by it.
+float SqrDistanceToBox(Vector3 p, const Bounds& b);
+
+}  // namespace engine
