@@ -35,6 +35,7 @@
 #include "game/core/QuickStart.h"
 #include "game/core/RouteMap.h"
 #include "game/scenes/BuildList.h"
+#include "tests/support/GameWindow.h"
 #include "game/services/HouseAdView.h"
 #include "game/ui/MenuNew.h"
 #include "game/ui/busselection.h"
@@ -59,42 +60,9 @@ std::string Describe(const Rect& r) {
          std::to_string(static_cast<int>(r.width)) + " x " + std::to_string(static_cast<int>(r.height)) + ")";
 }
 
-class LayoutPicture : public ::testing::Test {
+class LayoutPicture : public testsupport::GameWindow {
  protected:
-  void SetUp() override {
-    Engine::Reset();
-    Input::Reset();
-    Log::SetEcho(false);
-    Screen::fullScreen = false;
-    ASSERT_TRUE(window.Open("layout", 1280, 800, true)) << "no display";
-    renderer = &Renderer::Install(&window);
-    store.OpenInMemory();
-    PlayerPrefs::Use(&store);
-    Engine::AddSystem(&Input::System());
-    PhysicsWorld::Install();
-    UiSystem::Install();
-    Tween::Install();
-    AudioSystem::Install(false);
-    SceneManager::deterministicLoads = true;
-    SceneManager::SetBuildList(game::BuildList());
-    const char* want = std::getenv("BUSGAME_SCREEN");
-    shape = want ? want : "";
-    PlayerPrefs::SetString("IsGotWelcomeGift", "true");
-  }
-  void TearDown() override {
-    AudioSystem::Shutdown();
-    Renderer::Uninstall();
-    Engine::Reset();
-    PlayerPrefs::Use(nullptr);
-    window.Close();
-    Log::SetEcho(true);
-  }
-  void Frames(int n) {
-    for (int i = 0; i < n; ++i) {
-      window.PollEvents(nullptr);
-      Engine::Frame(0.05f);
-    }
-  }
+  LayoutPicture() : GameWindow("layout") {}
   bool RunUntilScene(const std::string& name, int frames) {
     for (int i = 0; i < frames; ++i) {
       if (SceneManager::GetActiveScene().name() == name) return true;
@@ -199,10 +167,6 @@ class LayoutPicture : public ::testing::Test {
                                                   << Describe(target.rect) << " leaves the screen";
   }
 
-  Window window;
-  Renderer* renderer = nullptr;
-  PersistentStore store;
-  std::string shape;
   std::vector<uint8_t> pixels;
   int width = 0, height = 0;
 };

@@ -29,6 +29,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/UiSystem.h"
 #include "game/scenes/BuildList.h"
+#include "tests/support/GameWindow.h"
 #include "game/ui/BusShowcase.h"
 #include "game/ui/MenuNew.h"
 #include "game/ui/busselection.h"
@@ -43,42 +44,9 @@ struct Box {
   int area() const { return std::max(0, x1 - x0) * std::max(0, y1 - y0); }
 };
 
-class ShopPicture : public ::testing::Test {
+class ShopPicture : public testsupport::GameWindow {
  protected:
-  void SetUp() override {
-    Engine::Reset();
-    Input::Reset();
-    Log::SetEcho(false);
-    Screen::fullScreen = false;
-    ASSERT_TRUE(window.Open("bus shop", 1280, 800, true)) << "no display";
-    renderer = &Renderer::Install(&window);
-    store.OpenInMemory();
-    PlayerPrefs::Use(&store);
-    Engine::AddSystem(&Input::System());
-    PhysicsWorld::Install();
-    UiSystem::Install();
-    Tween::Install();
-    AudioSystem::Install(false);
-    SceneManager::deterministicLoads = true;
-    SceneManager::SetBuildList(game::BuildList());
-    const char* want = std::getenv("BUSGAME_SCREEN");
-    shape = want ? want : "";
-    PlayerPrefs::SetString("IsGotWelcomeGift", "true");
-  }
-  void TearDown() override {
-    AudioSystem::Shutdown();
-    Renderer::Uninstall();
-    Engine::Reset();
-    PlayerPrefs::Use(nullptr);
-    window.Close();
-    Log::SetEcho(true);
-  }
-  void Frames(int n) {
-    for (int i = 0; i < n; ++i) {
-      window.PollEvents(nullptr);
-      Engine::Frame(0.05f);
-    }
-  }
+  ShopPicture() : GameWindow("bus shop") {}
   std::string Shape() const { return std::to_string(Screen::width) + "x" + std::to_string(Screen::height); }
   void Read() {
     ASSERT_TRUE(renderer->ReadPixels(pixels, width, height));
@@ -107,10 +75,6 @@ class ShopPicture : public ::testing::Test {
   }
   static Box Clip(Box b, int w, int h) { return {std::max(0, b.x0), std::max(0, b.y0), std::min(w, b.x1), std::min(h, b.y1)}; }
 
-  Window window;
-  Renderer* renderer = nullptr;
-  PersistentStore store;
-  std::string shape;
   std::vector<uint8_t> pixels;
   int width = 0, height = 0;
 };
