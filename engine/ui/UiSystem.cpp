@@ -129,7 +129,7 @@ void UiSystem::BeginFrame() { ProcessPointer(); }
 void UiSystem::Render() {
   UiDrawList& list = UiDrawList::Current();
   list.Clear();
-  EmitRetained(list);
+  if (GUI::drawQuads) EmitRetained(list);
 }
 
 void UiSystem::BeginGUI() { GUI::BeginPass(); }
