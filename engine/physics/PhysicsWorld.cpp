@@ -1025,11 +1025,6 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
       const GameObject* g = c->gameObject();
       int layer = g ? g->layer : 0;
       if (layer < 0 || layer > 31 || !((q.layerMask >> layer) & 1)) return false;
-      // A box or sphere the exact test says the ray misses would be turned away by
-      // addSingleResult whatever Bullet's iterative cast found: it is not cast against at all.
-      float frac = 0.f;
-      btVector3 n;
-      if (ExactRay(static_cast<const ColliderData*>(t), t, from, to, frac, n) == Exact::Miss) return false;
     }
     return true;
   }
