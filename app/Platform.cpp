@@ -16,6 +16,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/Window.h"
 #include "engine/ui/Font.h"
+#include "engine/ui/GUI.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/UiSystem.h"
 #include "game/autopilot/Autopilot.h"
@@ -154,7 +155,10 @@ RunHooks PlatformHooks() {
     UiSystem::Install();
     Tween::Install();
     AudioSystem::Install(!headless);
-    if (headless) Renderer::Install(nullptr);
+    if (headless) {
+      Renderer::Install(nullptr);
+      GUI::drawQuads = false;  // nobody sees the interface: its controls run, its pictures are not made
+    }
   };
   h.afterBoot = [](const Options& o) {
     if (o.autopilot || o.reportOutcome) {

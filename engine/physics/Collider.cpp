@@ -20,10 +20,20 @@ void BoxCollider::ShapeKey(std::vector<float>& out) const {
   out.insert(out.end(), {0.f, size.x, size.y, size.z});
 }
 
+bool BoxCollider::ShapeKeyIs(const float* k, size_t n) const {
+  return n == 4 && k[0] == 0.f && k[1] == size.x && k[2] == size.y && k[3] == size.z;
+}
+
 void SphereCollider::ShapeKey(std::vector<float>& out) const { out.insert(out.end(), {1.f, radius}); }
+
+bool SphereCollider::ShapeKeyIs(const float* k, size_t n) const { return n == 2 && k[0] == 1.f && k[1] == radius; }
 
 void CapsuleCollider::ShapeKey(std::vector<float>& out) const {
   out.insert(out.end(), {2.f, radius, height, static_cast<float>(direction)});
+}
+
+bool CapsuleCollider::ShapeKeyIs(const float* k, size_t n) const {
+  return n == 4 && k[0] == 2.f && k[1] == radius && k[2] == height && k[3] == static_cast<float>(direction);
 }
 
 void MeshCollider::SetMesh(std::vector<Vector3> vertices, std::vector<int> indices) {
@@ -33,5 +43,7 @@ void MeshCollider::SetMesh(std::vector<Vector3> vertices, std::vector<int> indic
 }
 
 void MeshCollider::ShapeKey(std::vector<float>& out) const { out.insert(out.end(), {3.f, meshVersion_}); }
+
+bool MeshCollider::ShapeKeyIs(const float* k, size_t n) const { return n == 2 && k[0] == 3.f && k[1] == meshVersion_; }
 
 }  // namespace engine

@@ -42,6 +42,8 @@ class Collider : public Component {
   virtual Kind kind() const = 0;
   // Everything that, when changed, asks for a new shape.
   virtual void ShapeKey(std::vector<float>& out) const = 0;
+  // Whether ShapeKey would give exactly these n values, without building them (checked every step).
+  virtual bool ShapeKeyIs(const float* key, size_t n) const = 0;
 
   detail::PhysicsHandle<detail::ColliderData> physics_;
 
@@ -56,6 +58,7 @@ class BoxCollider final : public Collider {
   Vector3 size{1.f};
   Kind kind() const override { return Kind::Box; }
   void ShapeKey(std::vector<float>& out) const override;
+  bool ShapeKeyIs(const float* key, size_t n) const override;
 };
 
 class SphereCollider final : public Collider {
@@ -64,6 +67,7 @@ class SphereCollider final : public Collider {
   float radius = 0.5f;
   Kind kind() const override { return Kind::Sphere; }
   void ShapeKey(std::vector<float>& out) const override;
+  bool ShapeKeyIs(const float* key, size_t n) const override;
 };
 
 class CapsuleCollider final : public Collider {
@@ -74,6 +78,7 @@ class CapsuleCollider final : public Collider {
   int direction = 1;   // 0 = X, 1 = Y, 2 = Z
   Kind kind() const override { return Kind::Capsule; }
   void ShapeKey(std::vector<float>& out) const override;
+  bool ShapeKeyIs(const float* key, size_t n) const override;
 };
 
 // A static triangle mesh (roads, kerbs, terrain). On a non-kinematic body it stands in as the
@@ -86,6 +91,7 @@ class MeshCollider final : public Collider {
   const std::vector<int>& indices() const { return indices_; }
   Kind kind() const override { return Kind::Mesh; }
   void ShapeKey(std::vector<float>& out) const override;
+  bool ShapeKeyIs(const float* key, size_t n) const override;
 
  private:
   std::vector<Vector3> vertices_;

@@ -161,18 +161,15 @@ void KeyOf(const ColliderData& d, std::vector<float>& out, Vector3 s) {
 }
 void KeyOf(const ColliderData& d, std::vector<float>& out) { KeyOf(d, out, d.c->transform()->lossyScale()); }
 
-// Whether KeyOf(d, scratch, s) would still give d.key, without building the whole key again.
-bool SameKey(const ColliderData& d, Vector3 s, std::vector<float>& scratch) {
+// Whether KeyOf(d, out, s) would still give d.key, without building the key again.
+bool SameKey(const ColliderData& d, Vector3 s) {
   const std::vector<float>& k = d.key;
   if (k.size() < 7) return false;
   const Collider* c = d.c;
-  const float tail[7] = {s.x, s.y, s.z, c->center.x, c->center.y, c->center.z, c->isTrigger ? 1.f : 0.f};
   const size_t n = k.size() - 7;
-  for (size_t i = 0; i < 7; ++i)
-    if (k[n + i] != tail[i]) return false;
-  scratch.clear();
-  c->ShapeKey(scratch);
-  return scratch.size() == n && std::equal(scratch.begin(), scratch.end(), k.begin());
+  const float* tail = k.data() + n;
+  return tail[0] == s.x && tail[1] == s.y && tail[2] == s.z && tail[3] == c->center.x && tail[4] == c->center.y &&
+         tail[5] == c->center.z && tail[6] == (c->isTrigger ? 1.f : 0.f) && c->ShapeKeyIs(k.data(), n);
 }
 
 // Behaviours that hear about a collider: those on its object, and on its body's object if different.
@@ -725,13 +722,13 @@ void SyncBody(PhysicsWorld::Impl& w, BodyData* bd, std::vector<float>& key, unsi
   }
 }
 
-void SyncOwn(PhysicsWorld::Impl& w, ColliderData* d, std::vector<float>& key, unsigned long sweep) {
+void SyncOwn(PhysicsWorld::Impl& w, ColliderData* d, unsigned long sweep) {
   // Most standalone colliders are the town's, which never move: their scale is only worked out
   // again when their transform has changed.
   const unsigned long v = d->c->transform()->VersionInSweep(sweep);
   const bool movedSince = v != d->lastVersion;
   if (movedSince) d->scale = d->c->transform()->lossyScale();
-  if (!SameKey(*d, d->scale, key)) {
+  if (!SameKey(*d, d->scale)) {
     // A new shape (or a collider turned trigger): put it back in from scratch.
     DetachFromWorld(w, *d);
     AttachToWorld(w, *d);
@@ -754,7 +751,7 @@ void PhysicsWorld::Impl::FlushFresh() {
   for (BodyData* bd : std::vector<BodyData*>(freshBodies)) SyncBody(*this, bd, key, sweep);
   for (ColliderData* d : std::vector<ColliderData*>(fresh)) {
     if (d->own) {
-      SyncOwn(*this, d, key, sweep);
+      SyncOwn(*this, d, sweep);
     } else if (d->body) {
       SyncBody(*this, d->body, key, sweep);
     }
@@ -770,7 +767,7 @@ void PhysicsWorld::SyncTransforms() {
   // hang below it.
   const unsigned long sweep = Transform::BeginSweep();
   for (BodyData* bd : std::vector<BodyData*>(w.bodies)) SyncBody(w, bd, key, sweep);
-  for (ColliderData* d : std::vector<ColliderData*>(w.owns)) SyncOwn(w, d, key, sweep);
+  for (ColliderData* d : std::vector<ColliderData*>(w.owns)) SyncOwn(w, d, sweep);
   w.fresh.clear();
   w.freshBodies.clear();
 }

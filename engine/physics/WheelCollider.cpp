@@ -324,7 +324,11 @@ void ComputeSprungMasses(BodyData& bd) {
   auto& wheels = bd.wheels;
   size_t n = wheels.size();
   float m = bd.mass;
-  std::vector<float> x(n), z(n), out(n, m / static_cast<float>(n));
+  // Scratch kept between steps: this runs for every body with wheels every step.
+  static thread_local std::vector<float> x, z, out;
+  x.assign(n, 0.f);
+  z.assign(n, 0.f);
+  out.assign(n, m / static_cast<float>(n));
   Transform* bt = bd.rb->transform();
   Quaternion inv = glm::inverse(bt->rotation());
   Vector3 com = bt->position() + bt->rotation() * bd.com;

@@ -9,6 +9,7 @@ namespace engine {
 
 Color GUI::color = Color::white();
 glm::mat3 GUI::matrix{1.f};
+bool GUI::drawQuads = true;
 
 namespace {
 
@@ -38,7 +39,7 @@ glm::mat3 Translation(Vector2 t) {
 }
 
 void Emit(const Rect& r, std::shared_ptr<Texture> tex, Color c, Rect uv = {0, 0, 1, 1}) {
-  if (c.a <= 0.f) return;
+  if (c.a <= 0.f || !GUI::drawQuads) return;
   DrawQuad q = GuiQuad(r, GUI::matrix);
   q.texture = std::move(tex);
   q.color = c;
@@ -47,7 +48,7 @@ void Emit(const Rect& r, std::shared_ptr<Texture> tex, Color c, Rect uv = {0, 0,
 }
 
 void EmitText(const Rect& r, const std::string& text, const GUIStyle& style, Color tint) {
-  if (text.empty()) return;
+  if (text.empty() || !GUI::drawQuads) return;
   int wrap = style.wordWrap ? std::max(1, static_cast<int>(r.width)) : 0;
   auto tex = Font::Render(text, style.fontSize, style.bold, wrap, AlignmentOf(style.alignment));
   if (!tex) return;

@@ -37,6 +37,10 @@ class GUI {
   static Color color;
   // Top-left pixel space to top-left pixel space; identity at every pass.
   static glm::mat3 matrix;
+  // False where nothing shows the interface (headless, the renderer drops the list unread): the
+  // passes still run every control and hit test, only the quads and their text pictures are not
+  // made, for the immediate calls here and for the retained pages (UiSystem).
+  static bool drawQuads;
 
   static void DrawTexture(const Rect& r, const std::shared_ptr<Texture>& tex,
                           ScaleMode mode = ScaleMode::StretchToFill);

@@ -129,7 +129,7 @@ void UiSystem::BeginFrame() { ProcessPointer(); }
 void UiSystem::Render() {
   UiDrawList& list = UiDrawList::Current();
   list.Clear();
-  EmitRetained(list);
+  if (GUI::drawQuads) EmitRetained(list);
 }
 
 void UiSystem::BeginGUI() { GUI::BeginPass(); }
@@ -150,8 +150,9 @@ std::vector<UiSystem::Target> UiSystem::HitTargets() {
   return out;
 }
 
-UiSelectable* UiSystem::SelectableAt(Vector2 p) {
-  auto targets = HitTargets();
+UiSelectable* UiSystem::SelectableAt(Vector2 p) { return SelectableIn(HitTargets(), p); }
+
+UiSelectable* UiSystem::SelectableIn(const std::vector<Target>& targets, Vector2 p) {
   for (auto it = targets.rbegin(); it != targets.rend(); ++it) {
     if (!it->rect.Contains(p)) continue;
     // The top-most thing under the pointer takes the click; a label or icon inside a button hands
@@ -167,15 +168,18 @@ UiSelectable* UiSystem::SelectableAt(Vector2 p) {
 
 void UiSystem::ProcessPointer() {
   // Forget controls that went away (destroyed, deactivated) without touching their memory.
+  // One look at the page serves both the forgetting and the hit test: clearing the hover and
+  // press flags below changes nothing it sees.
+  const std::vector<Target> targets = HitTargets();
   std::vector<UiSelectable*> live;
-  for (auto& t : HitTargets())
+  for (auto& t : targets)
     if (auto* s = Enabled<UiSelectable>(t.object)) live.push_back(s);
   auto alive = [&](UiSelectable* s) { return s && std::find(live.begin(), live.end(), s) != live.end(); };
   if (!alive(pressed_)) pressed_ = nullptr;
   if (!alive(hovered_)) hovered_ = nullptr;
   for (UiSelectable* s : live) s->hovered_ = s->pressed_ = false;
 
-  UiSelectable* hit = SelectableAt(Input::mousePosition());
+  UiSelectable* hit = SelectableIn(targets, Input::mousePosition());
   hovered_ = hit;
   if (Input::GetMouseButtonDown(0)) pressed_ = hit && hit->interactable ? hit : nullptr;
   if (Input::GetMouseButtonUp(0)) {

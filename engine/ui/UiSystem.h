@@ -46,6 +46,7 @@ class UiSystem : public EngineSystem {
   std::vector<Target> HitTargets();
 
  private:
+  static UiSelectable* SelectableIn(const std::vector<Target>& targets, Vector2 screenPixels);
   UiSelectable* pressed_ = nullptr;
   UiSelectable* hovered_ = nullptr;
 };

@@ -206,4 +206,33 @@ TEST_F(GUITest, ImmediateQuadsComeAfterTheRetainedLayersInCallOrder) {
   EXPECT_EQ(q[2].texture, b);
 }
 
+TEST_F(GUITest, WithoutDrawingTheControlsStillRunAndNothingIsMade) {
+  // Headless play: the pass and its buttons work as ever, no quad or text picture is made.
+  GameObject* pic = GameObject::Create("pic");
+  auto* p = pic->AddComponent<ScreenPicture>();
+  p->texture = Texture::Solid(2, 2, 1, 2, 3);
+  p->pixelInset = {0, 0, 5, 5};
+  auto tex = Texture::Solid(4, 4, 255, 255, 255);
+  int clicks = 0, frames = 0;
+  hud->draw = [&] {
+    ++frames;
+    GUI::DrawTexture({0, 0, 10, 10}, tex);
+    GUI::Label({0, 20, 100, 20}, "Score 10");
+    GUI::Box({0, 50, 100, 20}, "Box");
+    if (GUI::Button({40, 100, 200, 80}, "Pause")) ++clicks;
+    if (GUI::Button({300, 100, 80, 80}, tex)) clicks += 10;
+  };
+  GUI::drawQuads = false;
+  Tap({140, 660});  // bottom-left pixels of the two buttons' middles
+  Tap({340, 660});
+  Frame();
+  const size_t madeWithout = UiDrawList::Current().quads().size();
+  GUI::drawQuads = true;
+  Frame();
+  EXPECT_EQ(madeWithout, 0u);
+  EXPECT_EQ(clicks, 11) << "both buttons take their click";
+  EXPECT_EQ(frames, 6);
+  EXPECT_EQ(UiDrawList::Current().quads().size(), 8u) << "picture, texture, label, box and button with their texts, picture button";
+}
+
 }  // namespace
