@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -12,6 +13,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
 #include "engine/platform/Input.h"
 #include "engine/render/Camera.h"
@@ -77,6 +79,23 @@ GLuint Program(const char* vs, const char* fs, bool withFog, const char* what, c
   glDeleteShader(v);
   glDeleteShader(f);
   return p;
+}
+
+// A depth picture the lit shader compares against, and the depth-only target that draws it.
+void SunDepthPicture(GLuint fbo, GLuint tex, int size) {
+  glBindTexture(GL_TEXTURE_2D, tex);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, tex, 0);
+  const GLenum none = GL_NONE;
+  glDrawBuffers(1, &none);
+  glReadBuffer(GL_NONE);
 }
 
 struct SkyLook {
@@ -145,6 +164,23 @@ struct Renderer::Impl {
   std::map<int, LitProgram> lit;
   LitProgram& LitFor(int lamps, bool shadowed, int fogMode, bool textured);
 
+  long litBuilt = 0;  // builds of the lit shader made so far
+
+  // Warm-up: pictures of one pixel with the frame's formats (colour and depth, and the sun's
+  // depth picture with its comparison), a mipmapped picture and a triangle over them.
+  struct WarmStep {
+    enum Kind { Lit, DepthPrepass, SunDepth, Flat } kind;
+    int lamps = 0;
+    bool shadowed = false, textured = false, seeThrough = false;
+  };
+  std::vector<WarmStep> warmSteps;
+  size_t warmNext = 0;
+  GLuint warmFbo = 0, warmColor = 0, warmDepth = 0, warmSunFbo = 0, warmSunTex = 0, warmTex = 0;
+  GLuint warmVao = 0, warmVbo = 0, warmIbo = 0;
+  void PlanWarmUp();
+  void RunWarmStep(const WarmStep& step, bool prepass);
+  void FreeWarmUp();
+
   bool ready = false;
   // The sun's depth picture of what stands around the camera.
   GLuint shadowFbo = 0, shadowTex = 0;
@@ -202,6 +238,7 @@ Renderer::Impl::LitProgram& Renderer::Impl::LitFor(int lamps, bool shadowed, int
   auto [it, fresh] = lit.try_emplace(key);
   LitProgram& lp = it->second;
   if (!fresh) return lp;
+  ++litBuilt;
   const int slots = kLampSlots[slot];
   const std::string defines = "#define POINT_LAMPS " + std::to_string(slots) + "\n#define SHADOWS " +
                               (shadowed ? "1" : "0") + "\n#define FOG_MODE " + std::to_string(std::clamp(fogMode, 0, 3)) +
@@ -284,6 +321,7 @@ void Renderer::Impl::FreeBatches() {
 void Renderer::Impl::Shutdown() {
   if (!ready) return;
   FreeBatches();
+  FreeWarmUp();
   for (auto& [k, m] : meshes) {
     glDeleteVertexArrays(1, &m.vao);
     glDeleteBuffers(1, &m.vbo);
@@ -326,19 +364,7 @@ bool Renderer::Impl::EnsureShadowMap(int size) {
   staticShadowBuild = -1;
   bool ok = true;
   for (auto [fbo, tex] : {std::pair{shadowFbo, shadowTex}, std::pair{staticShadowFbo, staticShadowTex}}) {
-    glBindTexture(GL_TEXTURE_2D, tex);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, tex, 0);
-    const GLenum none = GL_NONE;
-    glDrawBuffers(1, &none);
-    glReadBuffer(GL_NONE);
+    SunDepthPicture(fbo, tex, size);
     ok = ok && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
   }
   if (!ok) Log::Error("renderer: no shadow map of " + std::to_string(size) + " pixels; drawing without shadows");
@@ -451,6 +477,142 @@ void AppendVertices(std::vector<GpuVertex>& out, const Mesh& mesh, const glm::ma
   }
 }
 }  // namespace
+
+void Renderer::Impl::PlanWarmUp() {
+  // The depth-only and flat passes, then the lit builds a level's town asks for, the likeliest
+  // first (no lamp or two in reach, in and out of the sun's shadows, plain and textured), then
+  // the see-through pass. The town is drawn in linear fog.
+  using K = WarmStep;
+  warmSteps = {{K::DepthPrepass}, {K::SunDepth}, {K::Flat}};
+  for (int lamps : {0, 2, 1, 4, 8, kMaxPointLights})
+    for (bool shadowed : {true, false})
+      for (bool textured : {false, true}) warmSteps.push_back({K::Lit, lamps, shadowed, textured, false});
+  for (bool shadowed : {true, false})
+    for (bool textured : {false, true}) warmSteps.push_back({K::Lit, 0, shadowed, textured, true});
+  warmNext = 0;
+
+  glGenFramebuffers(1, &warmFbo);
+  glGenRenderbuffers(1, &warmColor);
+  glGenRenderbuffers(1, &warmDepth);
+  glBindRenderbuffer(GL_RENDERBUFFER, warmColor);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 1, 1);
+  glBindRenderbuffer(GL_RENDERBUFFER, warmDepth);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, 1, 1);
+  glBindFramebuffer(GL_FRAMEBUFFER, warmFbo);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, warmColor);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, warmDepth);
+  // The sun's picture is not a power of two a side (see Render); neither is its stand-in.
+  glGenTextures(1, &warmSunTex);
+  glGenFramebuffers(1, &warmSunFbo);
+  SunDepthPicture(warmSunFbo, warmSunTex, 3);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  // A town picture: a power of two a side, with its smaller levels.
+  std::vector<uint8_t> grey(4 * 4 * 4, 128);
+  glGenTextures(1, &warmTex);
+  glBindTexture(GL_TEXTURE_2D, warmTex);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, grey.data());
+  UploadMipmaps(4, 4, grey);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  // One triangle over the whole pixel, with every matrix the identity.
+  GpuVertex tri[3] = {};
+  const float corners[3][2] = {{-1.f, -1.f}, {3.f, -1.f}, {-1.f, 3.f}};
+  for (int i = 0; i < 3; ++i) {
+    tri[i].pos[0] = corners[i][0];
+    tri[i].pos[1] = corners[i][1];
+    tri[i].nrm[1] = 1.f;
+    std::fill(tri[i].col, tri[i].col + 4, uint8_t{255});
+  }
+  const uint32_t idx[3] = {0, 1, 2};
+  glGenVertexArrays(1, &warmVao);
+  glGenBuffers(1, &warmVbo);
+  glGenBuffers(1, &warmIbo);
+  SetupMeshVao(warmVao, warmVbo, warmIbo);
+  glBufferData(GL_ARRAY_BUFFER, sizeof tri, tri, GL_STATIC_DRAW);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof idx, idx, GL_STATIC_DRAW);
+  glBindVertexArray(0);
+}
+
+void Renderer::Impl::RunWarmStep(const WarmStep& step, bool prepass) {
+  const glm::mat4 one(1.f);
+  const glm::mat3 one3(1.f);
+  glBindFramebuffer(GL_FRAMEBUFFER, step.kind == WarmStep::SunDepth ? warmSunFbo : warmFbo);
+  glViewport(0, 0, step.kind == WarmStep::SunDepth ? 3 : 1, step.kind == WarmStep::SunDepth ? 3 : 1);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_DEPTH_TEST);
+  glDisable(GL_BLEND);
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glDepthMask(GL_TRUE);
+  glDepthFunc(GL_LESS);
+  // The states each pass of a frame draws with, as Render sets them.
+  switch (step.kind) {
+    case WarmStep::DepthPrepass:
+      glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+      [[fallthrough]];
+    case WarmStep::SunDepth:
+      if (step.kind == WarmStep::SunDepth) {
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(1.5f, 2.f);
+      }
+      glUseProgram(depthOnly);
+      glUniformMatrix4fv(depthViewProj, 1, GL_FALSE, &one[0][0]);
+      glUniformMatrix4fv(depthModel, 1, GL_FALSE, &one[0][0]);
+      break;
+    case WarmStep::Flat:
+      glUseProgram(flat);
+      glUniformMatrix4fv(flatViewProj, 1, GL_FALSE, &one[0][0]);
+      glUniformMatrix4fv(flatModel, 1, GL_FALSE, &one[0][0]);
+      glUniform4f(flatColor, 1.f, 1.f, 1.f, 1.f);
+      break;
+    case WarmStep::Lit: {
+      LitProgram& lp = LitFor(step.lamps, step.shadowed, 1, step.textured);
+      glUseProgram(lp.id);
+      // Whatever a frame then finds in these uniforms it sets again first.
+      lp.preparedFrame = -1;
+      lp.boundLamps = ~0u;
+      const LitUniforms& u = lp.u;
+      glUniformMatrix4fv(u.model, 1, GL_FALSE, &one[0][0]);
+      glUniformMatrix3fv(u.normalMat, 1, GL_FALSE, &one3[0][0]);
+      glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, &one[0][0]);
+      glUniform1i(u.tex, 0);
+      if (u.shadowMap >= 0) {
+        glUniform1i(u.shadowMap, 1);
+        glUniformMatrix4fv(u.shadowVP, 1, GL_FALSE, &one[0][0]);
+      }
+      glActiveTexture(GL_TEXTURE1);
+      glBindTexture(GL_TEXTURE_2D, step.shadowed ? warmSunTex : 0);
+      glBindSampler(1, 0);
+      glActiveTexture(GL_TEXTURE0);
+      glBindTexture(GL_TEXTURE_2D, step.textured ? warmTex : whiteTex);
+      glBindSampler(0, step.textured ? samplers[0] : samplers[4]);
+      if (step.seeThrough) {
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+      } else if (prepass) {
+        glDepthFunc(GL_LEQUAL);
+        glDepthMask(GL_FALSE);
+      }
+      break;
+    }
+  }
+  glBindVertexArray(warmVao);
+  glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr);
+}
+
+void Renderer::Impl::FreeWarmUp() {
+  for (GLuint f : {warmFbo, warmSunFbo})
+    if (f) glDeleteFramebuffers(1, &f);
+  for (GLuint r : {warmColor, warmDepth})
+    if (r) glDeleteRenderbuffers(1, &r);
+  for (GLuint t : {warmSunTex, warmTex})
+    if (t) glDeleteTextures(1, &t);
+  if (warmVao) glDeleteVertexArrays(1, &warmVao);
+  for (GLuint b : {warmVbo, warmIbo})
+    if (b) glDeleteBuffers(1, &b);
+  warmFbo = warmSunFbo = warmColor = warmDepth = warmSunTex = warmTex = warmVao = warmVbo = warmIbo = 0;
+}
 
 Renderer::Impl::GpuMesh& Renderer::Impl::Upload(const std::shared_ptr<Mesh>& m) {
   GpuMesh& g = meshes[m.get()];
@@ -691,15 +853,71 @@ void Renderer::Uninstall() {
 Renderer* Renderer::instance() { return Installed().get(); }
 
 Renderer::Renderer(Window* window) : impl_(std::make_unique<Impl>()), window_(window) {
-  if (window_ && window_->isOpen()) impl_->Init();
+  if (window_ && window_->isOpen()) {
+    impl_->Init();
+    sceneLoaded_ = SceneManager::AddSceneLoaded([this](Scene&, LoadSceneMode) { PrepareScene(); });
+  }
 }
 
 Renderer::~Renderer() {
+  if (sceneLoaded_ >= 0) SceneManager::RemoveSceneLoaded(sceneLoaded_);
   // GL objects can only be freed while their context lives; a closed window took them with it.
   if (window_ && window_->isOpen()) impl_->Shutdown();
 }
 
 bool Renderer::headless() const { return !impl_->ready || !window_ || !window_->isOpen(); }
+
+bool Renderer::WarmUp(double budgetMs) {
+  if (headless()) return true;
+  Impl& I = *impl_;
+  if (I.warmSteps.empty()) I.PlanWarmUp();
+  if (I.warmNext >= I.warmSteps.size()) return true;
+  const auto start = std::chrono::steady_clock::now();
+  while (I.warmNext < I.warmSteps.size() &&
+         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() < budgetMs)
+    I.RunWarmStep(I.warmSteps[I.warmNext++], depthPrepass);
+  // Back to what a frame starts from.
+  glDisable(GL_BLEND);
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  glEnable(GL_CULL_FACE);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glDepthMask(GL_TRUE);
+  glDepthFunc(GL_LESS);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glBindSampler(1, 0);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glBindSampler(0, 0);
+  glBindVertexArray(0);
+  glUseProgram(0);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (I.warmNext < I.warmSteps.size()) return false;
+  I.FreeWarmUp();
+  return true;
+}
+
+void Renderer::PrepareScene() {
+  if (headless()) return;
+  Impl& I = *impl_;
+  const uint64_t sig = I.StaticSignature();
+  if (!I.batchesValid || sig != I.staticSignature) {
+    I.BuildBatches(staticCellSize);
+    I.staticSignature = sig;
+  }
+  glActiveTexture(GL_TEXTURE0);
+  GLuint sampler = 0;
+  for (const Impl::Batch& b : I.batches) I.TextureFor(b.material->mainTexture, false, sampler);
+  for (MeshRenderer* r : MeshRenderer::All()) {
+    if (r->isStatic || !r->visible()) continue;
+    I.Upload(r->mesh);
+    I.TextureFor(r->materials[0]->mainTexture, false, sampler);
+  }
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glBindVertexArray(0);
+}
+
+long Renderer::litBuilds() const { return impl_->litBuilt; }
 
 void Renderer::InvalidateStaticBatches() { impl_->batchesValid = false; }
 
@@ -717,6 +935,7 @@ void Renderer::Render() {
   Impl& I = *impl_;
   stats_ = Stats{};
   ++I.frame;
+  const long litBefore = I.litBuilt;
   int W = std::max(Screen::width, 1), H = std::max(Screen::height, 1);
   I.EnsureTarget(W, H);
   glBindFramebuffer(GL_FRAMEBUFFER, I.fbo);
@@ -1168,6 +1387,7 @@ void Renderer::Render() {
   }
   glDepthMask(GL_TRUE);
   glBindVertexArray(0);
+  stats_.programsBuilt = static_cast<int>(I.litBuilt - litBefore);
 }
 
 void Renderer::EndGUI() {

@@ -32,6 +32,7 @@ class Renderer : public EngineSystem {
     int shadowCasters = 0;       // draw calls into the shadow map
     int lampDraws = 0;           // draw calls with lamps in reach
     int foggedDraws = 0;         // draw calls wholly past the end of the fog, drawn in its colour
+    int programsBuilt = 0;       // builds of the lit shader made in the frame
     bool staticShadowRedrawn = false;  // the static town's shadow picture was drawn again
     long triangles = 0;
   };
@@ -56,6 +57,17 @@ class Renderer : public EngineSystem {
   bool ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height);
   bool SaveScreenshot(const std::string& path);
 
+  // Work the first frame of a level would otherwise do, done ahead on frames with time to spare
+  // (the loading screen): the builds of the lit shader a town asks for, each drawn once into a
+  // picture of one pixel, since a software driver compiles a shader again at its first draw with
+  // the frame's formats and states. Does about `budgetMs` of it per call; true once all is done.
+  // Leaves the picture, the game and every setting as they were.
+  bool WarmUp(double budgetMs);
+  // Merges the static objects and puts the scene's pictures and meshes on the GPU now; done by
+  // itself when a scene has been built, so its first frame only draws.
+  void PrepareScene();
+  long litBuilds() const;  // builds of the lit shader made so far
+
   // Rebuild the merged static buffers on the next frame (done by itself when static objects
   // appear, vanish, move or change material).
   void InvalidateStaticBatches();
@@ -79,6 +91,7 @@ class Renderer : public EngineSystem {
   std::unique_ptr<Impl> impl_;
   Window* window_ = nullptr;
   Stats stats_;
+  int sceneLoaded_ = -1;
 };
 
 }  // namespace engine

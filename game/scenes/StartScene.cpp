@@ -1,6 +1,7 @@
 #include "game/scenes/StartScene.h"
 
 #include "engine/platform/Input.h"
+#include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
 #include "game/core/Loading.h"
 #include "game/scenes/ServicePanels.h"
@@ -23,6 +24,20 @@ namespace game {
 using namespace engine;
 
 namespace {
+
+// While the level loads on its worker, the loading screen's frames have time to spare: the
+// renderer spends some of each making ready the shaders the level's first frame would otherwise
+// wait for, a little at a time so the bar keeps moving.
+class RendererWarmUp : public Behaviour {
+  BUSGAME_COMPONENT(RendererWarmUp)
+ public:
+  void Update() override {
+    if (Renderer* r = Renderer::instance()) r->WarmUp(kBudgetMs);
+  }
+
+ private:
+  static constexpr double kBudgetMs = 15.0;
+};
 
 constexpr int kWelcomeGiftCoins = 500;
 constexpr int kMoreVideoCoins = 100;
@@ -129,6 +144,7 @@ void BuildLoadingScene(Scene&, const std::shared_ptr<void>&) {
   back->texture = Texture::Solid(4, 4, 19, 33, 69);
   back->pixelInset = {0, 0, static_cast<float>(Screen::width), static_cast<float>(Screen::height)};
   auto* loading = GameObject::Create("Loading")->AddComponent<Loading>();
+  loading->gameObject()->AddComponent<RendererWarmUp>();
   loading->title = ui::Picture("title", "loadingTitle", {0.166f, 0.55f, 1});
   loading->bar_1 = ui::Picture("bar_1", "loadingBarBg", {0.341f, 0.3f, 1});
   loading->bar_2 = ui::Picture("bar_2", "loadingBar", {0.341f, 0.3f, 2});

@@ -13,6 +13,7 @@
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/Texture.h"
 #include "engine/render/UiDrawList.h"
 #include "engine/render/Window.h"
 
@@ -61,6 +62,15 @@ class RenderDisplay : public ::testing::Test {
     ASSERT_TRUE(renderer->ReadPixels(pixels, w, h));
     ASSERT_EQ(w, Screen::width);
     ASSERT_EQ(h, Screen::height);
+  }
+  static Light* AddLamp(Vector3 at, float range, Color c) {
+    GameObject* g = GameObject::Create("Lamp");
+    g->transform()->set_position(at);
+    Light* l = g->AddComponent<Light>(LightType::Point);
+    l->color = c;
+    l->intensity = 2.f;
+    l->range = range;
+    return l;
   }
   // Pixel at x, y counted from the bottom-left, as the interface places things.
   Rgb At(int x, int y) const {
@@ -292,12 +302,7 @@ TEST_F(RenderDisplay, PointLightBrightensWhatItReaches) {
   boxMaterial->SetColor(Color::white());
   Frame();
   Rgb dark = At(160, 100);
-  GameObject* lamp = GameObject::Create("Indicator");
-  lamp->transform()->set_position({0.f, 0.f, 3.f});
-  Light* l = lamp->AddComponent<Light>(LightType::Point);
-  l->color = Color(1.f, 0.6f, 0.f);
-  l->intensity = 2.f;
-  l->range = 4.f;
+  AddLamp({0.f, 0.f, 3.f}, 4.f, Color(1.f, 0.6f, 0.f));
   Frame();
   Rgb lit = At(160, 100);
   EXPECT_EQ(renderer->stats().pointLights, 1);
@@ -311,15 +316,7 @@ TEST_F(RenderDisplay, LampsInReachLightTheSameHoweverManyShareTheDraw) {
   RenderSettings::ambientLight = Color(0.1f, 0.1f, 0.1f);
   RenderSettings::ActiveSun()->intensity = 0.f;
   boxMaterial->SetColor(Color::white());
-  auto addLamp = [](Vector3 at, float range, Color c) {
-    GameObject* g = GameObject::Create("Lamp");
-    g->transform()->set_position(at);
-    Light* l = g->AddComponent<Light>(LightType::Point);
-    l->color = c;
-    l->intensity = 2.f;
-    l->range = range;
-    return l;
-  };
+  auto addLamp = AddLamp;
   addLamp({0.f, 0.f, 3.f}, 4.f, Color(1.f, 0.6f, 0.f));
   Frame();
   const Rgb one = At(160, 100), corner = At(197, 137);
@@ -538,4 +535,46 @@ TEST_F(RenderDisplay, TheSunCastsShadowsThatCanBeTurnedOff) {
   EXPECT_EQ(renderer->stats().shadowCasters, 0);
   EXPECT_EQ(dark, 0) << "no shadow once shadows are off";
   renderer->shadows = true;
+}
+
+TEST_F(RenderDisplay, AWarmedUpRendererDrawsTheSamePictureWithTheShadersItMadeAhead) {
+  // What a level's first frame needs: linear fog, sun shadows, a lamp in reach, a textured
+  // static ground and a plain box. No sky, so two frames apart in time draw the same.
+  RenderSettings::fog = true;
+  RenderSettings::fogMode = FogMode::Linear;
+  RenderSettings::fogStartDistance = 5.f;
+  RenderSettings::fogEndDistance = 60.f;
+  camera->clearFlags = CameraClearFlags::SolidColor;
+  camera->transform()->set_position({0.f, 2.f, -2.f});
+  camera->transform()->set_rotation(Quat::LookRotation({0.f, -0.3f, 1.f}));
+  auto groundMaterial = Material::Create(Color::white(), Texture::Solid(8, 8, 90, 160, 70));
+  GameObject* ground = GameObject::Create("Ground");
+  ground->transform()->set_position({0.f, -1.1f, 8.f});
+  ground->AddComponent<MeshRenderer>(Mesh::Box({30.f, 0.2f, 30.f}), groundMaterial)->isStatic = true;
+  AddLamp({0.f, 0.f, 3.f}, 4.f, Color(1.f, 0.6f, 0.f));
+
+  Frame();
+  const std::vector<uint8_t> cold = pixels;
+  EXPECT_GT(renderer->stats().programsBuilt, 0) << "a fresh renderer makes its lit shaders as the frame asks";
+  EXPECT_GT(renderer->stats().lampDraws, 0);
+  EXPECT_GT(renderer->stats().shadowCasters, 0);
+
+  // A new renderer, warmed up first; the picture is handed over again, as a new level's would be.
+  Renderer::Uninstall();
+  renderer = &Renderer::Install(&window);
+  groundMaterial->mainTexture = Texture::Solid(8, 8, 90, 160, 70);
+  int calls = 0;
+  while (!renderer->WarmUp(5.0)) ASSERT_LT(++calls, 1000) << "the warm-up never ends";
+  const long madeAhead = renderer->litBuilds();
+  EXPECT_GT(madeAhead, 2) << "the warm-up makes builds of its own";
+  EXPECT_TRUE(renderer->WarmUp(5.0)) << "once done it stays done";
+  EXPECT_EQ(renderer->litBuilds(), madeAhead);
+
+  Frame();
+  EXPECT_EQ(renderer->stats().programsBuilt, 0) << "the frame uses the builds made ahead";
+  EXPECT_EQ(renderer->litBuilds(), madeAhead);
+  ASSERT_EQ(pixels.size(), cold.size());
+  size_t differing = 0;
+  for (size_t i = 0; i < pixels.size(); ++i) differing += pixels[i] != cold[i];
+  EXPECT_EQ(differing, 0u) << "the warm-up changed the picture";
 }
