@@ -553,6 +553,32 @@ void PlainParkedCar(const ParkedCar& c, Geo& g) {
 
 // Every part of a car model into the town's chunks at `xf`: the body in the car's paint, the head
 // and tail lamps in the lamp materials (they light up after dark), the rest as modelled.
+// An eight-sided drum, axis Y, radius 0.5 and height 2 (the engine's cylinder), for parked wheels.
+const std::shared_ptr<Mesh>& LowWheel() {
+  static const std::shared_ptr<Mesh> drum = Mesh::Cylinder(0.5f, 2.f, 8);
+  return drum;
+}
+
+// Places LowWheel() over a wheel mesh: centred on its box, the axis along the box's thinnest side.
+glm::mat4 DrumFor(const Mesh& wheel) {
+  Vector3 lo(1e9f), hi(-1e9f);
+  for (const Vector3& v : wheel.vertices) {
+    lo = glm::min(lo, v);
+    hi = glm::max(hi, v);
+  }
+  if (wheel.vertices.empty()) return glm::mat4(1.f);
+  const Vector3 size = hi - lo, centre = (lo + hi) * 0.5f;
+  int axis = 0;
+  for (int k = 1; k < 3; ++k)
+    if (size[k] < size[axis]) axis = k;
+  const float across = std::max(size[(axis + 1) % 3], size[(axis + 2) % 3]);
+  // The drum's Y turned onto the axle, then sized: across on its round sides, half the width along Y.
+  glm::mat4 turn(1.f);
+  if (axis == 0) turn = glm::rotate(glm::mat4(1.f), -Mathf::PI * 0.5f, Vector3(0, 0, 1));
+  if (axis == 2) turn = glm::rotate(glm::mat4(1.f), Mathf::PI * 0.5f, Vector3(1, 0, 0));
+  return glm::translate(glm::mat4(1.f), centre) * turn * glm::scale(glm::mat4(1.f), Vector3(across, size[axis] * 0.5f, across));
+}
+
 void ModelParkedCar(const Model& model, const glm::mat4& xf, Color paint, Sink& s, Vector3 where) {
   std::vector<std::pair<int, glm::mat4>> todo;
   for (int r : model.roots) todo.push_back({r, xf});
@@ -570,6 +596,12 @@ void ModelParkedCar(const Model& model, const glm::mat4& xf, Color paint, Sink& 
     int mat = kMatPlain;
     if (n.name == "Body") base = Color(base.r * paint.r, base.g * paint.g, base.b * paint.b);
     if (n.name.rfind("HeadLamp", 0) == 0 || n.name.rfind("RearLamp", 0) == 0) mat = kMatCarLamp;
+    // A parked car's wheels are half hidden under its body and never turn: an eight-sided drum of
+    // the wheel's size stands in for the modelled tyre, rim and hub (a ninth of the triangles).
+    if (n.name.rfind("WheelModel", 0) == 0) {
+      s.At(mat, where).AddTinted(*LowWheel(), at * DrumFor(*n.mesh), base);
+      continue;
+    }
     s.At(mat, where).AddTinted(*n.mesh, at, base);
   }
 }
