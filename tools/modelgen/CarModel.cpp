@@ -16,7 +16,6 @@ namespace Vec = engine::Vec;
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
 const Color kGlass{0.13f, 0.18f, 0.24f};
 const Color kTrim{0.1f, 0.1f, 0.11f};
 const Color kChrome{0.78f, 0.79f, 0.81f};

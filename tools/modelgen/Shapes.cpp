@@ -6,8 +6,6 @@
 namespace modelgen {
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
-
 float Cross2(Vector2 o, Vector2 a, Vector2 b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
 
 bool InTriangle(Vector2 p, Vector2 a, Vector2 b, Vector2 c) {

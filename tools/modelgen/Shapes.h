@@ -17,6 +17,9 @@ using engine::Mesh;
 using engine::Vector2;
 using engine::Vector3;
 
+// Pi, for the generators' angles.
+inline constexpr float kPi = 3.14159265358979f;
+
 // An outline in the plane across `axis` (0 = X, 2 = Z), counter-clockwise, convex or not but
 // simple, pushed out from `from` to `to` along that axis, with flat caps. Outline points are
 // (a, b) = (z, y) for an X prism and (x, y) for a Z prism.

@@ -14,7 +14,6 @@ namespace Vec = engine::Vec;
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
 const Color kHousing{0.09f, 0.1f, 0.11f};
 const Color kDarkLens{0.13f, 0.12f, 0.12f};
 const Color kWhite{0.92f, 0.92f, 0.9f};
