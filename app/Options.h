@@ -25,6 +25,7 @@ struct Options {
   bool autopilot = false;
   bool olderMenu = false;  // choose the older menu interface (kept in the save)
   bool gles = false;        // ask for an OpenGL ES 3.0 context, as phones have
+  int windowWidth = 1280, windowHeight = 800;  // --window WxH: the window's size in pixels
   bool frameTimes = false;  // print what the frames cost at exit
   bool help = false;
   std::optional<std::string> record;  // --record FILE: write this run's input as a replayable script

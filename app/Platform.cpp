@@ -142,7 +142,7 @@ RunHooks PlatformHooks() {
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     if ((!x11 || !*x11) && (!wayland || !*wayland) && (!driver || !*driver)) return false;
-    if (!TheWindow().Open("School Bus Driver", 1280, 800, true, o.gles ? Window::Api::GLES : Window::Api::DesktopGL))
+    if (!TheWindow().Open("School Bus Driver", o.windowWidth, o.windowHeight, true, o.gles ? Window::Api::GLES : Window::Api::DesktopGL))
       return false;
     SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
     Renderer::Install(&TheWindow());

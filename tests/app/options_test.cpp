@@ -48,6 +48,23 @@ TEST(Options, GoodNumbersAtTheEdgesOfTheirRanges) {
   ASSERT_TRUE(Parse({"--level", "1", "--seconds", "1e6", "--dt", "0.05"}, error)) << error;
 }
 
+TEST(Options, WindowSizeIsTwoSidesInRange) {
+  std::string error;
+  auto o = Parse({}, error);
+  ASSERT_TRUE(o) << error;
+  EXPECT_EQ(o->windowWidth, 1280);
+  EXPECT_EQ(o->windowHeight, 800);
+  o = Parse({"--window", "2400x1080"}, error);
+  ASSERT_TRUE(o) << error;
+  EXPECT_EQ(o->windowWidth, 2400);
+  EXPECT_EQ(o->windowHeight, 1080);
+  for (const char* bad : {"", "1920", "1920x", "x1080", "1920x1080x", "1920X1080", "63x800", "1280x8193", "-1x800",
+                          "1280x 800", "1e3x800", "99999999999x800"}) {
+    EXPECT_FALSE(Parse({"--window", bad}, error)) << bad;
+    EXPECT_EQ(error.rfind("--window:", 0), 0u) << error;
+  }
+}
+
 TEST(Options, EmptyTextsAreNotFolders) {
   for (const char* flag : {"--save-dir", "--script", "--dump-store", "--scene"}) {
     std::string error;
