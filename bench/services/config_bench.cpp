@@ -64,7 +64,7 @@ BENCHMARK_CAPTURE(BM_FetchBundled, menu_picture, "/pictures/menuad.png", WebRequ
 
 void BM_DecodeMenuPicture(benchmark::State& state) {
   std::string bytes = Read(kRoot + "/pictures/menuad.png");
-  for (auto _ : state) benchmark::DoNotOptimize(engine::Texture::Decode(bytes, "menuAd", 2048));
+  for (auto _ : state) benchmark::DoNotOptimize(engine::Texture::Decode(bytes, "menuAd", 2048)->pixels().data());
   state.counters["bytes"] = static_cast<double>(bytes.size());
 }
 BENCHMARK(BM_DecodeMenuPicture)->Unit(benchmark::kMicrosecond);

@@ -1,6 +1,7 @@
 #include "engine/platform/WebRequest.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cctype>
@@ -46,9 +47,48 @@ std::string SchemeOf(const std::string& url) {
   return s;
 }
 
-void InitCurl() {
+// libcurl, opened on the first request to a web address. The game's own file host, offline runs and
+// headless levels never fetch from the web, and linking the library at start would load its
+// two dozen dependencies (TLS, name lookup, compression, directory services) into every run.
+struct Curl {
+  CURLcode (*global_init)(long) = nullptr;
+  CURL* (*easy_init)() = nullptr;
+  CURLcode (*easy_setopt)(CURL*, CURLoption, ...) = nullptr;
+  CURLcode (*easy_perform)(CURL*) = nullptr;
+  CURLcode (*easy_getinfo)(CURL*, CURLINFO, ...) = nullptr;
+  void (*easy_cleanup)(CURL*) = nullptr;
+  const char* (*easy_strerror)(CURLcode) = nullptr;
+  std::string error;  // why the library could not be used; "" when it can
+};
+
+template <class F>
+bool Bind(void* lib, const char* name, F& out) {
+  out = reinterpret_cast<F>(dlsym(lib, name));
+  return out != nullptr;
+}
+
+const Curl& TheCurl() {
+  static Curl c;
   static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  std::call_once(once, [] {
+    // The library of the version the game was built against (its ABI has kept this name since 2006).
+    void* lib = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) {
+      const char* why = dlerror();
+      c.error = std::string("the web library cannot be loaded (") + (why ? why : "libcurl.so.4") + ")";
+      return;
+    }
+    if (!Bind(lib, "curl_global_init", c.global_init) || !Bind(lib, "curl_easy_init", c.easy_init) ||
+        !Bind(lib, "curl_easy_setopt", c.easy_setopt) || !Bind(lib, "curl_easy_perform", c.easy_perform) ||
+        !Bind(lib, "curl_easy_getinfo", c.easy_getinfo) || !Bind(lib, "curl_easy_cleanup", c.easy_cleanup) ||
+        !Bind(lib, "curl_easy_strerror", c.easy_strerror)) {
+      c.error = "the web library lacks a function the game uses";
+      return;
+    }
+    // The library stays loaded to the end of the run: transfers of other threads may still use it.
+    if (c.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) c.error = "the web library did not start";
+  });
+  return c;
 }
 
 struct Transfer {
@@ -165,38 +205,39 @@ void WebRequest::Run() {
   std::string scheme = SchemeOf(url_);
   if (scheme == "file") return RunFile();
   if (scheme != "http" && scheme != "https") return Finish("address not allowed: \"" + url_ + "\"");
-  InitCurl();
-  CURL* c = curl_easy_init();
+  const Curl& curl = TheCurl();
+  if (!curl.error.empty()) return Finish(curl.error);
+  CURL* c = curl.easy_init();
   if (!c) return Finish("no transfer handle");
   Transfer t{this, &body_, limits_.maxBytes, false, &abort_};
   char errbuf[CURL_ERROR_SIZE] = {0};
-  curl_easy_setopt(c, CURLOPT_URL, url_.c_str());
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(c, CURLOPT_MAXREDIRS, static_cast<long>(limits_.maxRedirects));
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, limits_.connectTimeoutMs);
-  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, limits_.totalTimeoutMs);
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L);
-  curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits_.maxBytes));
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, OnData);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
-  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, OnProgress);
-  curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
-  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
-  curl_easy_setopt(c, CURLOPT_USERAGENT, "busgame");
-  CURLcode rc = curl_easy_perform(c);
-  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status_);
-  curl_easy_cleanup(c);
+  curl.easy_setopt(c, CURLOPT_URL, url_.c_str());
+  curl.easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl.easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl.easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+  curl.easy_setopt(c, CURLOPT_MAXREDIRS, static_cast<long>(limits_.maxRedirects));
+  curl.easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl.easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl.easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, limits_.connectTimeoutMs);
+  curl.easy_setopt(c, CURLOPT_TIMEOUT_MS, limits_.totalTimeoutMs);
+  curl.easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  curl.easy_setopt(c, CURLOPT_FAILONERROR, 1L);
+  curl.easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits_.maxBytes));
+  curl.easy_setopt(c, CURLOPT_WRITEFUNCTION, OnData);
+  curl.easy_setopt(c, CURLOPT_WRITEDATA, &t);
+  curl.easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+  curl.easy_setopt(c, CURLOPT_XFERINFOFUNCTION, OnProgress);
+  curl.easy_setopt(c, CURLOPT_XFERINFODATA, &t);
+  curl.easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
+  curl.easy_setopt(c, CURLOPT_USERAGENT, "busgame");
+  CURLcode rc = curl.easy_perform(c);
+  curl.easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status_);
+  curl.easy_cleanup(c);
   if (rc == CURLE_OK) return Finish("");
   if (t.tooBig || rc == CURLE_FILESIZE_EXCEEDED)
     return Finish("too large (over " + std::to_string(limits_.maxBytes) + " bytes)");
   if (abort_.load()) return Finish("aborted");
-  std::string why = errbuf[0] ? errbuf : curl_easy_strerror(rc);
+  std::string why = errbuf[0] ? errbuf : curl.easy_strerror(rc);
   Finish(why);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Web requests for text documents and pictures. Each request runs on its own worker thread with
-// libcurl; the main thread only polls `isDone()` (or a routine waits with `WaitForRequest`).
+// libcurl (opened on the first request to a web address); the main thread only polls `isDone()`
+// (or a routine waits with `WaitForRequest`).
 //
 //   auto req = WebRequest::Get(url, WebRequest::Kind::Text);
 //   co_await WaitForRequest(req);

@@ -47,6 +47,48 @@ std::shared_ptr<Texture> Texture::LoadFile(const std::string& path) {
   return std::make_shared<Texture>(w, h, std::move(px), path);
 }
 
+namespace {
+
+// A PNG's chunks are whole: each lies within the data, the critical ones (IHDR first, PLTE, IDAT,
+// IEND last) carry the right checksum, and there is picture data. What a damaged or cut-off
+// download looks like is caught here, before anything is decoded.
+bool PngChunksWhole(const std::string& bytes) {
+  static const uint32_t* table = [] {
+    static uint32_t t[256];
+    for (uint32_t n = 0; n < 256; ++n) {
+      uint32_t c = n;
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xedb88320u ^ (c >> 1) : c >> 1;
+      t[n] = c;
+    }
+    return t;
+  }();
+  auto u32 = [&](size_t at) {
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data()) + at;
+    return (uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) | (uint32_t{b[2]} << 8) | uint32_t{b[3]};
+  };
+  size_t at = 8;  // after the signature
+  bool first = true, data = false;
+  while (at + 12 <= bytes.size()) {
+    const uint32_t length = u32(at);
+    if (length > bytes.size() - at - 12) return false;
+    const std::string type = bytes.substr(at + 4, 4);
+    if (first != (type == "IHDR")) return false;
+    first = false;
+    if (type[0] >= 'A' && type[0] <= 'Z') {  // critical: its checksum must hold
+      uint32_t c = 0xffffffffu;
+      for (size_t i = at + 4; i < at + 8 + length; ++i)
+        c = table[(c ^ static_cast<unsigned char>(bytes[i])) & 0xffu] ^ (c >> 8);
+      if ((c ^ 0xffffffffu) != u32(at + 8 + length)) return false;
+    }
+    if (type == "IDAT") data = true;
+    if (type == "IEND") return data;
+    at += 12 + length;
+  }
+  return false;  // cut off before its end
+}
+
+}  // namespace
+
 std::shared_ptr<Texture> Texture::Decode(const std::string& bytes, const std::string& name, int maxSide,
                                          std::string* error) {
   auto fail = [&](const std::string& why) {
@@ -62,12 +104,32 @@ std::shared_ptr<Texture> Texture::Decode(const std::string& bytes, const std::st
   if (!stbi_info_from_memory(data, len, &w, &h, &n)) return fail("not a PNG or JPEG picture");
   if (w <= 0 || h <= 0 || w > maxSide || h > maxSide)
     return fail("picture size " + std::to_string(w) + "x" + std::to_string(h) + " over the limit");
-  unsigned char* px = stbi_load_from_memory(data, len, &w, &h, &n, 4);
-  if (!px) return fail(std::string("cannot decode the picture (") + (stbi_failure_reason() ? stbi_failure_reason() : "?") + ")");
-  std::vector<uint8_t> rgba(px, px + static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
-  stbi_image_free(px);
+  static const std::string kPngSignature("\x89PNG\r\n\x1a\n", 8);
+  if (bytes.compare(0, 8, kPngSignature) == 0 && !PngChunksWhole(bytes))
+    return fail("cannot decode the picture (damaged or cut off)");
   if (error) error->clear();
-  return std::make_shared<Texture>(w, h, std::move(rgba), name);
+  // The pixels are decoded when something first asks for them (a headless run never does), and
+  // again from the kept file bytes after the renderer has let them go.
+  auto encoded = std::make_shared<const std::string>(bytes);
+  return Deferred(
+      w, h,
+      [encoded, w, h, name] {
+        int dw = 0, dh = 0, dn = 0;
+        unsigned char* px = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(encoded->data()),
+                                                  static_cast<int>(encoded->size()), &dw, &dh, &dn, 4);
+        std::vector<uint8_t> rgba;
+        if (px && dw == w && dh == h) {
+          rgba.assign(px, px + static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+        } else {
+          // Damaged past what the checks above can see: a see-through picture of its size.
+          Log::Error("texture: cannot decode " + name + " (" +
+                     (stbi_failure_reason() ? stbi_failure_reason() : "?") + ")");
+          rgba.assign(static_cast<size_t>(w) * static_cast<size_t>(h) * 4, 0);
+        }
+        if (px) stbi_image_free(px);
+        return rgba;
+      },
+      name);
 }
 
 std::shared_ptr<Texture> Texture::Art(const std::string& name) {

@@ -19,7 +19,9 @@ class Texture {
   // PNG (or any stb_image format) from a file; null and one logged line when it cannot be read.
   static std::shared_ptr<Texture> LoadFile(const std::string& path);
   // A PNG or JPEG from memory (a downloaded picture). Its header is read first and a picture wider
-  // or taller than `maxSide` is refused before decoding. Null, with the reason in `error`, on failure.
+  // or taller than `maxSide` is refused; so is a PNG whose chunks are cut off or fail their
+  // checksums. Null, with the reason in `error`, on failure. The pixels are decoded on first use;
+  // data damaged past those checks then gives a see-through picture and a logged line.
   static std::shared_ptr<Texture> Decode(const std::string& bytes, const std::string& name, int maxSide,
                                          std::string* error = nullptr);
   // A picture of a known size whose pixels `make` paints on first use (procedural pictures, which a

@@ -80,7 +80,9 @@ std::shared_ptr<PreloadedLevels> PreloadLevelWorld(const std::string& dataDir,
   out->freeRideError = set.freeRideError;
   out->freeRideRead = set.freeRideRead;
   if (!set.freeRideError.empty()) Log::Error("Levels: the free ride: " + set.freeRideError);
-  BuildTownGeometry(*out, [&](float f) { report(0.4f + 0.45f * f); }, dataDir);
+  // A headless run draws nothing: its town is the colliders alone.
+  const bool drawn = !Renderer::instance() || !Renderer::instance()->headless();
+  BuildTownGeometry(*out, [&](float f) { report(0.4f + 0.45f * f); }, dataDir, drawn);
   const TextureSets& sets = out->town.textures;
   for (size_t i = 0; i < 3; ++i) {
     out->normalTextures[i] = MakeTownTexture(sets.normal[i], 256);

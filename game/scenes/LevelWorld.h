@@ -77,16 +77,18 @@ struct PreloadedLevels {
 WorldPick ChosenWorld();
 
 // Reads assets/town/town.json and the picked worlds of assets/levels/ under `dataDir` and makes the
-// geometry. `progress` gets 0..1 as the work goes. With a window, the town's pictures are painted
+// geometry (the drawn pieces only when something may draw them: not under a headless renderer).
+// `progress` gets 0..1 as the work goes. With a window, the town's pictures are painted
 // here: those of the road texture set `roadSet` ("Road" 0, 1 or 2) only, or every set for -1; a
 // set painted here is no different from one painted on first use, only ready sooner.
 std::shared_ptr<PreloadedLevels> PreloadLevelWorld(const std::string& dataDir,
                                                    const std::function<void(float)>& progress,
                                                    const WorldPick& pick = {}, int roadSet = -1);
 // The town's static geometry, chunked; used by PreloadLevelWorld. The parked cars take the town
-// car models under `dataDir`/models (plain shapes where one cannot be read).
+// car models under `dataDir`/models (plain shapes where one cannot be read). Without `looks`
+// (a run that draws nothing) only the colliders are made: no pieces, no car models read.
 void BuildTownGeometry(PreloadedLevels& out, const std::function<void(float)>& progress,
-                       const std::string& dataDir = "");
+                       const std::string& dataDir = "", bool looks = true);
 
 // Traffic signals and railway crossings (game/scenes/LevelSignals.cpp). The lamps glow in their own
 // unlit materials; housings, posts, barriers and trains take the town's vertex-colour material.

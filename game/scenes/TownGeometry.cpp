@@ -27,8 +27,10 @@ struct Geo {
   std::vector<Vector2> uv;
   std::vector<Color> c;
   std::vector<uint32_t> t;
+  bool kept = true;  // false: what is added is let go at once (nothing will draw it)
 
   uint32_t Vert(Vector3 p, Vector3 nn, Vector2 u, Color col) {
+    if (!kept) return 0;
     v.push_back(p);
     n.push_back(nn);
     uv.push_back(u);
@@ -36,6 +38,7 @@ struct Geo {
     return static_cast<uint32_t>(v.size() - 1);
   }
   void Tri(uint32_t a, uint32_t b, uint32_t d) {
+    if (!kept) return;
     Vector3 face = glm::cross(v[b] - v[a], v[d] - v[a]);
     if (glm::dot(face, n[a] + n[b] + n[d]) < 0.f) std::swap(b, d);
     t.insert(t.end(), {a, b, d});
@@ -48,6 +51,7 @@ struct Geo {
     Tri(i0, i2, i3);
   }
   void Add(const Mesh& m, const glm::mat4& xf, Color col) {
+    if (!kept) return;
     glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(xf)));
     uint32_t base = static_cast<uint32_t>(v.size());
     for (size_t i = 0; i < m.vertices.size(); ++i) {
@@ -84,9 +88,14 @@ unsigned HashStr(const std::string& s) {
   return h;
 }
 
+// The town's pieces by material and chunk, and the kerbs' collision meshes by chunk. A sink for a
+// run that draws nothing keeps the collision meshes only.
 class Sink {
  public:
+  explicit Sink(bool looks) : looks_(looks) { discard_.kept = false; }
+  bool looks() const { return looks_; }
   Geo& At(int mat, Vector3 where) {
+    if (!looks_) return discard_;
     int cx = static_cast<int>(std::floor(where.x / kChunk)), cz = static_cast<int>(std::floor(where.z / kChunk));
     return chunks_[{mat, cx, cz}];
   }
@@ -115,6 +124,8 @@ class Sink {
  private:
   std::map<std::tuple<int, int, int>, Geo> chunks_;
   std::map<std::pair<int, int>, TownCollisionMesh> collision_;
+  bool looks_;
+  Geo discard_;
 };
 
 // A horizontal rectangle given by its four corners, UVs in world metres / tile.
@@ -609,11 +620,13 @@ void ModelParkedCar(const Model& model, const glm::mat4& xf, Color paint, Sink& 
 void ParkedCars(const Town& town, const std::string& dataDir, Sink& s, PreloadedLevels& out) {
   const auto& kinds = CarKinds();
   std::vector<std::shared_ptr<const Model>> models;
-  for (const CarKind& k : kinds)
-    models.push_back(Model::Shared((dataDir.empty() ? Assets::DataDir() : dataDir) + "/models/" + TrafficCarModelFile(k)));
+  if (s.looks())
+    for (const CarKind& k : kinds)
+      models.push_back(Model::Shared((dataDir.empty() ? Assets::DataDir() : dataDir) + "/models/" + TrafficCarModelFile(k)));
   for (const ParkedCar& c : town.parkedCars) {
     Vector3 sz = c.size;
     out.solids.push_back({"ParkedCar", c.position + Vector3(0, sz.y * 0.5f, 0), sz, c.yaw});
+    if (!s.looks()) continue;
     // The kind from the car's place in the town, so neighbours differ and every run looks the same.
     const size_t which = HashStr(c.colour + std::to_string(static_cast<int>(c.position.x)) + "," +
                                  std::to_string(static_cast<int>(c.position.z))) % kinds.size();
@@ -688,11 +701,12 @@ void Railway(const Town& town, Sink& s) {
 
 }  // namespace
 
-void BuildTownGeometry(PreloadedLevels& out, const std::function<void(float)>& progress, const std::string& dataDir) {
+void BuildTownGeometry(PreloadedLevels& out, const std::function<void(float)>& progress, const std::string& dataDir,
+                       bool looks) {
   const Town& town = out.town;
   out.groundMin = {town.extentMin.x - 120.f, 0.f, std::min(town.extentMin.y - 120.f, -440.f)};
   out.groundMax = {town.extentMax.x + 120.f, 0.f, std::max(town.extentMax.y + 120.f, 440.f)};
-  Sink s;
+  Sink s(looks);
   auto step = [&](float f) {
     if (progress) progress(f);
   };

@@ -36,17 +36,19 @@ bool SegmentHitsFootprint(glm::vec3 a, glm::vec3 b, glm::vec3 centre, glm::vec3 
   return false;
 }
 
+// Distance from a point to the segment a-b on the ground.
+float DistanceToSegment(glm::vec3 a, glm::vec3 b, glm::vec3 p) {
+  glm::vec2 ab{b.x - a.x, b.z - a.z}, ap{p.x - a.x, p.z - a.z};
+  float len2 = ab.x * ab.x + ab.y * ab.y;
+  float t = len2 > 0 ? std::clamp((ap.x * ab.x + ap.y * ab.y) / len2, 0.f, 1.f) : 0.f;
+  return Hypot(a.x + ab.x * t - p.x, a.z + ab.y * t - p.z);
+}
+
 // Distance from a point to a polyline on the ground.
 float DistanceToPolyline(const std::vector<glm::vec3>& pts, glm::vec3 p, size_t first = 0, size_t last = ~size_t(0)) {
   float best = 1e9f;
   last = std::min(last, pts.size() ? pts.size() - 1 : 0);
-  for (size_t i = first; i < last; ++i) {
-    glm::vec3 a = pts[i], b = pts[i + 1];
-    glm::vec2 ab{b.x - a.x, b.z - a.z}, ap{p.x - a.x, p.z - a.z};
-    float len2 = ab.x * ab.x + ab.y * ab.y;
-    float t = len2 > 0 ? std::clamp((ap.x * ab.x + ap.y * ab.y) / len2, 0.f, 1.f) : 0.f;
-    best = std::min(best, Hypot(a.x + ab.x * t - p.x, a.z + ab.y * t - p.z));
-  }
+  for (size_t i = first; i < last; ++i) best = std::min(best, DistanceToSegment(pts[i], pts[i + 1], p));
   if (pts.size() == 1) best = Flat(pts[0], p);
   return best;
 }
@@ -84,6 +86,22 @@ float BoxToPolyline(const std::vector<glm::vec3>& pts, const Box& b, size_t firs
 
 float JunctionRadius(const Town& t) { return t.road.halfWidth() + 4.0f; }
 
+// The ground bounds of a polyline: least x, least z, greatest x, greatest z.
+glm::vec4 GroundBounds(const std::vector<glm::vec3>& pts) {
+  glm::vec4 b{1e30f, 1e30f, -1e30f, -1e30f};
+  for (const glm::vec3& q : pts) b = {std::min(b.x, q.x), std::min(b.y, q.z), std::max(b.z, q.x), std::max(b.w, q.z)};
+  return b;
+}
+
+// A footprint lies farther than `d` from everything within `bounds` (a millimetre kept for rounding):
+// then no distance measured between it and a path inside them comes under `d`.
+bool FartherThan(const Box& box, const glm::vec4& bounds, float d) {
+  const float dx = std::max({bounds.x - box.centre.x, 0.f, box.centre.x - bounds.z});
+  const float dz = std::max({bounds.y - box.centre.z, 0.f, box.centre.z - bounds.w});
+  const float reach = d + 0.5f * Hypot(box.size.x, box.size.z) + 1e-3f;
+  return dx > reach || dz > reach || dx * dx + dz * dz > reach * reach;
+}
+
 }  // namespace
 
 float FootprintClearance(const std::vector<glm::vec3>& path, const Box& box) { return BoxToPolyline(path, box); }
@@ -111,13 +129,18 @@ std::vector<std::string> ValidateTown(const Town& town) {
       problems.push_back("road " + std::to_string(r.id) + " does not start and end on its nodes");
   }
   const float keep = town.road.halfWidth() + town.road.pavementWidth;
+  std::vector<glm::vec4> roadBounds;
+  for (const auto& r : town.roads) roadBounds.push_back(GroundBounds(r.points));
   for (const auto& bld : town.buildings) {
     Box b{bld.id, bld.centre, bld.size, bld.yaw};
-    for (const auto& r : town.roads)
+    for (size_t i = 0; i < town.roads.size(); ++i) {
+      const Road& r = town.roads[i];
+      if (FartherThan(b, roadBounds[i], keep)) continue;
       if (BoxToPolyline(r.points, b) < keep) {
         problems.push_back("building " + bld.id + " stands on road or pavement of road " + std::to_string(r.id));
         break;
       }
+    }
   }
   return problems;
 }
@@ -134,7 +157,8 @@ Box CarStartBox(const TrafficRoute& t, const TrafficCar& c) {
 }
 
 template <class Drivable, class Add>
-void TrafficChecks(const Town& town, const LevelData& level, const Drivable& drivable, const Add& add) {
+void TrafficChecks(const Town& town, const RoadFinder& roads, const LevelData& level, const Drivable& drivable,
+                   const Add& add) {
   const float half = town.road.laneWidth * 0.5f;
   std::map<std::string, int> names;
   std::vector<Box> starts;
@@ -163,7 +187,7 @@ void TrafficChecks(const Town& town, const LevelData& level, const Drivable& dri
     for (size_t i = 0; i + 1 < loop.size(); ++i) {
       glm::vec3 a = loop[i], b = loop[i + 1], m = (a + b) * 0.5f;
       if (Flat(a, b) < 0.5f) continue;
-      RoadHit hit = NearestRoad(town, m);
+      RoadHit hit = roads.Nearest(m);
       if (hit.road < 0 || hit.toNode < 14.f) continue;
       glm::vec3 dir = (b - a) / Flat(a, b);
       float along = dir.x * hit.tangent.x + dir.z * hit.tangent.z;
@@ -243,6 +267,7 @@ std::vector<std::string> ValidateLevel(const Town& town, const LevelData& level)
   auto add = [&](const std::string& s) { problems.push_back(s); };
   const float half = town.road.halfWidth();
   const float busHalf = kBusWidth * 0.5f;
+  const RoadFinder roads(town);
 
   // Names and tags the game looks up: each exactly once.
   std::map<std::string, int> names, tags;
@@ -291,14 +316,18 @@ std::vector<std::string> ValidateLevel(const Town& town, const LevelData& level)
 
   // The start point lies on a road, in the right-hand lane.
   {
-    RoadHit h = NearestRoad(town, level.busPos.position);
+    RoadHit h = roads.Nearest(level.busPos.position);
     if (h.distance > half - busHalf + 0.1f) add("the start point " + At(level.busPos.position) + " is off the road");
   }
 
   // Roads and junctions: a bus centre point is drivable when the bus body stays on the carriageway,
   // or inside a junction's mouth.
+  // (The nearest road and junction of p, when already known, are given rather than measured again.)
+  auto drivableAt = [&](const RoadHit& h, float toJunction) {
+    return h.distance <= half - busHalf + 0.15f || toJunction <= JunctionRadius(town);
+  };
   auto drivable = [&](glm::vec3 p) {
-    RoadHit h = NearestRoad(town, p);
+    RoadHit h = roads.Nearest(p);
     if (h.distance <= half - busHalf + 0.15f) return true;
     return DistanceToNearestNode(town, p) <= JunctionRadius(town);
   };
@@ -320,7 +349,7 @@ std::vector<std::string> ValidateLevel(const Town& town, const LevelData& level)
         if (v->size.y < 2.5f) add(v->name + Fmt(" is %.2f m high; the bus needs 2.5", v->size.y));
         if (v->size.z < 1.0f) add(v->name + Fmt(" is only %.2f m long", v->size.z));
         for (auto c : Corners(*v)) {
-          RoadHit h = NearestRoad(town, c);
+          RoadHit h = roads.Nearest(c);
           float travel = std::fabs(YawDelta(YawOf(h.tangent), v->yaw));
           float side = travel < 90.f ? h.offset : -h.offset;  // positive: right of the bay's heading
           if (h.distance > half + 0.05f || side < -0.05f) {
@@ -328,7 +357,7 @@ std::vector<std::string> ValidateLevel(const Town& town, const LevelData& level)
             break;
           }
         }
-        RoadHit hc = NearestRoad(town, v->centre);
+        RoadHit hc = roads.Nearest(v->centre);
         float travel = std::fabs(YawDelta(YawOf(hc.tangent), v->yaw));
         if (std::min(travel, 180.f - travel) > 5.f) add(v->name + " is not lined up with its road");
         if (hc.toNode < JunctionRadius(town) + 3.f) add(v->name + " sits in a junction");
@@ -380,12 +409,13 @@ std::vector<std::string> ValidateLevel(const Town& town, const LevelData& level)
         float yaw = YawOf(b - a);
         for (int k = 0; k <= n; ++k) {
           glm::vec3 p = a + (b - a) * (static_cast<float>(k) / n);
-          RoadHit h = NearestRoad(town, p);
-          if (!drivable(p)) {
+          const RoadHit h = roads.Nearest(p);
+          const float toJunction = DistanceToNearestNode(town, p);
+          if (!drivableAt(h, toJunction)) {
             if (offRoad++ == 0) add("route segment " + std::to_string(i) + " leaves the road at " + At(p));
             continue;
           }
-          if (DistanceToNearestNode(town, p) > JunctionRadius(town) + 3.f && h.distance <= half) {
+          if (toJunction > JunctionRadius(town) + 3.f && h.distance <= half) {
             float travel = std::fabs(YawDelta(YawOf(h.tangent), yaw));
             float side = travel < 90.f ? h.offset : -h.offset;
             if (side < busHalf - 0.25f || side > half - busHalf + 0.25f) {
@@ -394,7 +424,7 @@ std::vector<std::string> ValidateLevel(const Town& town, const LevelData& level)
           }
         }
         for (const auto& bld : town.buildings)
-          if (DistanceToPolyline({a, b}, bld.centre) < 0.75f * (bld.size.x + bld.size.z) &&
+          if (DistanceToSegment(a, b, bld.centre) < 0.75f * (bld.size.x + bld.size.z) &&
               SegmentHitsFootprint(a, b, bld.centre, bld.size, bld.yaw, 0.f)) {
             if (throughBuilding++ == 0)
               add("route segment " + std::to_string(i) + " passes through building " + bld.id);
@@ -445,7 +475,7 @@ std::vector<std::string> ValidateLevel(const Town& town, const LevelData& level)
           if (InsideFootprint(p, centre, busSize, f->yaw, 0.3f)) add("the bus stop marker stands in the bay");
           continue;
         }
-        if (NearestRoad(town, p).distance < half + 0.2f) add(c.name + " waits on the road");
+        if (roads.Nearest(p).distance < half + 0.2f) add(c.name + " waits on the road");
         bool reached = false;
         for (float s = 0.f; s <= 5.f && !reached; s += 0.1f) {
           glm::vec3 q = p + dir * s;
@@ -473,7 +503,7 @@ std::vector<std::string> ValidateLevel(const Town& town, const LevelData& level)
         bool bad = false;
         for (const auto* path : {&w.path, &w.pathSecond})
           for (auto p : *path) {
-            if (NearestRoad(town, p).distance < half + 0.2f) {
+            if (roads.Nearest(p).distance < half + 0.2f) {
               add("a drop-off character walks onto the road at " + At(p));
               bad = true;
               break;
@@ -521,7 +551,7 @@ std::vector<std::string> ValidateLevel(const Town& town, const LevelData& level)
     }
     if (!drivable(c.trigger.centre)) add("crossing " + c.name + " has its trigger off the road");
   }
-  TrafficChecks(town, level, drivable, add);
+  TrafficChecks(town, roads, level, drivable, add);
   return problems;
 }
 

@@ -12,6 +12,7 @@
 
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
 #include <nlohmann/json.hpp>
 
 namespace game {
@@ -354,6 +355,18 @@ struct RoadHit {
   float toNode = 1e9f;     // distance from the closest point to the nearer road end
 };
 RoadHit NearestRoad(const Town& town, glm::vec3 p);
+// The same answers as NearestRoad for many points of one town in a row (the checks ask thousands),
+// without measuring the roads whose bounds lie farther than the nearest found. The town must not
+// change while the finder is in use.
+class RoadFinder {
+ public:
+  explicit RoadFinder(const Town& town);
+  RoadHit Nearest(glm::vec3 p) const;
+
+ private:
+  const Town& town_;
+  std::vector<glm::vec4> bounds_;  // per road: least x, least z, greatest x, greatest z
+};
 float DistanceToNearestNode(const Town& town, glm::vec3 p);
 float PolylineLength(const std::vector<glm::vec3>& pts);
 // Points every `step` metres along a polyline (first and last included).

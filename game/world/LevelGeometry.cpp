@@ -21,34 +21,71 @@ float NormalizeYaw(float yaw) {
 }
 float YawOf(glm::vec3 d) { return NormalizeYaw(std::atan2(d.x, d.z) / kDeg); }
 
+namespace {
+
+// Measures road `r` against the nearest found so far: `best` changes only where `r` comes strictly
+// nearer, so roads that cannot do so may be left out without changing the answer.
+void MeasureRoad(const Road& r, glm::vec3 p, RoadHit& best, const Road*& bestRoad) {
+  float along = 0.f;
+  for (size_t i = 0; i + 1 < r.points.size(); ++i) {
+    glm::vec3 a = r.points[i], b = r.points[i + 1];
+    glm::vec2 ab{b.x - a.x, b.z - a.z}, ap{p.x - a.x, p.z - a.z};
+    float len2 = ab.x * ab.x + ab.y * ab.y;
+    float len = std::sqrt(len2);
+    float t = len2 > 0 ? std::clamp((ap.x * ab.x + ap.y * ab.y) / len2, 0.f, 1.f) : 0.f;
+    glm::vec2 c{a.x + ab.x * t - p.x, a.z + ab.y * t - p.z};
+    float d = Hypot(c.x, c.y);
+    if (d < best.distance) {
+      best.road = r.id;
+      best.distance = d;
+      glm::vec3 tan = len > 0 ? glm::vec3{ab.x / len, 0.f, ab.y / len} : glm::vec3{0, 0, 1};
+      best.tangent = tan;
+      // Right of the direction (tx, tz) is (tz, -tx).
+      best.offset = ap.x * tan.z - ap.y * tan.x;
+      best.along = along + t * len;
+      bestRoad = &r;
+    }
+    along += len;
+  }
+}
+
+// The distance to the nearer end, measured on the winning road only.
+void FinishHit(RoadHit& best, const Road* bestRoad) {
+  if (bestRoad) best.toNode = std::min(best.along, PolylineLength(bestRoad->points) - best.along);
+}
+
+}  // namespace
+
 RoadHit NearestRoad(const Town& town, glm::vec3 p) {
   RoadHit best;
   const Road* bestRoad = nullptr;
-  for (const auto& r : town.roads) {
-    float along = 0.f;
-    for (size_t i = 0; i + 1 < r.points.size(); ++i) {
-      glm::vec3 a = r.points[i], b = r.points[i + 1];
-      glm::vec2 ab{b.x - a.x, b.z - a.z}, ap{p.x - a.x, p.z - a.z};
-      float len2 = ab.x * ab.x + ab.y * ab.y;
-      float len = std::sqrt(len2);
-      float t = len2 > 0 ? std::clamp((ap.x * ab.x + ap.y * ab.y) / len2, 0.f, 1.f) : 0.f;
-      glm::vec2 c{a.x + ab.x * t - p.x, a.z + ab.y * t - p.z};
-      float d = Hypot(c.x, c.y);
-      if (d < best.distance) {
-        best.road = r.id;
-        best.distance = d;
-        glm::vec3 tan = len > 0 ? glm::vec3{ab.x / len, 0.f, ab.y / len} : glm::vec3{0, 0, 1};
-        best.tangent = tan;
-        // Right of the direction (tx, tz) is (tz, -tx).
-        best.offset = ap.x * tan.z - ap.y * tan.x;
-        best.along = along + t * len;
-        bestRoad = &r;
-      }
-      along += len;
-    }
+  for (const auto& r : town.roads) MeasureRoad(r, p, best, bestRoad);
+  FinishHit(best, bestRoad);
+  return best;
+}
+
+RoadFinder::RoadFinder(const Town& town) : town_(town) {
+  bounds_.reserve(town.roads.size());
+  for (const Road& r : town.roads) {
+    glm::vec4 b{1e30f, 1e30f, -1e30f, -1e30f};
+    for (const glm::vec3& q : r.points) b = {std::min(b.x, q.x), std::min(b.y, q.z), std::max(b.z, q.x), std::max(b.w, q.z)};
+    bounds_.push_back(b);
   }
-  // The distance to the nearer end, measured on the winning road only.
-  if (bestRoad) best.toNode = std::min(best.along, PolylineLength(bestRoad->points) - best.along);
+}
+
+RoadHit RoadFinder::Nearest(glm::vec3 p) const {
+  RoadHit best;
+  const Road* bestRoad = nullptr;
+  for (size_t i = 0; i < town_.roads.size(); ++i) {
+    // Every point of a road lies within its bounds, so none is nearer to p than they are; a road
+    // whose bounds lie farther than the nearest found (with a millimetre for rounding) is passed.
+    const glm::vec4& b = bounds_[i];
+    const float dx = std::max({b.x - p.x, 0.f, p.x - b.z}), dz = std::max({b.y - p.z, 0.f, p.z - b.w});
+    const float reach = best.distance + 1e-3f;
+    if (dx > reach || dz > reach || dx * dx + dz * dz > reach * reach) continue;
+    MeasureRoad(town_.roads[i], p, best, bestRoad);
+  }
+  FinishHit(best, bestRoad);
   return best;
 }
 

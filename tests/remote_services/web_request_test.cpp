@@ -130,6 +130,34 @@ TEST_F(WebRequestTest, PicturesOverTheSideLimitOrNotPicturesAreRefused) {
   EXPECT_EQ(engine::Texture::Decode(fake, "x", 2048, &why), nullptr);
 }
 
+TEST_F(WebRequestTest, PicturesAreDecodedOnFirstUseAndDamagedOnesAreRefused) {
+  auto r = Fetch(host.Base("ok") + "pictures/menuad.png", WebRequest::Kind::Picture);
+  ASSERT_EQ(r->error(), "");
+  const std::string bytes = r->text();
+  std::string why = "stale";
+  auto pic = engine::Texture::Decode(bytes, "menuAd", 2048, &why);
+  ASSERT_NE(pic, nullptr) << why;
+  EXPECT_EQ(why, "");
+  EXPECT_FALSE(pic->pixelsHeld());  // nothing decoded until something asks
+  auto file = engine::Texture::LoadFile(kRoot + "/pictures/menuad.png");
+  ASSERT_NE(file, nullptr);
+  EXPECT_TRUE(pic->pixels() == file->pixels());
+  // Let go once on the GPU, the pixels come back the same from the kept bytes.
+  EXPECT_TRUE(pic->ReleasePixels());
+  EXPECT_TRUE(pic->pixels() == file->pixels());
+
+  // A download cut off anywhere after the header, or with one byte changed inside a chunk, is refused.
+  for (size_t keep : {size_t{40}, bytes.size() / 2, bytes.size() - 1}) {
+    EXPECT_EQ(engine::Texture::Decode(bytes.substr(0, keep), "x", 2048, &why), nullptr) << keep;
+    EXPECT_NE(why.find("damaged or cut off"), std::string::npos) << why;
+  }
+  for (size_t at : {size_t{20}, bytes.size() / 3, bytes.size() - 20}) {
+    std::string changed = bytes;
+    changed[at] = static_cast<char>(changed[at] ^ 0x10);
+    EXPECT_EQ(engine::Texture::Decode(changed, "x", 2048, &why), nullptr) << at;
+  }
+}
+
 TEST_F(WebRequestTest, AbandonedRequestIsAbortedPromptly) {
   // Dropping a request to a host that never answers does not wait for the time-out.
   WebRequest::Limits(WebRequest::Kind::Text).totalTimeoutMs = 60000;

@@ -6,6 +6,7 @@
 
 #include "engine/physics/Physics.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/Renderer.h"
 #include "game/scenes/TownTextures.h"
 
 using namespace engine;
@@ -29,6 +30,32 @@ TEST(TownPreload, ReportsRisingProgressAndNeedsNoWindow) {
   // Every town material is used; the bays are painted per level, not in the town.
   EXPECT_EQ(mats.size(), static_cast<size_t>(game::kTownMatCount) - 1);
   EXPECT_EQ(mats.count(game::kMatBay), 0u);
+}
+
+TEST(TownPreload, UnderAHeadlessRendererOnlyTheCollidersAreMade) {
+  const std::string assets = std::string(BUSGAME_SOURCE_DIR) + "/assets";
+  auto drawn = game::PreloadLevelWorld(assets, {}, game::WorldPick::Career(1));
+  engine::Renderer::Install(nullptr);
+  auto headless = game::PreloadLevelWorld(assets, {}, game::WorldPick::Career(1));
+  engine::Renderer::Uninstall();
+  ASSERT_TRUE(drawn->ok && headless->ok);
+  EXPECT_FALSE(drawn->pieces.empty());
+  EXPECT_TRUE(headless->pieces.empty());
+  // The colliders are the same, in the same order: the game plays the same.
+  ASSERT_EQ(headless->solids.size(), drawn->solids.size());
+  for (size_t i = 0; i < drawn->solids.size(); ++i) {
+    EXPECT_EQ(headless->solids[i].name, drawn->solids[i].name);
+    EXPECT_EQ(headless->solids[i].centre, drawn->solids[i].centre);
+    EXPECT_EQ(headless->solids[i].size, drawn->solids[i].size);
+    EXPECT_EQ(headless->solids[i].yaw, drawn->solids[i].yaw);
+  }
+  ASSERT_EQ(headless->kerbs.size(), drawn->kerbs.size());
+  for (size_t i = 0; i < drawn->kerbs.size(); ++i) {
+    EXPECT_EQ(headless->kerbs[i].vertices, drawn->kerbs[i].vertices);
+    EXPECT_EQ(headless->kerbs[i].indices, drawn->kerbs[i].indices);
+  }
+  EXPECT_EQ(headless->groundMin, drawn->groundMin);
+  EXPECT_EQ(headless->groundMax, drawn->groundMax);
 }
 
 TEST(TownPreload, MissingDataFailsWithAReason) {
