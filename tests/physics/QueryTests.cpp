@@ -136,7 +136,7 @@ TEST_F(PhysicsFixture, QueriesFollowAMovedStaticAfterAStep) {
 
 TEST_F(PhysicsFixture, ScaleAndRotationShapeTheCollider) {
   GameObject* post = Box("Post", {0, 0, 5}, {1, 1, 1});
-  post->transform()->localScale = {1, 1, 4};  // 4 m deep now: front face at 3
+  post->transform()->set_localScale({1, 1, 4});  // 4 m deep now: front face at 3
   Physics::SyncTransforms();
   RaycastHit hit;
   ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, 10.f, hit));

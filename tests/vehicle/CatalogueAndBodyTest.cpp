@@ -176,7 +176,7 @@ TEST(DriverEye, EveryBusHasOneAtItsWindscreen) {
     ASSERT_NE(root, nullptr);
     engine::Transform* eye = root->transform()->Find("DriverEye");
     ASSERT_NE(eye, nullptr) << cat[i].name;
-    engine::Vector3 p = eye->localPosition;
+    engine::Vector3 p = eye->localPosition();
     float hl = cat[i].length * 0.5f;
     EXPECT_LT(p.x, 0.f) << cat[i].name << ": the driver sits on the left";
     EXPECT_LE(p.z, hl + 0.1f) << cat[i].name << ": not out in front of the bus";
