@@ -26,6 +26,7 @@ struct Options {
   bool olderMenu = false;  // choose the older menu interface (kept in the save)
   bool gles = false;        // ask for an OpenGL ES 3.0 context, as phones have
   bool frameTimes = false;  // print what the frames cost at exit
+  std::optional<int> renderScale;  // --render-scale PERCENT: the 3D view's share of the window for this run
   bool help = false;
   std::optional<std::string> record;  // --record FILE: write this run's input as a replayable script
   // Set by the runner, not an option: a recorded session is being replayed, so the outcome of each
