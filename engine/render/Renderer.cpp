@@ -82,9 +82,11 @@ GLuint Program(const char* vs, const char* fs, bool withFog, const char* what, c
 }
 
 // A depth picture the lit shader compares against, and the depth-only target that draws it.
+// Sixteen bits: the sun's view is 500 m deep, so a step is under 8 mm, far finer than the
+// comparison's margin, and the two pictures (the town's and the frame's) take half the memory.
 void SunDepthPicture(GLuint fbo, GLuint tex, int size) {
   glBindTexture(GL_TEXTURE_2D, tex);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
