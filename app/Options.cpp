@@ -11,7 +11,10 @@ std::string Usage() {
   return "usage: busgame [--headless] [--save-dir DIR] [--seed N] [--frames N] [--seconds S] [--dt SECONDS]\n"
          "               [--dump-store FILE] [--scene NAME] [--script FILE] [--trace NAME]...\n"
          "               [--screenshot FILE --at-frame N] [--level N | --free-ride] [--autopilot]\n"
-         "               [--gles] [--window WxH] [--frame-times] [--older-menu] [--record FILE]\n";
+         "               [--gles] [--window WxH] [--frame-times] [--render-scale PERCENT] [--older-menu]
+"
+         "               [--record FILE]
+";
 }
 
 namespace {
@@ -33,6 +36,7 @@ const WholeOption kWholeOptions[] = {
     {"--frames", 0, 1'000'000'000, [](Options& o, unsigned long long v) { o.frames = static_cast<long>(v); }},
     {"--at-frame", 0, 1'000'000'000, [](Options& o, unsigned long long v) { o.atFrame = static_cast<long>(v); }},
     {"--level", 1, 30, [](Options& o, unsigned long long v) { o.level = static_cast<int>(v); }},
+    {"--render-scale", 25, 100, [](Options& o, unsigned long long v) { o.renderScale = static_cast<int>(v); }},
 };
 const RealOption kRealOptions[] = {
     {"--seconds", 0.0, 1'000'000.0, [](Options& o, double v) { o.seconds = v; }},

@@ -20,6 +20,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/UiSystem.h"
 #include "game/autopilot/Autopilot.h"
+#include "game/core/GraphicsSettings.h"
 #include "game/core/QuickStart.h"
 #include "game/scenes/UiKit.h"
 
@@ -146,6 +147,7 @@ RunHooks PlatformHooks() {
       return false;
     SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
     Renderer::Install(&TheWindow());
+    if (o.renderScale) game::GraphicsSettings::SetRenderScaleForRun(*o.renderScale);
     AddressOpener::UseSystemLauncher();
     g_windowed = true;
     return true;

@@ -82,9 +82,11 @@ GLuint Program(const char* vs, const char* fs, bool withFog, const char* what, c
 }
 
 // A depth picture the lit shader compares against, and the depth-only target that draws it.
+// Sixteen bits: the sun's view is 500 m deep, so a step is under 8 mm, far finer than the
+// comparison's margin, and the two pictures (the town's and the frame's) take half the memory.
 void SunDepthPicture(GLuint fbo, GLuint tex, int size) {
   glBindTexture(GL_TEXTURE_2D, tex);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -203,6 +205,9 @@ struct Renderer::Impl {
   GLuint fbo = 0, colorRb = 0, depthRb = 0;
   int fbW = 0, fbH = 0;
   bool frameReady = false;  // the offscreen picture holds a finished frame
+  // The 3D scene's own picture when it is drawn smaller than the window (render scale below 1).
+  GLuint sceneFbo = 0, sceneColorRb = 0, sceneDepthRb = 0;
+  int sceneW = 0, sceneH = 0;
 
   std::unordered_map<const Mesh*, GpuMesh> meshes;
   std::unordered_map<const Texture*, GpuTexture> textures;
@@ -216,6 +221,12 @@ struct Renderer::Impl {
   bool Init();
   void Shutdown();
   void EnsureTarget(int w, int h);
+  // Where the 3D scene of a W x H window is drawn at `scale`: the window's picture itself at full
+  // size, else a smaller one of its own. Binds it and sets the viewport; `size` receives its size.
+  GLuint BindSceneTarget(int W, int H, float scale, Renderer::Size& size);
+  // Stretches the smaller scene picture over the window's, filtered; nothing at full size.
+  void ScaleSceneUp(int W, int H);
+  void FreeSceneTarget();
   bool EnsureShadowMap(int size);
   void EnsureQuadIndices(size_t quads);
   GpuMesh& Upload(const std::shared_ptr<Mesh>& m);
@@ -342,6 +353,7 @@ void Renderer::Impl::Shutdown() {
   if (fbo) glDeleteFramebuffers(1, &fbo);
   if (colorRb) glDeleteRenderbuffers(1, &colorRb);
   if (depthRb) glDeleteRenderbuffers(1, &depthRb);
+  FreeSceneTarget();
   for (GLuint f : {shadowFbo, staticShadowFbo})
     if (f) glDeleteFramebuffers(1, &f);
   for (GLuint t : {shadowTex, staticShadowTex})
@@ -393,6 +405,62 @@ void Renderer::Impl::EnsureTarget(int w, int h) {
   fbW = w;
   fbH = h;
   frameReady = false;
+}
+
+Renderer::Size Renderer::SceneSize(int width, int height, float scale) {
+  const float s = std::isfinite(scale) ? std::clamp(scale, 0.25f, 1.f) : 1.f;
+  auto side = [s](int n) { return std::clamp(static_cast<int>(std::lround(static_cast<float>(n) * s)), 1, std::max(n, 1)); };
+  return {side(width), side(height)};
+}
+
+GLuint Renderer::Impl::BindSceneTarget(int W, int H, float scale, Renderer::Size& size) {
+  size = SceneSize(W, H, scale);
+  if (size == Renderer::Size{W, H}) {
+    FreeSceneTarget();
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glViewport(0, 0, W, H);
+    return fbo;
+  }
+  if (!sceneFbo || size.width != sceneW || size.height != sceneH) {
+    if (!sceneFbo) {
+      glGenFramebuffers(1, &sceneFbo);
+      glGenRenderbuffers(1, &sceneColorRb);
+      glGenRenderbuffers(1, &sceneDepthRb);
+    }
+    glBindRenderbuffer(GL_RENDERBUFFER, sceneColorRb);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size.width, size.height);
+    glBindRenderbuffer(GL_RENDERBUFFER, sceneDepthRb);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size.width, size.height);
+    glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, sceneColorRb);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepthRb);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+      Log::Error("renderer: the scene's picture of " + std::to_string(size.width) + "x" + std::to_string(size.height) +
+                 " is incomplete");
+    sceneW = size.width;
+    sceneH = size.height;
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
+  glViewport(0, 0, size.width, size.height);
+  return sceneFbo;
+}
+
+void Renderer::Impl::ScaleSceneUp(int W, int H) {
+  if (!sceneFbo) return;
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
+  glBlitFramebuffer(0, 0, sceneW, sceneH, 0, 0, W, H, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glViewport(0, 0, W, H);
+}
+
+void Renderer::Impl::FreeSceneTarget() {
+  if (!sceneFbo) return;
+  glDeleteFramebuffers(1, &sceneFbo);
+  glDeleteRenderbuffers(1, &sceneColorRb);
+  glDeleteRenderbuffers(1, &sceneDepthRb);
+  sceneFbo = sceneColorRb = sceneDepthRb = 0;
+  sceneW = sceneH = 0;
 }
 
 void Renderer::Impl::EnsureQuadIndices(size_t quads) {
@@ -954,6 +1022,13 @@ void Renderer::Render() {
     return;
   }
 
+  // The scene at the render scale: into a smaller picture of its own, stretched over the window's
+  // at the end of this pass, under the interface.
+  Size scene;
+  const GLuint sceneTarget = I.BindSceneTarget(W, H, renderScale, scene);
+  stats_.sceneWidth = scene.width;
+  stats_.sceneHeight = scene.height;
+
   const glm::mat4 view = cam->worldToCameraMatrix();
   const glm::mat4 proj = cam->projectionMatrix();
   const glm::mat4 vp = proj * view;
@@ -1087,8 +1162,8 @@ void Renderer::Render() {
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
     glCullFace(GL_BACK);
-    glBindFramebuffer(GL_FRAMEBUFFER, I.fbo);
-    glViewport(0, 0, W, H);
+    glBindFramebuffer(GL_FRAMEBUFFER, sceneTarget);
+    glViewport(0, 0, scene.width, scene.height);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, I.shadowTex);
     glBindSampler(1, 0);
@@ -1387,6 +1462,7 @@ void Renderer::Render() {
   }
   glDepthMask(GL_TRUE);
   glBindVertexArray(0);
+  I.ScaleSceneUp(W, H);
   stats_.programsBuilt = static_cast<int>(I.litBuilt - litBefore);
 }
 

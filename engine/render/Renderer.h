@@ -35,6 +35,7 @@ class Renderer : public EngineSystem {
     int programsBuilt = 0;       // builds of the lit shader made in the frame
     bool staticShadowRedrawn = false;  // the static town's shadow picture was drawn again
     long triangles = 0;
+    int sceneWidth = 0, sceneHeight = 0;  // of the picture the 3D scene was drawn into
   };
 
   // Creates the renderer for this window (null: headless) and adds it to the engine.
@@ -84,6 +85,18 @@ class Renderer : public EngineSystem {
   bool shadows = true;
   int shadowMapSize = 1024;
   float shadowDistance = 90.f;
+  // The 3D scene is drawn into a picture of this share of the window's width and height (0.25 to
+  // 1) and stretched to the window with linear filtering; the interface is drawn at full size on
+  // top, and screenshots are of the window's size either way. Below 1 for slow devices: the pixel
+  // work of the scene falls with the square of it.
+  float renderScale = 1.f;
+  struct Size {
+    int width = 0, height = 0;
+    bool operator==(const Size&) const = default;
+  };
+  // The scene's picture for a window of `width` x `height` at `scale` (taken as 0.25 to 1): each
+  // side rounded to the nearest pixel, at least one.
+  static Size SceneSize(int width, int height, float scale);
   const Stats& stats() const { return stats_; }  // of the last frame
 
  private:

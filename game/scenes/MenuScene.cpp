@@ -307,11 +307,14 @@ void HudOptions(Transform* card) {
     const char* caption;
     float x;
   };
-  const Option options[] = {{"MiniMapBtn", "MiniMap", "MAP", -250.f}, {"BayDistanceBtn", "BayDistance", "DISTANCE", 0.f}};
+  // Four in a row across the card: map, distance, shadows, render scale.
+  const Vector2 size{200, 58};
+  const float xs[] = {-330.f, -110.f, 110.f, 330.f};
+  const Option options[] = {{"MiniMapBtn", "MiniMap", "MAP", xs[0]}, {"BayDistanceBtn", "BayDistance", "DISTANCE", xs[1]}};
   for (const Option& o : options) {
     std::string key = o.key, caption = o.caption;
     auto label = [key, caption] { return caption + (PlayerPrefs::GetInt(key) == 1 ? ": OFF" : ": ON"); };
-    UiButton* b = NavyButton(card, o.object, label(), {0.5f, 0.5f}, {o.x, -74}, {230, 58}, [] {});
+    UiButton* b = NavyButton(card, o.object, label(), {0.5f, 0.5f}, {o.x, -74}, size, [] {});
     UiText* text = b->GetComponentInChildren<UiText>(true);
     b->AddListener([key, label, text] {
       PlayerPrefs::SetInt(key, PlayerPrefs::GetInt(key) == 1 ? 0 : 1);
@@ -320,11 +323,20 @@ void HudOptions(Transform* card) {
   }
   // The sun's shadows cost the most of a frame: slow devices can leave them out.
   auto shadowLabel = [] { return std::string(GraphicsSettings::Shadows() ? "SHADOWS: ON" : "SHADOWS: OFF"); };
-  UiButton* shadows = NavyButton(card, "ShadowsBtn", shadowLabel(), {0.5f, 0.5f}, {250.f, -74}, {230, 58}, [] {});
+  UiButton* shadows = NavyButton(card, "ShadowsBtn", shadowLabel(), {0.5f, 0.5f}, {xs[2], -74}, size, [] {});
   UiText* shadowText = shadows->GetComponentInChildren<UiText>(true);
   shadows->AddListener([shadowLabel, shadowText] {
     GraphicsSettings::SetShadows(!GraphicsSettings::Shadows());
     if (shadowText) shadowText->text = shadowLabel();
+  });
+  // How sharp the 3D view is drawn: fewer pixels on a slow device, the interface stays sharp.
+  // Each tap steps down through the choices and back to full size.
+  auto scaleLabel = [] { return "PIXELS: " + std::to_string(GraphicsSettings::RenderScale()) + "%"; };
+  UiButton* scale = NavyButton(card, "RenderScaleBtn", scaleLabel(), {0.5f, 0.5f}, {xs[3], -74}, size, [] {});
+  UiText* scaleText = scale->GetComponentInChildren<UiText>(true);
+  scale->AddListener([scaleLabel, scaleText] {
+    GraphicsSettings::SetRenderScale(GraphicsSettings::NextRenderScale(GraphicsSettings::RenderScale()));
+    if (scaleText) scaleText->text = scaleLabel();
   });
 }
 
