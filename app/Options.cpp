@@ -11,10 +11,8 @@ std::string Usage() {
   return "usage: busgame [--headless] [--save-dir DIR] [--seed N] [--frames N] [--seconds S] [--dt SECONDS]\n"
          "               [--dump-store FILE] [--scene NAME] [--script FILE] [--trace NAME]...\n"
          "               [--screenshot FILE --at-frame N] [--level N | --free-ride] [--autopilot]\n"
-         "               [--gles] [--window WxH] [--frame-times] [--render-scale PERCENT] [--older-menu]
-"
-         "               [--record FILE]
-";
+         "               [--gles] [--window WxH] [--frame-times] [--render-scale PERCENT] [--older-menu]\n"
+         "               [--record FILE]\n";
 }
 
 namespace {

@@ -89,7 +89,9 @@ TEST_F(ShopPicture, EveryCatalogueBusIsInFrameStandsOnTheTurntableAndLooksItsOwn
     SDL_Delay(20);
     Frames(1);
   }
-  if (!shape.empty()) ASSERT_EQ(Shape(), shape) << "the menu did not take the screen's shape";
+  if (!shape.empty()) {
+    ASSERT_EQ(Shape(), shape) << "the menu did not take the screen's shape";
+  }
   auto* menu = GameObject::FindObjectOfType<game::MenuNew>();
   auto* show = GameObject::FindObjectOfType<game::BusShowcase>();
   ASSERT_NE(menu, nullptr);

@@ -151,7 +151,9 @@ TEST_F(BodyTest, LevelGetsTenBusesWithOnlyTheChosenOneRunning) {
     EXPECT_EQ(parts.buses[static_cast<size_t>(i)]->activeSelf(), i == 3);
     // Only the chosen one is built; the others hold their places, empty.
     EXPECT_EQ(parts.buses[static_cast<size_t>(i)]->GetComponent<game::CarControllerV22>() != nullptr, i == 3) << i;
-    if (i != 3) EXPECT_EQ(parts.buses[static_cast<size_t>(i)]->transform()->childCount(), 0) << i;
+    if (i != 3) {
+      EXPECT_EQ(parts.buses[static_cast<size_t>(i)]->transform()->childCount(), 0) << i;
+    }
   }
   EXPECT_EQ(GameObject::FindWithTag("Player"), parts.buses[3]);
   ASSERT_NE(GameObject::Find("Wiper"), nullptr);

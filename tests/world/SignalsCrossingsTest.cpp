@@ -234,7 +234,9 @@ TEST_P(TrainPace, TheTrainAdvancesAFixedStepEachFrameByTheWeather) {
     EXPECT_EQ(r->enabled(), onLine) << car->gameObject()->name;
     hidden += onLine ? 0 : 1;
   }
-  if (c.sky == 1) EXPECT_GT(hidden, 0) << "the fastest train runs into the far tunnel";
+  if (c.sky == 1) {
+    EXPECT_GT(hidden, 0) << "the fastest train runs into the far tunnel";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Weathers, TrainPace,
