@@ -327,7 +327,13 @@ void DropContactsOf(PhysicsWorld::Impl& w, Collider* c) {
 
 PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {
   Impl& w = *impl_;
-  w.config = std::make_unique<btDefaultCollisionConfiguration>();
+  // Bullet's default pools hold 4096 contact manifolds and 4096 pair algorithms, written through
+  // when made: 4 ms of every start. A level keeps a few dozen manifolds; past the pools Bullet
+  // takes from the heap, with the same results.
+  btDefaultCollisionConstructionInfo pools;
+  pools.m_defaultMaxPersistentManifoldPoolSize = 512;
+  pools.m_defaultMaxCollisionAlgorithmPoolSize = 1024;
+  w.config = std::make_unique<btDefaultCollisionConfiguration>(pools);
   w.dispatcher = std::make_unique<btCollisionDispatcher>(w.config.get());
   w.broadphase = std::make_unique<btDbvtBroadphase>();
   w.solver = std::make_unique<btSequentialImpulseConstraintSolver>();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <thread>
 
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/SoundBank.h"
@@ -67,9 +68,40 @@ std::shared_ptr<PreloadedLevels> PreloadLevelWorld(const std::string& dataDir,
     Log::Error("Levels: " + why);
     return out;
   };
-  LevelSet set = ReadLevelSet(dataDir, [&](float f) { report(0.4f * f); }, pick);
+  // The town's geometry and pictures need the town only: they are made on threads of their own
+  // while the worlds are read and checked. (A copy of the town is theirs; the level set keeps its own.)
+  // A headless run draws nothing: its town is the colliders alone.
+  const bool drawn = !Renderer::instance() || !Renderer::instance()->headless();
+  const bool paint = Renderer::instance() && !Renderer::instance()->headless();
+  std::jthread geometry, pictures;
+  auto townReady = [&](const Town& town) {
+    out->town = town;
+    geometry = std::jthread([&] { BuildTownGeometry(*out, {}, dataDir, drawn); });
+    const TextureSets& sets = out->town.textures;
+    for (size_t i = 0; i < 3; ++i) {
+      out->normalTextures[i] = MakeTownTexture(sets.normal[i], 256);
+      out->snowTextures[i] = MakeTownTexture(sets.snow[i], 256);
+      out->countyTextures[i] = MakeTownTexture(sets.county[i], 256);
+    }
+    out->facade = MakeTownTexture("facade");
+    out->shopfront = MakeTownTexture("facade_shop");
+    out->roof = MakeTownTexture("roof_tiles");
+    // The town's pictures paint themselves on first use; with a window they will be drawn at
+    // once, so paint them here rather than in the level's first frame: the road set the level
+    // will wear (a "Road" outside the sets leaves the normal one on), or every set.
+    if (paint)
+      pictures = std::jthread([&] {
+        for (int s = 0; s < 3; ++s) {
+          const bool worn = roadSet < 0 || s == roadSet || (s == 0 && roadSet > 2);
+          if (!worn) continue;
+          auto& set = s == 0 ? out->normalTextures : s == 1 ? out->snowTextures : out->countyTextures;
+          for (auto& t : set) t->pixels();
+        }
+        for (auto* t : {&out->facade, &out->shopfront, &out->roof}) (*t)->pixels();
+      });
+  };
+  LevelSet set = ReadLevelSet(dataDir, [&](float f) { report(0.4f * f); }, pick, townReady);
   if (!set.error.empty()) return fail(set.error);
-  out->town = std::move(set.town);
   for (size_t i = 0; i < set.levels.size(); ++i) {
     out->levels.push_back(std::move(set.levels[i]));
     out->levelErrors.push_back(set.levelErrors[i]);
@@ -80,31 +112,10 @@ std::shared_ptr<PreloadedLevels> PreloadLevelWorld(const std::string& dataDir,
   out->freeRideError = set.freeRideError;
   out->freeRideRead = set.freeRideRead;
   if (!set.freeRideError.empty()) Log::Error("Levels: the free ride: " + set.freeRideError);
-  // A headless run draws nothing: its town is the colliders alone.
-  const bool drawn = !Renderer::instance() || !Renderer::instance()->headless();
-  BuildTownGeometry(*out, [&](float f) { report(0.4f + 0.45f * f); }, dataDir, drawn);
-  const TextureSets& sets = out->town.textures;
-  for (size_t i = 0; i < 3; ++i) {
-    out->normalTextures[i] = MakeTownTexture(sets.normal[i], 256);
-    out->snowTextures[i] = MakeTownTexture(sets.snow[i], 256);
-    out->countyTextures[i] = MakeTownTexture(sets.county[i], 256);
-    report(0.85f + 0.04f * static_cast<float>(i + 1));
-  }
-  out->facade = MakeTownTexture("facade");
-  out->shopfront = MakeTownTexture("facade_shop");
-  out->roof = MakeTownTexture("roof_tiles");
-  // The town's pictures paint themselves on first use; with a window they will be drawn at once,
-  // so paint them here on the loading thread rather than in the level's first frame: the road set
-  // the level will wear (a "Road" outside the sets leaves the normal one on), or every set.
-  if (Renderer::instance() && !Renderer::instance()->headless()) {
-    for (int s = 0; s < 3; ++s) {
-      const bool worn = roadSet < 0 || s == roadSet || (s == 0 && roadSet > 2);
-      if (!worn) continue;
-      auto& set = s == 0 ? out->normalTextures : s == 1 ? out->snowTextures : out->countyTextures;
-      for (auto& t : set) t->pixels();
-    }
-    for (auto* t : {&out->facade, &out->shopfront, &out->roof}) (*t)->pixels();
-  }
+  geometry.join();
+  report(0.85f);
+  if (pictures.joinable()) pictures.join();
+  report(0.97f);
   out->ok = true;
   report(1.f);
   return out;

@@ -47,9 +47,10 @@ struct LevelSceneParts {
 
 void BuildLevelsScene(engine::Scene& scene, const std::shared_ptr<void>& preloaded);
 // The loading thread's work for the level scene: the town and only the world the store chose, and
-// with a window the pictures of the road set it will wear (see PreloadLevelWorld).
+// with a window the pictures of the road set it will wear (see PreloadLevelWorld); the models the
+// scene places, with bus `bus` ("SelectBus") among them.
 std::shared_ptr<void> PreloadLevelsScene(const std::function<void(float)>& progress, const WorldPick& pick,
-                                         int roadSet = -1);
+                                         int roadSet = -1, int bus = -1);
 // Reads the choice on the main thread when the background load starts and hands it to the above.
 engine::ScenePreload StartLevelsPreload();
 

@@ -84,7 +84,8 @@ std::string LevelSet::WhyNot(int level, bool freeRideWorld) const {
   return levelErrors[static_cast<size_t>(level - 1)];
 }
 
-LevelSet ReadLevelSet(const std::string& dataDir, const std::function<void(float)>& progress, const WorldPick& pick) {
+LevelSet ReadLevelSet(const std::string& dataDir, const std::function<void(float)>& progress, const WorldPick& pick,
+                      const std::function<void(const Town&)>& townReady) {
   LevelSet set;
   auto report = [&](float f) {
     if (progress) progress(f);
@@ -106,6 +107,7 @@ LevelSet ReadLevelSet(const std::string& dataDir, const std::function<void(float
     return set;
   }
   set.town = std::move(*town.value);
+  if (townReady) townReady(set.town);
   report(0.2f);
 
   // Reads one world; "" when it loaded and passed its checks.

@@ -41,9 +41,11 @@ struct LevelSet {
 };
 
 // Reads and checks the town and the picked worlds under `dataDir`; a world not picked is left empty
-// and unread, and WhyNot says so. `progress` gets 0..1.
+// and unread, and WhyNot says so. `progress` gets 0..1. `townReady`, when given, is called with the
+// town as soon as it has passed its checks, before the worlds are read (work that needs the town
+// only can start then).
 LevelSet ReadLevelSet(const std::string& dataDir, const std::function<void(float)>& progress = {},
-                      const WorldPick& pick = {});
+                      const WorldPick& pick = {}, const std::function<void(const Town&)>& townReady = {});
 
 // Which worlds of the game's own data folder can be played, found once per run by reading them
 // all: the menu asks it what to offer. Only the verdicts are kept (the town and the levels
