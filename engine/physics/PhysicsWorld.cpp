@@ -610,6 +610,7 @@ void PhysicsWorld::AddCollider(Collider* c) {
   w.all.push_back(d);
   w.fresh.push_back(d);
   c->transform()->AddFollower();
+  w.onTransform[c->transform()].push_back(d);
   AttachToWorld(w, *d);
 }
 
@@ -639,6 +640,11 @@ void PhysicsWorld::RemoveCollider(Collider* c) {
   w.fresh.erase(std::remove(w.fresh.begin(), w.fresh.end(), d), w.fresh.end());
   if (d->changed) w.changed.erase(std::remove(w.changed.begin(), w.changed.end(), d), w.changed.end());
   c->transform()->RemoveFollower();
+  if (auto it = w.onTransform.find(c->transform()); it != w.onTransform.end()) {
+    auto& list = it->second;
+    list.erase(std::remove(list.begin(), list.end(), d), list.end());
+    if (list.empty()) w.onTransform.erase(it);
+  }
   c->physics_.p = nullptr;
   delete d;
 }
@@ -808,9 +814,8 @@ void CollectDue(PhysicsWorld::Impl& w) {
       Transform* t = w.walk.back();
       w.walk.pop_back();
       if (t->followers() > 0)
-        for (const auto& comp : t->gameObject()->components())
-          if (auto* c = dynamic_cast<Collider*>(comp.get()))
-            if (c->physics_.p) take(c->physics_.p);
+        if (auto it = w.onTransform.find(t); it != w.onTransform.end())
+          for (ColliderData* d : it->second) take(d);
       for (Transform* child : t->children())
         if (child->followersBelow() > 0) w.walk.push_back(child);
     }
@@ -1193,6 +1198,33 @@ std::vector<RaycastHit> Physics::RaycastAll(Vector3 origin, Vector3 direction, f
   for (RaycastHit& h : out) h.distance *= len;
   std::sort(out.begin(), out.end(), [](const RaycastHit& x, const RaycastHit& y) { return x.distance < y.distance; });
   return out;
+}
+
+bool Physics::AnyBoundsIn(Vector3 lo, Vector3 hi, int layerMask, QueryTriggerInteraction q) {
+  // The same filter a ray applies before it tests a shape: whatever it lets through might be hit.
+  struct Any : btBroadphaseAabbCallback {
+    RayQuery query;
+    bool found = false;
+    bool process(const btBroadphaseProxy* proxy) override {
+      const ObjTag* t = TagOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+      if (!t) return true;
+      if (t->kind == ObjTag::Kind::Own) {
+        const Collider* c = static_cast<const ColliderData*>(t)->c;
+        if (c->isTrigger() && !query.hitTriggers) return true;
+        const GameObject* g = c->gameObject();
+        int layer = g ? g->layer : 0;
+        if (layer < 0 || layer > 31 || !((query.layerMask >> layer) & 1)) return true;
+      }
+      found = true;
+      return false;
+    }
+  } cb;
+  cb.query.layerMask = layerMask;
+  cb.query.hitTriggers = HitTriggers(q);
+  PhysicsWorld::Impl& w = PhysicsWorld::Get().impl();
+  w.FlushFresh();
+  w.broadphase->aabbTest(ToBt(glm::min(lo, hi)), ToBt(glm::max(lo, hi)), cb);
+  return cb.found;
 }
 
 std::vector<Collider*> Physics::OverlapSphere(Vector3 center, float radius, int layerMask, QueryTriggerInteraction q) {
