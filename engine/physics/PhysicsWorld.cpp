@@ -1071,6 +1071,21 @@ Exact ExactRay(const ColliderData* d, const ObjTag* t, const btVector3& from, co
   return Exact::Hit;
 }
 
+// Whether a ray asking this may hit the object at all, before its shape is looked at: a standalone
+// collider the query would turn away anyway (a trigger, a layer not asked for) is turned away here.
+bool RayMayTest(const ObjTag* t, const RayQuery& q) {
+  if (!t) return false;
+  if (q.ignore && OwnerBody(t) == q.ignore) return false;
+  if (t->kind == ObjTag::Kind::Own) {
+    const Collider* c = static_cast<const ColliderData*>(t)->c;
+    if (c->isTrigger() && !q.hitTriggers) return false;
+    const GameObject* g = c->gameObject();
+    int layer = g ? g->layer : 0;
+    if (layer < 0 || layer > 31 || !((q.layerMask >> layer) & 1)) return false;
+  }
+  return true;
+}
+
 struct RayCallback : btCollisionWorld::RayResultCallback {
   const RayQuery& q;
   bool all;
@@ -1080,19 +1095,7 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
   RayCallback(const RayQuery& query, bool everyHit, btVector3 f, btVector3 t) : q(query), all(everyHit), from(f), to(t) {}
 
   bool needsCollision(btBroadphaseProxy* proxy) const override {
-    const ObjTag* t = TagOf(static_cast<btCollisionObject*>(proxy->m_clientObject));
-    if (!t) return false;
-    if (q.ignore && OwnerBody(t) == q.ignore) return false;
-    // A standalone collider the query would turn away anyway (a trigger, a layer not asked for)
-    // is turned away before Bullet tests the ray against its shape.
-    if (t->kind == ObjTag::Kind::Own) {
-      const Collider* c = static_cast<const ColliderData*>(t)->c;
-      if (c->isTrigger() && !q.hitTriggers) return false;
-      const GameObject* g = c->gameObject();
-      int layer = g ? g->layer : 0;
-      if (layer < 0 || layer > 31 || !((q.layerMask >> layer) & 1)) return false;
-    }
-    return true;
+    return RayMayTest(TagOf(static_cast<btCollisionObject*>(proxy->m_clientObject)), q);
   }
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
     const ObjTag* t = TagOf(r.m_collisionObject);
@@ -1201,20 +1204,13 @@ std::vector<RaycastHit> Physics::RaycastAll(Vector3 origin, Vector3 direction, f
 }
 
 bool Physics::AnyBoundsIn(Vector3 lo, Vector3 hi, int layerMask, QueryTriggerInteraction q) {
-  // The same filter a ray applies before it tests a shape: whatever it lets through might be hit.
+  // Whatever the ray's own filter lets through might be hit.
   struct Any : btBroadphaseAabbCallback {
     RayQuery query;
     bool found = false;
     bool process(const btBroadphaseProxy* proxy) override {
-      const ObjTag* t = TagOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
-      if (!t) return true;
-      if (t->kind == ObjTag::Kind::Own) {
-        const Collider* c = static_cast<const ColliderData*>(t)->c;
-        if (c->isTrigger() && !query.hitTriggers) return true;
-        const GameObject* g = c->gameObject();
-        int layer = g ? g->layer : 0;
-        if (layer < 0 || layer > 31 || !((query.layerMask >> layer) & 1)) return true;
-      }
+      if (found) return false;  // Bullet's walk goes on whatever this says; the answer is known
+      if (!RayMayTest(TagOf(static_cast<const btCollisionObject*>(proxy->m_clientObject)), query)) return true;
       found = true;
       return false;
     }
