@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -125,6 +126,8 @@ struct PhysicsWorld::Impl {
   int lookedAt = 0;                        // standalone colliders the last sync looked at
   std::vector<detail::ColliderData*> due;  // scratch of the sync
   std::vector<Transform*> movedTransforms, walk;
+  // The colliders on each transform that has any (what a transform's followers are).
+  std::unordered_map<const Transform*, std::vector<detail::ColliderData*>> onTransform;
   std::vector<float> keyScratch;
 
   std::vector<detail::ColliderData*> fresh;  // added since the last sync

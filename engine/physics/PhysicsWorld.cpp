@@ -616,6 +616,7 @@ void PhysicsWorld::AddCollider(Collider* c) {
   w.all.push_back(d);
   w.fresh.push_back(d);
   c->transform()->AddFollower();
+  w.onTransform[c->transform()].push_back(d);
   AttachToWorld(w, *d);
 }
 
@@ -645,6 +646,11 @@ void PhysicsWorld::RemoveCollider(Collider* c) {
   w.fresh.erase(std::remove(w.fresh.begin(), w.fresh.end(), d), w.fresh.end());
   if (d->changed) w.changed.erase(std::remove(w.changed.begin(), w.changed.end(), d), w.changed.end());
   c->transform()->RemoveFollower();
+  if (auto it = w.onTransform.find(c->transform()); it != w.onTransform.end()) {
+    auto& list = it->second;
+    list.erase(std::remove(list.begin(), list.end(), d), list.end());
+    if (list.empty()) w.onTransform.erase(it);
+  }
   c->physics_.p = nullptr;
   delete d;
 }
@@ -814,9 +820,8 @@ void CollectDue(PhysicsWorld::Impl& w) {
       Transform* t = w.walk.back();
       w.walk.pop_back();
       if (t->followers() > 0)
-        for (const auto& comp : t->gameObject()->components())
-          if (auto* c = dynamic_cast<Collider*>(comp.get()))
-            if (c->physics_.p) take(c->physics_.p);
+        if (auto it = w.onTransform.find(t); it != w.onTransform.end())
+          for (ColliderData* d : it->second) take(d);
       for (Transform* child : t->children())
         if (child->followersBelow() > 0) w.walk.push_back(child);
     }
@@ -1072,6 +1077,21 @@ Exact ExactRay(const ColliderData* d, const ObjTag* t, const btVector3& from, co
   return Exact::Hit;
 }
 
+// Whether a ray asking this may hit the object at all, before its shape is looked at: a standalone
+// collider the query would turn away anyway (a trigger, a layer not asked for) is turned away here.
+bool RayMayTest(const ObjTag* t, const RayQuery& q) {
+  if (!t) return false;
+  if (q.ignore && OwnerBody(t) == q.ignore) return false;
+  if (t->kind == ObjTag::Kind::Own) {
+    const Collider* c = static_cast<const ColliderData*>(t)->c;
+    if (c->isTrigger() && !q.hitTriggers) return false;
+    const GameObject* g = c->gameObject();
+    int layer = g ? g->layer : 0;
+    if (layer < 0 || layer > 31 || !((q.layerMask >> layer) & 1)) return false;
+  }
+  return true;
+}
+
 struct RayCallback : btCollisionWorld::RayResultCallback {
   const RayQuery& q;
   bool all;
@@ -1081,19 +1101,7 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
   RayCallback(const RayQuery& query, bool everyHit, btVector3 f, btVector3 t) : q(query), all(everyHit), from(f), to(t) {}
 
   bool needsCollision(btBroadphaseProxy* proxy) const override {
-    const ObjTag* t = TagOf(static_cast<btCollisionObject*>(proxy->m_clientObject));
-    if (!t) return false;
-    if (q.ignore && OwnerBody(t) == q.ignore) return false;
-    // A standalone collider the query would turn away anyway (a trigger, a layer not asked for)
-    // is turned away before Bullet tests the ray against its shape.
-    if (t->kind == ObjTag::Kind::Own) {
-      const Collider* c = static_cast<const ColliderData*>(t)->c;
-      if (c->isTrigger() && !q.hitTriggers) return false;
-      const GameObject* g = c->gameObject();
-      int layer = g ? g->layer : 0;
-      if (layer < 0 || layer > 31 || !((q.layerMask >> layer) & 1)) return false;
-    }
-    return true;
+    return RayMayTest(TagOf(static_cast<btCollisionObject*>(proxy->m_clientObject)), q);
   }
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
     const ObjTag* t = TagOf(r.m_collisionObject);
@@ -1199,6 +1207,26 @@ std::vector<RaycastHit> Physics::RaycastAll(Vector3 origin, Vector3 direction, f
   for (RaycastHit& h : out) h.distance *= len;
   std::sort(out.begin(), out.end(), [](const RaycastHit& x, const RaycastHit& y) { return x.distance < y.distance; });
   return out;
+}
+
+bool Physics::AnyBoundsIn(Vector3 lo, Vector3 hi, int layerMask, QueryTriggerInteraction q) {
+  // Whatever the ray's own filter lets through might be hit.
+  struct Any : btBroadphaseAabbCallback {
+    RayQuery query;
+    bool found = false;
+    bool process(const btBroadphaseProxy* proxy) override {
+      if (found) return false;  // Bullet's walk goes on whatever this says; the answer is known
+      if (!RayMayTest(TagOf(static_cast<const btCollisionObject*>(proxy->m_clientObject)), query)) return true;
+      found = true;
+      return false;
+    }
+  } cb;
+  cb.query.layerMask = layerMask;
+  cb.query.hitTriggers = HitTriggers(q);
+  PhysicsWorld::Impl& w = PhysicsWorld::Get().impl();
+  w.FlushFresh();
+  w.broadphase->aabbTest(ToBt(glm::min(lo, hi)), ToBt(glm::max(lo, hi)), cb);
+  return cb.found;
 }
 
 std::vector<Collider*> Physics::OverlapSphere(Vector3 center, float radius, int layerMask, QueryTriggerInteraction q) {
