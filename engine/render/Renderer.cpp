@@ -208,6 +208,7 @@ struct Renderer::Impl {
   // The 3D scene's own picture when it is drawn smaller than the window (render scale below 1).
   GLuint sceneFbo = 0, sceneColorRb = 0, sceneDepthRb = 0;
   int sceneW = 0, sceneH = 0;
+  bool mainDepth = true;  // the window-size picture has its depth buffer (not while the scene is drawn smaller)
 
   std::unordered_map<const Mesh*, GpuMesh> meshes;
   std::unordered_map<const Texture*, GpuTexture> textures;
@@ -227,6 +228,7 @@ struct Renderer::Impl {
   // Stretches the smaller scene picture over the window's, filtered; nothing at full size.
   void ScaleSceneUp(int W, int H);
   void FreeSceneTarget();
+  void UseMainDepth(bool on);
   bool EnsureShadowMap(int size);
   void EnsureQuadIndices(size_t quads);
   GpuMesh& Upload(const std::shared_ptr<Mesh>& m);
@@ -396,10 +398,10 @@ void Renderer::Impl::EnsureTarget(int w, int h) {
   glBindRenderbuffer(GL_RENDERBUFFER, colorRb);
   glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
   glBindRenderbuffer(GL_RENDERBUFFER, depthRb);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, mainDepth ? w : 1, mainDepth ? h : 1);
   glBindFramebuffer(GL_FRAMEBUFFER, fbo);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorRb);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthRb);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, mainDepth ? depthRb : 0);
   if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
     Log::Error("renderer: offscreen frame is incomplete");
   fbW = w;
@@ -413,8 +415,19 @@ Renderer::Size Renderer::SceneSize(int width, int height, float scale) {
   return {side(width), side(height)};
 }
 
+void Renderer::Impl::UseMainDepth(bool on) {
+  if (on == mainDepth) return;
+  mainDepth = on;
+  // Off, the storage shrinks to a pixel: the interface drawn over a stretched scene needs none.
+  glBindRenderbuffer(GL_RENDERBUFFER, depthRb);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, on ? fbW : 1, on ? fbH : 1);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, on ? depthRb : 0);
+}
+
 GLuint Renderer::Impl::BindSceneTarget(int W, int H, float scale, Renderer::Size& size) {
   size = SceneSize(W, H, scale);
+  UseMainDepth(size == Renderer::Size{W, H});
   if (size == Renderer::Size{W, H}) {
     FreeSceneTarget();
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);

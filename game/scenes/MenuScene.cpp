@@ -308,7 +308,7 @@ void HudOptions(Transform* card) {
     float x;
   };
   // Four in a row across the card: map, distance, shadows, render scale.
-  const Vector2 size{200, 58};
+  const Vector2 size{200, 54};
   const float xs[] = {-330.f, -110.f, 110.f, 330.f};
   const Option options[] = {{"MiniMapBtn", "MiniMap", "MAP", xs[0]}, {"BayDistanceBtn", "BayDistance", "DISTANCE", xs[1]}};
   for (const Option& o : options) {
