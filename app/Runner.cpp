@@ -175,6 +175,7 @@ int Run(const Options& given, std::vector<SceneDefinition> buildList, const RunH
         return std::chrono::duration<double>(t - runStart).count();
       };
       frameTimes.Add(frameScene, since(frameStart), since(std::chrono::steady_clock::now()));
+      if (hooks.frameCounts) frameTimes.AddCounts(frameScene, hooks.frameCounts());
     }
     frameTime += dt;
     if (frame == 0 && sceneAfterBoot) {

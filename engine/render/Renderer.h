@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/Engine.h"
+#include "engine/render/Culling.h"
 
 namespace engine {
 
@@ -34,7 +35,16 @@ class Renderer : public EngineSystem {
     int foggedDraws = 0;         // draw calls wholly past the end of the fog, drawn in its colour
     int programsBuilt = 0;       // builds of the lit shader made in the frame
     bool staticShadowRedrawn = false;  // the static town's shadow picture was drawn again
-    long triangles = 0;
+    long triangles = 0;          // of the picture itself
+    long depthTriangles = 0;     // of the depth pre-pass
+    long shadowTriangles = 0;    // into the sun's picture (the static town's only when redrawn)
+    // With countGroups on: the triangles of each pass and the draws, by MeshRenderer::group.
+    struct Group {
+      std::string name;
+      long triangles = 0, depthTriangles = 0, shadowTriangles = 0;
+      int draws = 0;
+    };
+    std::vector<Group> groups;
   };
 
   // Creates the renderer for this window (null: headless) and adds it to the engine.
@@ -84,6 +94,10 @@ class Renderer : public EngineSystem {
   bool shadows = true;
   int shadowMapSize = 1024;
   float shadowDistance = 90.f;
+  // How the parts of merged meshes (MeshPart: a tree, a parked car) are drawn by their size on
+  // screen: as their simpler stand-in below `standInPixels` across, not at all below `hiddenPixels`.
+  DetailLimits partDetail;
+  bool countGroups = false;  // fill Stats::groups (costs a little on every draw)
   const Stats& stats() const { return stats_; }  // of the last frame
 
  private:

@@ -59,6 +59,56 @@ struct Geo {
     for (size_t i = 0; i + 2 < m.triangles.size(); i += 3)
       Tri(base + m.triangles[i], base + m.triangles[i + 1], base + m.triangles[i + 2]);
   }
+  // One thing on its own (a tree, a car): what is added between BeginPart and EndPart is its full
+  // look, what follows StandIn its simpler one for when it is small on screen (see MeshPart).
+  std::vector<MeshPart> parts;
+  void BeginPart() {
+    partFirst_ = t.size();
+    standInFirst_ = kNone;
+  }
+  void StandIn() {
+    if (standInFirst_ == kNone) standInFirst_ = t.size();
+  }
+  size_t Mark() const { return t.size(); }
+  // The part's stand-in made from its full look (from `from`, a Mark() within the part, on),
+  // coarsened on a grid of `cell` metres. What is thinner than the grid folds away: give such
+  // pieces a stand-in of their own with StandIn().
+  void CoarseStandIn(float cell, size_t from = kNone) {
+    Mesh full;
+    std::map<uint32_t, uint32_t> local;
+    const size_t end = standInFirst_ == kNone ? t.size() : standInFirst_;
+    for (size_t i = from == kNone ? partFirst_ : from; i < end; ++i) {
+      auto [it, fresh] = local.try_emplace(t[i], static_cast<uint32_t>(full.vertices.size()));
+      if (fresh) {
+        full.vertices.push_back(v[t[i]]);
+        full.normals.push_back(n[t[i]]);
+        full.uv.push_back(uv[t[i]]);
+        full.colors.push_back(c[t[i]]);
+      }
+      full.triangles.push_back(it->second);
+    }
+    if (standInFirst_ == kNone) StandIn();
+    AddTinted(*full.Simplified(cell), glm::mat4(1.f), Color::white());
+  }
+  // `size`: how big the whole thing is across, in metres.
+  void EndPart(float size, bool omitWhenSmall = false) {
+    MeshPart p;
+    const size_t standIn = standInFirst_ == kNone ? t.size() : standInFirst_;
+    p.first = static_cast<uint32_t>(partFirst_);
+    p.count = static_cast<uint32_t>(standIn - partFirst_);
+    p.standInFirst = static_cast<uint32_t>(standIn);
+    p.standInCount = static_cast<uint32_t>(t.size() - standIn);
+    p.size = size;
+    p.omitWhenSmall = omitWhenSmall;
+    if (p.count == 0) return;
+    Vector3 lo = v[t[partFirst_]], hi = lo;
+    for (size_t i = partFirst_; i < t.size(); ++i) {
+      lo = glm::min(lo, v[t[i]]);
+      hi = glm::max(hi, v[t[i]]);
+    }
+    p.bounds.SetMinMax(lo, hi);
+    parts.push_back(p);
+  }
   // As Add, keeping the mesh's own vertex colours, tinted by `col`.
   void AddTinted(const Mesh& m, const glm::mat4& xf, Color col) {
     const size_t first = c.size();
@@ -66,6 +116,10 @@ struct Geo {
     for (size_t i = 0; i < m.colors.size() && first + i < c.size(); ++i)
       c[first + i] = Color(m.colors[i].r * col.r, m.colors[i].g * col.g, m.colors[i].b * col.b, 1.f);
   }
+
+ private:
+  static constexpr size_t kNone = ~size_t{0};
+  size_t partFirst_ = 0, standInFirst_ = kNone;
 };
 
 // Ground-plane helpers: a yaw turns local (x across, z along) into world.
@@ -86,9 +140,12 @@ unsigned HashStr(const std::string& s) {
 
 class Sink {
  public:
+  // What is being emitted now ("buildings", "trees"): pieces of different kinds stay apart, so the
+  // renderer can count, cull and simplify each kind its own way.
+  void Kind(std::string kind) { kind_ = std::move(kind); }
   Geo& At(int mat, Vector3 where) {
     int cx = static_cast<int>(std::floor(where.x / kChunk)), cz = static_cast<int>(std::floor(where.z / kChunk));
-    return chunks_[{mat, cx, cz}];
+    return chunks_[{kind_, mat, cx, cz}];
   }
   TownCollisionMesh& Collision(Vector3 where) {
     int cx = static_cast<int>(std::floor(where.x / kChunk)), cz = static_cast<int>(std::floor(where.z / kChunk));
@@ -98,22 +155,24 @@ class Sink {
     for (auto& [key, g] : chunks_) {
       if (g.t.empty()) continue;
       auto m = std::make_shared<Mesh>();
-      m->name = "town_" + std::to_string(std::get<0>(key)) + "_" + std::to_string(std::get<1>(key)) + "_" +
-                std::to_string(std::get<2>(key));
+      const auto& [kind, mat, cx, cz] = key;
+      m->name = "town_" + kind + "_" + std::to_string(mat) + "_" + std::to_string(cx) + "_" + std::to_string(cz);
       m->vertices = std::move(g.v);
       m->normals = std::move(g.n);
       m->uv = std::move(g.uv);
       m->colors = std::move(g.c);
       m->triangles = std::move(g.t);
+      m->parts = std::move(g.parts);
       m->MarkChanged();
-      out.pieces.push_back({std::get<0>(key), m});
+      out.pieces.push_back({mat, m, kind});
     }
     for (auto& [key, cm] : collision_)
       if (!cm.indices.empty()) out.kerbs.push_back(std::move(cm));
   }
 
  private:
-  std::map<std::tuple<int, int, int>, Geo> chunks_;
+  std::string kind_ = "town";
+  std::map<std::tuple<std::string, int, int, int>, Geo> chunks_;
   std::map<std::pair<int, int>, TownCollisionMesh> collision_;
 };
 
@@ -490,11 +549,20 @@ void Trees(const Town& town, Sink& s, PreloadedLevels& out) {
   static const auto ball = Mesh::Sphere(1.f, 6, 9);
   for (const Tree& t : town.trees) {
     Geo& g = s.At(kMatPlain, t.position);
+    g.BeginPart();
     unsigned h = HashStr(std::to_string(static_cast<int>(t.position.x * 10)) + std::to_string(static_cast<int>(t.position.z * 10)));
     float shade = 0.85f + 0.3f * static_cast<float>(h % 100) / 100.f;
+    // The trunk is a thin post, the crown a big blob: from afar, a box and a coarse copy.
+    Vector3 trunkAt, trunkSize;
+    Color trunkColour;
+    size_t crown = 0;
     if (t.kind == "pine") {
       float th = t.height * 0.25f;
-      MeshAt(g, *trunk, t.position + Vector3(0, th * 0.5f, 0), {0.5f, th, 0.5f}, {0.36f, 0.24f, 0.15f});
+      trunkAt = t.position + Vector3(0, th * 0.5f, 0);
+      trunkSize = {0.5f, th, 0.5f};
+      trunkColour = {0.36f, 0.24f, 0.15f};
+      MeshAt(g, *trunk, trunkAt, trunkSize, trunkColour);
+      crown = g.Mark();
       Color c{0.13f * shade, 0.35f * shade, 0.2f * shade};
       for (int i = 0; i < 3; ++i) {
         float k = 1.f - 0.27f * static_cast<float>(i);
@@ -504,8 +572,11 @@ void Trees(const Town& town, Sink& s, PreloadedLevels& out) {
     } else {
       bool birch = t.kind == "birch";
       float th = t.height * 0.45f;
-      MeshAt(g, *trunk, t.position + Vector3(0, th * 0.5f, 0), {birch ? 0.3f : 0.45f, th, birch ? 0.3f : 0.45f},
-             birch ? Color(0.9f, 0.88f, 0.84f) : Color(0.38f, 0.26f, 0.16f));
+      trunkAt = t.position + Vector3(0, th * 0.5f, 0);
+      trunkSize = {birch ? 0.3f : 0.45f, th, birch ? 0.3f : 0.45f};
+      trunkColour = birch ? Color(0.9f, 0.88f, 0.84f) : Color(0.38f, 0.26f, 0.16f);
+      MeshAt(g, *trunk, trunkAt, trunkSize, trunkColour);
+      crown = g.Mark();
       Color c = birch ? Color(0.45f * shade, 0.62f * shade, 0.25f * shade) : Color(0.2f * shade, 0.45f * shade, 0.18f * shade);
       float r = t.radius;
       MeshAt(g, *ball, t.position + Vector3(0, t.height - r, 0), {r, birch ? r * 1.3f : r, r}, c);
@@ -513,6 +584,10 @@ void Trees(const Town& town, Sink& s, PreloadedLevels& out) {
         MeshAt(g, *ball, t.position + Vector3(r * 0.4f, t.height - r * 1.5f, r * 0.3f), {r * 0.7f, r * 0.7f, r * 0.7f},
                Color(c.r * 0.9f, c.g * 0.9f, c.b * 0.9f));
     }
+    g.StandIn();
+    PlainBox(g, trunkAt, trunkSize * Vector3(0.8f, 1.f, 0.8f), 0.f, trunkColour);
+    g.CoarseStandIn(std::max(t.radius, 0.5f) * 0.6f, crown);
+    g.EndPart(std::max(t.height, 2.f * t.radius));
     out.solids.push_back({"Tree", t.position + Vector3(0, 1.5f, 0), {0.5f, 3.f, 0.5f}, 0.f});
   }
 }
@@ -522,9 +597,15 @@ void Lamps(const Town& town, Sink& s, PreloadedLevels& out) {
   for (const Lamp& l : town.lamps) {
     Geo& g = s.At(kMatPlain, l.position);
     const Color steel{0.32f, 0.34f, 0.36f};
+    g.BeginPart();
     MeshAt(g, *pole, l.position + Vector3(0, l.height * 0.5f, 0), {0.16f, l.height, 0.16f}, steel);
     Vector3 d = Dir(l.yaw);
     PlainBox(g, l.position + d * 0.8f + Vector3(0, l.height - 0.05f, 0), {0.1f, 0.1f, 1.6f}, l.yaw, steel);
+    // From afar, a square post and the arm.
+    g.StandIn();
+    PlainBox(g, l.position + Vector3(0, l.height * 0.5f, 0), {0.14f, l.height, 0.14f}, l.yaw, steel);
+    PlainBox(g, l.position + d * 0.8f + Vector3(0, l.height - 0.05f, 0), {0.1f, 0.1f, 1.6f}, l.yaw, steel);
+    g.EndPart(l.height);
     PlainBox(s.At(kMatGlow, l.position), l.position + d * 1.5f + Vector3(0, l.height - 0.18f, 0), {0.35f, 0.14f, 0.6f},
              l.yaw, Color::white());
     out.solids.push_back({"Lamp", l.position + Vector3(0, l.height * 0.5f, 0), {0.25f, l.height, 0.25f}, 0.f});
@@ -579,7 +660,9 @@ glm::mat4 DrumFor(const Mesh& wheel) {
   return glm::translate(glm::mat4(1.f), centre) * turn * glm::scale(glm::mat4(1.f), Vector3(across, size[axis] * 0.5f, across));
 }
 
-void ModelParkedCar(const Model& model, const glm::mat4& xf, Color paint, Sink& s, Vector3 where) {
+void ModelParkedCar(const Model& model, const glm::mat4& xf, Color paint, Sink& s, Vector3 where, float length) {
+  Geo& body = s.At(kMatPlain, where);
+  body.BeginPart();
   std::vector<std::pair<int, glm::mat4>> todo;
   for (int r : model.roots) todo.push_back({r, xf});
   while (!todo.empty()) {
@@ -604,6 +687,8 @@ void ModelParkedCar(const Model& model, const glm::mat4& xf, Color paint, Sink& 
     }
     s.At(mat, where).AddTinted(*n.mesh, at, base);
   }
+  body.CoarseStandIn(0.4f);
+  body.EndPart(length);
 }
 
 void ParkedCars(const Town& town, const std::string& dataDir, Sink& s, PreloadedLevels& out) {
@@ -627,7 +712,7 @@ void ParkedCars(const Town& town, const std::string& dataDir, Sink& s, Preloaded
     const float fit = std::min({1.f, sz.x / k.width, sz.z / k.length});
     glm::mat4 xf = glm::translate(glm::mat4(1.f), c.position) * glm::mat4_cast(Quat::Euler(0.f, c.yaw, 0.f)) *
                    glm::scale(glm::mat4(1.f), Vector3(fit));
-    ModelParkedCar(*model, xf, Hex(c.colour, {0.7f, 0.1f, 0.1f}), s, c.position);
+    ModelParkedCar(*model, xf, Hex(c.colour, {0.7f, 0.1f, 0.1f}), s, c.position, std::max(sz.x, sz.z));
   }
 }
 
@@ -666,7 +751,14 @@ void Railway(const Town& town, Sink& s) {
     for (float t = 0.4f; t < len; t += 0.9f) {
       Vector3 p = a + d * t;
       if (onRoad(p)) continue;
-      PlainBox(s.At(kMatPlain, p), p + Vector3(0, 0.07f, 0), {2.4f, 0.1f, 0.25f}, yaw, sleeper);
+      Geo& g = s.At(kMatPlain, p);
+      g.BeginPart();
+      PlainBox(g, p + Vector3(0, 0.07f, 0), {2.4f, 0.1f, 0.25f}, yaw, sleeper);
+      // From afar only its top shows: too thin for a coarse copy, which would fold it away.
+      g.StandIn();
+      const Vector3 across = r * 1.2f, along = d * 0.125f, top = p + Vector3(0, 0.12f, 0);
+      g.Quad(top - across - along, top + across - along, top + across + along, top - across + along, Vec::up, sleeper);
+      g.EndPart(2.4f);
     }
     for (float t = 0.f; t < len; t += 20.f) {
       float t1 = std::min(len, t + 20.f);
@@ -696,15 +788,23 @@ void BuildTownGeometry(PreloadedLevels& out, const std::function<void(float)>& p
   auto step = [&](float f) {
     if (progress) progress(f);
   };
+  s.Kind("ground");
   Ground(out, s);
+  s.Kind("roads");
   Roads(town, s);
   step(0.25f);
+  s.Kind("parks");
   Parks(town, s);
+  s.Kind("buildings");
   Buildings(town, s, out);
   step(0.5f);
+  s.Kind("trees");
   Trees(town, s, out);
+  s.Kind("street lamps");
   Lamps(town, s, out);
+  s.Kind("parked cars");
   ParkedCars(town, dataDir, s, out);
+  s.Kind("railway");
   Railway(town, s);
   step(0.75f);
   s.Emit(out);
