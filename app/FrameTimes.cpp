@@ -32,8 +32,11 @@ void FrameTimes::AddCounts(const std::string& scene, const std::vector<FrameCoun
 
 void FrameTimes::Print(std::FILE* out) const {
   for (const auto& [scene, ms] : bySceneMs_) {
-    std::fprintf(out, "frame times %s: %zu frames, median %.1f ms, p90 %.1f ms, p99 %.1f ms, max %.1f ms\n",
-                 scene.c_str(), ms.size(), Quantile(ms, 0.5), Quantile(ms, 0.9), Quantile(ms, 0.99), Quantile(ms, 1.0));
+    std::fprintf(out, "frame times %s: %zu frames, median %.1f ms, p90 %.1f ms, p99 %.1f ms, max %.1f ms", scene.c_str(),
+                 ms.size(), Quantile(ms, 0.5), Quantile(ms, 0.9), Quantile(ms, 0.99), Quantile(ms, 1.0));
+    auto cpu = mainThreadMs_.find(scene);
+    if (cpu != mainThreadMs_.end()) std::fprintf(out, ", main thread median %.1f ms", Quantile(cpu->second, 0.5));
+    std::fprintf(out, "\n");
   }
   // The loading screen is a way through, not a destination: a load through it counts from the
   // scene before it.

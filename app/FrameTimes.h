@@ -24,7 +24,11 @@ class FrameTimes {
   // What a frame of `scene` drew; printed as medians over the scene's frames that reported any
   // figures, a figure a frame did not report counting as 0 in it.
   void AddCounts(const std::string& scene, const std::vector<FrameCount>& counts);
-  // One line per scene: "frame times Levels: 400 frames, median 7.9 ms, p90 9.1 ms, p99 12.0 ms, max 31.2 ms";
+  // The CPU time the main thread itself spent on a frame of `scene` (not waiting for the driver's
+  // drawing threads): what a frame cannot share out. Printed on the scene's frame-times line.
+  void AddMainThread(const std::string& scene, double seconds) { mainThreadMs_[scene].push_back(seconds * 1000.0); }
+  // One line per scene: "frame times Levels: 400 frames, median 7.9 ms, p90 9.1 ms, p99 12.0 ms, max 31.2 ms"
+  // (and ", main thread median 5.2 ms" when AddMainThread was told);
   // then one line per scene change: "scene load Levels: 412 ms from the last MenuManager frame to
   // the end of its first frame (first frame 48.0 ms)". The time counts from the start of the frame
   // that asked for the load (a tap on the menu) and passes through the loading screen "Loading".
@@ -40,7 +44,7 @@ class FrameTimes {
     std::string scene;
     double firstBegan = 0, firstEnded = 0, lastBegan = 0;
   };
-  std::map<std::string, std::vector<double>> bySceneMs_;
+  std::map<std::string, std::vector<double>> bySceneMs_, mainThreadMs_;
   struct Counted {
     std::vector<std::pair<std::string, std::string>> keys;  // (row, column), in the order first seen
     std::vector<std::map<std::pair<std::string, std::string>, double>> frames;

@@ -1422,6 +1422,7 @@ void Renderer::Render() {
   };
   // Visible batches, nearest first so the depth test rejects what stands behind.
   std::vector<const Impl::Batch*> opaqueBatches, clearBatches, foggedBatches;
+  std::vector<float> opaqueSqrDistance, dynamicSqrDistance;
   // Past the end of linear fog a solid surface is the fog colour and nothing else: drawn flat,
   // without the depth pre-pass, lamps or shadows.
   const float foggedOut = fogMode == 1.f && RenderSettings::fogEndDistance > 0.f
@@ -1445,12 +1446,29 @@ void Renderer::Render() {
         near.emplace_back(d, &b);
     }
     std::sort(near.begin(), near.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [d, b] : near) opaqueBatches.push_back(b);
+    for (const auto& [d, b] : near) {
+      opaqueBatches.push_back(b);
+      opaqueSqrDistance.push_back(d);
+    }
   }
+  // The depth pre-pass lays down what is nearer than its reach; what lies farther is small on
+  // screen, drawn front to back behind it with the depth test alone.
+  const float prepassReach = depthPrepass ? depthPrepassDistance * depthPrepassDistance : -1.f;
+  auto prepassed = [&](float sqrDistance) { return sqrDistance < prepassReach; };
+  bool writingDepth = !depthPrepass;
+  auto depthWrites = [&](bool on) {
+    if (on == writingDepth) return;
+    writingDepth = on;
+    glDepthMask(on ? GL_TRUE : GL_FALSE);
+    glDepthFunc(on ? GL_LESS : GL_LEQUAL);
+  };
   auto drawBatches = [&](bool transparentPass) {
     glUniformMatrix4fv(lit->u.model, 1, GL_FALSE, &identity[0][0]);
     glUniformMatrix3fv(lit->u.normalMat, 1, GL_FALSE, &identity3[0][0]);
-    for (const Impl::Batch* b : transparentPass ? clearBatches : opaqueBatches) {
+    const auto& list = transparentPass ? clearBatches : opaqueBatches;
+    for (size_t i = 0; i < list.size(); ++i) {
+      const Impl::Batch* b = list[i];
+      if (!transparentPass) depthWrites(!prepassed(opaqueSqrDistance[i]));
       useLampsFor(b->bounds, *b->material);
       useMaterial(b->material);
       drawRuns(*b);
@@ -1479,7 +1497,10 @@ void Renderer::Render() {
         near.emplace_back(d, r);
     }
     std::stable_sort(near.begin(), near.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [d, r] : near) dynamic.push_back(r);
+    for (const auto& [d, r] : near) {
+      dynamic.push_back(r);
+      dynamicSqrDistance.push_back(d);
+    }
   }
   auto drawDynamic = [&](MeshRenderer* r) {
     useLampsFor(r->bounds(), *r->materials[0]);
@@ -1499,12 +1520,13 @@ void Renderer::Render() {
     glUniformMatrix4fv(I.depthViewProj, 1, GL_FALSE, &vp[0][0]);
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     glUniformMatrix4fv(I.depthModel, 1, GL_FALSE, &identity[0][0]);
-    for (const Impl::Batch* b : opaqueBatches) {
-      drawRuns(*b);
+    for (size_t i = 0; i < opaqueBatches.size() && prepassed(opaqueSqrDistance[i]); ++i) {
+      drawRuns(*opaqueBatches[i]);
       ++stats_.depthDrawCalls;
-      countBatch(*b, kDepthPass, true);
+      countBatch(*opaqueBatches[i], kDepthPass, true);
     }
-    for (MeshRenderer* r : dynamic) {
+    for (size_t i = 0; i < dynamic.size() && prepassed(dynamicSqrDistance[i]); ++i) {
+      MeshRenderer* r = dynamic[i];
       if (r->materials[0]->transparent) continue;
       countPlaced(*r, I.DrawPlaced(*r, I.depthModel), kDepthPass);
       ++stats_.depthDrawCalls;
@@ -1515,8 +1537,11 @@ void Renderer::Render() {
     glUseProgram(lit->id);
   }
   drawBatches(false);
-  for (MeshRenderer* r : dynamic)
-    if (!r->materials[0]->transparent) drawDynamic(r);
+  for (size_t i = 0; i < dynamic.size(); ++i)
+    if (!dynamic[i]->materials[0]->transparent) {
+      depthWrites(!prepassed(dynamicSqrDistance[i]));
+      drawDynamic(dynamic[i]);
+    }
   glDepthFunc(GL_LESS);
   glDepthMask(GL_TRUE);
   if (!foggedBatches.empty() || !foggedDynamic.empty()) {

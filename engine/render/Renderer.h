@@ -5,6 +5,7 @@
 //
 // In the frame, Render() draws the 3D scene and EndGUI() draws the interface list and swaps:
 // the immediate-mode pass runs between the two, so its quads show in the same frame.
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -86,6 +87,10 @@ class Renderer : public EngineSystem {
   // on llvmpipe with one thread, 150 drawn frames of level 1 cost 24.5-24.9 s with it against
   // 29.5-32.2 s without, level 30 23.9-24.1 s against 26.3-27.2 s; the menu the same either way.
   bool depthPrepass = true;
+  // Only what lies nearer than this (metres to its box) goes through the pre-pass: the software
+  // rasterizer shades in parallel but takes in triangles one thread at a time, and far surfaces
+  // cover few pixels for their triangles. Drawn front to back, they still hide behind the near.
+  float depthPrepassDistance = std::numeric_limits<float>::infinity();
   // The static world is cut into square cells this many metres a side, each merged per material.
   float staticCellSize = 200.f;
   // Sun shadows of everything solid, over a square of ground `shadowDistance` metres across in

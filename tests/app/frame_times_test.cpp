@@ -96,3 +96,18 @@ TEST(FrameTimes, CountsPrintAsMediansByRowWithAFigureMissingFromAFrameCountedAsN
   EXPECT_EQ(out.find("nothing"), std::string::npos) << "a row of zeros says nothing: " << out;
   EXPECT_EQ(out.find("frame counts MenuManager"), std::string::npos) << out;
 }
+
+TEST(FrameTimes, TheMainThreadsShareGoesOnTheSceneLineWhenKnown) {
+  FrameTimes t;
+  for (int i = 1; i <= 3; ++i) {
+    t.Add("Levels", 0.040);
+    t.AddMainThread("Levels", 0.010 * i);
+  }
+  t.Add("Loading", 0.020);
+  const std::string out = Printed(t);
+  EXPECT_NE(out.find("frame times Levels: 3 frames, median 40.0 ms, p90 40.0 ms, p99 40.0 ms, max 40.0 ms, main thread median 20.0 ms\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("frame times Loading: 1 frames, median 20.0 ms, p90 20.0 ms, p99 20.0 ms, max 20.0 ms\n"), std::string::npos)
+      << out;
+}
