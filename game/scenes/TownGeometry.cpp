@@ -509,9 +509,12 @@ void Buildings(const Town& town, Sink& s, PreloadedLevels& out) {
       PitchedRoof(s.At(kMatRoof, base), plain, base, size, b.yaw, wallTop, size.y + (b.kind == "church" ? 3.f : 0.f),
                   roofs[h % 4], col);
     } else {
-      // Flat roof with a parapet and a roof box.
+      // Flat roof with a parapet and a roof box; from afar, one block of the parapet's size with
+      // the roof's colour on top.
       Vector3 top = base + Vector3(0, wallTop, 0);
-      PlainBox(plain, top + Vector3(0, 0.05f, 0), {size.x, 0.1f, size.z}, b.yaw, {0.35f, 0.35f, 0.37f});
+      const Color slab{0.35f, 0.35f, 0.37f};
+      plain.BeginPart();
+      PlainBox(plain, top + Vector3(0, 0.05f, 0), {size.x, 0.1f, size.z}, b.yaw, slab);
       PlainBox(plain, top + Vector3(0, 0.4f, 0), {size.x + 0.2f, 0.8f, 0.2f}, b.yaw, col);
       Vector3 f = Dir(b.yaw), r = Right(b.yaw);
       PlainBox(plain, top + f * (size.z * 0.5f) + Vector3(0, 0.4f, 0), {size.x + 0.2f, 0.8f, 0.2f}, b.yaw, col);
@@ -521,6 +524,12 @@ void Buildings(const Town& town, Sink& s, PreloadedLevels& out) {
       if (size.x > 8.f && size.z > 8.f)
         PlainBox(plain, top + r * (size.x * 0.15f) + Vector3(0, 0.9f, 0), {2.5f, 1.8f, 2.f}, b.yaw,
                  {0.55f, 0.55f, 0.58f});
+      plain.StandIn();
+      const size_t block = plain.v.size();
+      PlainBox(plain, top + Vector3(0, 0.4f, 0), {size.x + 0.2f, 0.8f, size.z + 0.2f}, b.yaw, col);
+      for (size_t i = block; i < plain.v.size(); ++i)
+        if (plain.n[i].y > 0.9f) plain.c[i] = slab;
+      plain.EndPart(std::max({size.x, size.y, size.z}));
       if (b.kind == "school") {
         // A yellow band with the school's name board over the entrance.
         PlainBox(plain, base + f * (size.z * 0.5f + 0.05f) + Vector3(0, wallTop - 1.f, 0), {size.x * 0.6f, 1.2f, 0.1f},
@@ -529,10 +538,12 @@ void Buildings(const Town& town, Sink& s, PreloadedLevels& out) {
                  {0.2f, 0.3f, 0.6f});
       }
     }
-    // Front door.
+    // Front door: left out where the building is small on screen.
     Vector3 f = Dir(b.yaw);
+    plain.BeginPart();
     PlainBox(plain, base + f * (size.z * 0.5f + 0.04f) + Vector3(0, 1.05f, 0), {1.1f, 2.1f, 0.1f}, b.yaw,
              {0.35f, 0.22f, 0.14f});
+    plain.EndPart(std::max({size.x, size.y, size.z}), true);
     if (b.kind == "church") {
       Vector3 tower = base - f * (size.z * 0.5f - 2.5f);
       float th = size.y * 1.9f;
