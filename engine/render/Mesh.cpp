@@ -2,8 +2,8 @@
 
 #include <array>
 #include <cmath>
-#include <map>
 #include <set>
+#include <unordered_map>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -82,7 +82,7 @@ std::shared_ptr<Mesh> Mesh::Simplified(float cell) const {
     Vector2 uv{0.f};
     int n = 0;
   };
-  std::map<std::array<int, 4>, uint32_t> index;  // by grid cube and facing
+  std::unordered_map<uint64_t, uint32_t> index;  // by grid cube and facing
   std::vector<Cluster> clusters;
   std::vector<uint32_t> of(vertices.size());
   for (size_t i = 0; i < vertices.size(); ++i) {
@@ -91,8 +91,12 @@ std::shared_ptr<Mesh> Mesh::Simplified(float cell) const {
     const Vector3 a = glm::abs(n);
     const int axis = a.x >= a.y && a.x >= a.z ? 0 : (a.y >= a.z ? 1 : 2);
     const int facing = axis * 2 + (n[axis] < 0.f ? 1 : 0);
-    auto q = [&](float v) { return static_cast<int>(std::floor(v * inv)); };
-    auto [it, fresh] = index.try_emplace({q(p.x), q(p.y), q(p.z), facing}, static_cast<uint32_t>(clusters.size()));
+    // 20 bits a coordinate (a million cells each way) and 3 for the facing: no two cubes share a key.
+    auto q = [&](float v) {
+      return static_cast<uint64_t>(std::clamp(static_cast<int64_t>(std::floor(v * inv)) + (1 << 19), int64_t{0}, int64_t{(1 << 20) - 1}));
+    };
+    const uint64_t key = (q(p.x) << 43) | (q(p.y) << 23) | (q(p.z) << 3) | static_cast<uint64_t>(facing);
+    auto [it, fresh] = index.try_emplace(key, static_cast<uint32_t>(clusters.size()));
     if (fresh) {
       clusters.emplace_back();
       clusters.back().uv = i < uv.size() ? uv[i] : Vector2(0.f);

@@ -19,6 +19,10 @@ struct MeshPart {
   uint32_t first = 0, count = 0;            // its triangles: indices [first, first + count) of Mesh::triangles
   uint32_t standInFirst = 0, standInCount = 0;  // its stand-in's, drawn only instead of it (count 0: none)
   Bounds bounds;                            // around both, in the mesh's space
+  // Triangles [coarseFirst, coarseFirst + coarseCount) (within the part's own) also stand in for it,
+  // coarsened by the renderer on a grid of `coarseCell` metres (Simplified), only where it draws.
+  uint32_t coarseFirst = 0, coarseCount = 0;
+  float coarseCell = 0.f;
   float size = 0.f;  // how big the thing is across, metres, for its detail (0: its box's largest side)
   bool omitWhenSmall = false;  // with no stand-in: left out where a stand-in would be drawn
 };

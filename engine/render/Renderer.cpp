@@ -223,6 +223,15 @@ struct Renderer::Impl {
   bool frameReady = false;  // the offscreen picture holds a finished frame
 
   std::unordered_map<const Mesh*, GpuMesh> meshes;
+  // Coarse copies of moving meshes, made the first time one is drawn small.
+  struct CoarseMesh {
+    std::weak_ptr<Mesh> owner;
+    unsigned version = 0;
+    float cell = 0.f;
+    std::shared_ptr<Mesh> mesh;
+  };
+  std::unordered_map<const Mesh*, CoarseMesh> coarse;
+  const std::shared_ptr<Mesh>& CoarseOf(const std::shared_ptr<Mesh>& m, float cell);
   std::unordered_map<const Texture*, GpuTexture> textures;
   std::vector<Batch> batches;
   uint64_t staticSignature = 0;
@@ -244,7 +253,7 @@ struct Renderer::Impl {
   GpuMesh& Upload(const std::shared_ptr<Mesh>& m);
   // Draws a moving object with its world matrix in `modelUniform` of the bound program, keeping
   // the winding when the matrix mirrors. The triangles drawn.
-  long DrawPlaced(const MeshRenderer& r, GLint modelUniform);
+  long DrawPlaced(const MeshRenderer& r, GLint modelUniform, const std::shared_ptr<Mesh>* mesh = nullptr);
   GLuint TextureFor(const std::shared_ptr<Texture>& t, bool forUi, GLuint& sampler);
   bool Uploaded(const std::shared_ptr<Texture>& t) const;    // on the GPU as it is now
   bool HasPicture(const std::shared_ptr<Texture>& t) const;  // what TextureFor uploads, not the white stand-in
@@ -690,6 +699,17 @@ Renderer::Impl::GpuMesh& Renderer::Impl::Upload(const std::shared_ptr<Mesh>& m) 
   return g;
 }
 
+const std::shared_ptr<Mesh>& Renderer::Impl::CoarseOf(const std::shared_ptr<Mesh>& m, float cell) {
+  CoarseMesh& c = coarse[m.get()];
+  if (!c.mesh || c.owner.expired() || c.owner.lock() != m || c.version != m->version() || c.cell != cell) {
+    c.mesh = m->Simplified(cell);
+    c.owner = m;
+    c.version = m->version();
+    c.cell = cell;
+  }
+  return c.mesh;
+}
+
 bool Renderer::Impl::Uploaded(const std::shared_ptr<Texture>& t) const {
   auto known = textures.find(t.get());
   return known != textures.end() && known->second.handle && !known->second.owner.expired() &&
@@ -703,12 +723,12 @@ bool Renderer::Impl::HasPicture(const std::shared_ptr<Texture>& t) const {
          t->pixels().size() >= static_cast<size_t>(t->width()) * static_cast<size_t>(t->height()) * 4;
 }
 
-long Renderer::Impl::DrawPlaced(const MeshRenderer& r, GLint modelUniform) {
+long Renderer::Impl::DrawPlaced(const MeshRenderer& r, GLint modelUniform, const std::shared_ptr<Mesh>* mesh) {
   const glm::mat4& m = r.localToWorld();
   const bool mirrored = glm::determinant(glm::mat3(m)) < 0.f;
   if (mirrored) glFrontFace(GL_CCW);
   glUniformMatrix4fv(modelUniform, 1, GL_FALSE, &m[0][0]);
-  GpuMesh& g = Upload(r.mesh);
+  GpuMesh& g = Upload(mesh ? *mesh : r.mesh);
   glBindVertexArray(g.vao);
   glDrawElements(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr);
   if (mirrored) glFrontFace(GL_CW);
@@ -755,6 +775,7 @@ GLuint Renderer::Impl::TextureFor(const std::shared_ptr<Texture>& t, bool forUi,
 }
 
 void Renderer::Impl::Sweep() {
+  for (auto it = coarse.begin(); it != coarse.end();) it = it->second.owner.expired() ? coarse.erase(it) : std::next(it);
   for (auto it = meshes.begin(); it != meshes.end();) {
     if (it->second.owner.expired()) {
       glDeleteVertexArrays(1, &it->second.vao);
@@ -915,6 +936,31 @@ void Renderer::Impl::BuildBatches(float cellSize) {
       bp.first = static_cast<GLsizei>(copy(part.first, part.count, p.partIdx));
       bp.count = static_cast<GLsizei>(p.partIdx.size()) - bp.first;
       bp.standInFirst = static_cast<GLsizei>(copy(part.standInFirst, part.standInCount, p.standInIdx));
+      if (part.coarseCount > 0 && part.coarseCell > 0.f) {
+        // The coarse copy that also stands in for it, made here so that nothing without a
+        // picture pays for it.
+        Mesh fine;
+        std::unordered_map<uint32_t, uint32_t> at;
+        for (uint32_t i = part.coarseFirst; i < part.coarseFirst + part.coarseCount && i < mesh.triangles.size(); ++i) {
+          const uint32_t v = mesh.triangles[i];
+          if (v >= placed.size()) break;
+          auto [it, fresh] = at.try_emplace(v, static_cast<uint32_t>(fine.vertices.size()));
+          if (fresh) {
+            const GpuVertex& g = placed[v];
+            fine.vertices.emplace_back(g.pos[0], g.pos[1], g.pos[2]);
+            fine.normals.emplace_back(g.nrm[0], g.nrm[1], g.nrm[2]);
+            fine.uv.emplace_back(g.uv[0], g.uv[1]);
+            fine.colors.emplace_back(g.col[0] / 255.f, g.col[1] / 255.f, g.col[2] / 255.f, g.col[3] / 255.f);
+          }
+          fine.triangles.push_back(it->second);
+        }
+        fine.triangles.resize(fine.triangles.size() / 3 * 3);
+        auto coarse = fine.Simplified(part.coarseCell);
+        coarse->OrientToNormals();
+        const uint32_t base = static_cast<uint32_t>(p.verts.size());
+        AppendVertices(p.verts, *coarse, nullptr);
+        for (uint32_t v : coarse->triangles) p.standInIdx.push_back(base + v);
+      }
       bp.standInCount = static_cast<GLsizei>(p.standInIdx.size()) - bp.standInFirst;
       bp.bounds = world;
       bp.size = part.size > 0.f ? part.size : 2.f * std::max({world.extents.x, world.extents.y, world.extents.z});
@@ -1047,6 +1093,7 @@ void Renderer::PrepareScene() {
   for (MeshRenderer* r : MeshRenderer::All()) {
     if (r->isStatic || !r->visible()) continue;
     I.Upload(r->mesh);
+    if (r->standInCell > 0.f) I.Upload(I.CoarseOf(r->mesh, r->standInCell));
     I.TextureFor(r->materials[0]->mainTexture, false, sampler);
   }
   glBindTexture(GL_TEXTURE_2D, 0);
@@ -1105,6 +1152,26 @@ void Renderer::Render() {
     passTotal(pass) += tris;
     if (countGroups) addToGroup(I.GroupOf(r), pass, tris, true);
   };
+  // The look of a moving object with a stand-in or a size to judge by, from where the camera is;
+  // null where it is too small to see.
+  Vector3 eye(0.f);
+  float eyePixelsPerMetre = 1.f;
+  auto lookOf = [&](const MeshRenderer& r) -> const std::shared_ptr<Mesh>* {
+    if (r.standInCell <= 0.f && r.detailSize <= 0.f) return &r.mesh;
+    const Bounds b = r.bounds();
+    const float size = r.detailSize > 0.f ? r.detailSize : 2.f * std::max({b.extents.x, b.extents.y, b.extents.z});
+    switch (DetailFor(size, std::sqrt(SqrDistanceToBox(eye, b)), eyePixelsPerMetre, r.standInCell > 0.f, partDetail)) {
+      case Detail::Full: return &r.mesh;
+      case Detail::StandIn: return &I.CoarseOf(r.mesh, r.standInCell);
+      case Detail::Hidden: return nullptr;
+    }
+    return &r.mesh;
+  };
+  // Draws it as it looks from the camera; the triangles drawn.
+  auto drawLook = [&](const MeshRenderer& r, GLint modelUniform) -> long {
+    const std::shared_ptr<Mesh>* mesh = lookOf(r);
+    return mesh ? I.DrawPlaced(r, modelUniform, mesh) : 0;
+  };
   int W = std::max(Screen::width, 1), H = std::max(Screen::height, 1);
   I.EnsureTarget(W, H);
   glBindFramebuffer(GL_FRAMEBUFFER, I.fbo);
@@ -1127,6 +1194,8 @@ void Renderer::Render() {
   const glm::mat4 proj = cam->projectionMatrix();
   const glm::mat4 vp = proj * view;
   const Vector3 camPos = cam->transform()->position();
+  eye = camPos;
+  eyePixelsPerMetre = PixelsPerMetre(static_cast<float>(H), cam->fieldOfView);
   const Frustum frustum(vp);
 
   // Fog as the shaders read it.
@@ -1252,7 +1321,7 @@ void Renderer::Render() {
       if (r->isStatic || !r->visible() || !r->castShadows) continue;
       const Material& m = *r->materials[0];
       if (m.transparent || m.unlit || !lightView.Sees(r->bounds())) continue;
-      countPlaced(*r, I.DrawPlaced(*r, I.depthModel), kShadowPass);
+      countPlaced(*r, drawLook(*r, I.depthModel), kShadowPass);
       ++stats_.shadowCasters;
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
@@ -1507,7 +1576,7 @@ void Renderer::Render() {
     useMaterial(r->materials[0]);
     glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(r->localToWorld())));
     glUniformMatrix3fv(lit->u.normalMat, 1, GL_FALSE, &nm[0][0]);
-    countPlaced(*r, I.DrawPlaced(*r, lit->u.model), kPicture);
+    countPlaced(*r, drawLook(*r, lit->u.model), kPicture);
     ++stats_.drawCalls;
     ++stats_.dynamicObjects;
   };
@@ -1528,7 +1597,7 @@ void Renderer::Render() {
     for (size_t i = 0; i < dynamic.size() && prepassed(dynamicSqrDistance[i]); ++i) {
       MeshRenderer* r = dynamic[i];
       if (r->materials[0]->transparent) continue;
-      countPlaced(*r, I.DrawPlaced(*r, I.depthModel), kDepthPass);
+      countPlaced(*r, drawLook(*r, I.depthModel), kDepthPass);
       ++stats_.depthDrawCalls;
     }
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -1556,7 +1625,7 @@ void Renderer::Render() {
       countBatch(*b, kPicture, true);
     }
     for (MeshRenderer* r : foggedDynamic) {
-      countPlaced(*r, I.DrawPlaced(*r, I.flatModel), kPicture);
+      countPlaced(*r, drawLook(*r, I.flatModel), kPicture);
       ++stats_.drawCalls;
       ++stats_.foggedDraws;
     }

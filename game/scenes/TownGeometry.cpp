@@ -64,31 +64,19 @@ struct Geo {
   std::vector<MeshPart> parts;
   void BeginPart() {
     partFirst_ = t.size();
-    standInFirst_ = kNone;
+    standInFirst_ = coarseFirst_ = kNone;
   }
   void StandIn() {
     if (standInFirst_ == kNone) standInFirst_ = t.size();
   }
   size_t Mark() const { return t.size(); }
-  // The part's stand-in made from its full look (from `from`, a Mark() within the part, on),
-  // coarsened on a grid of `cell` metres. What is thinner than the grid folds away: give such
-  // pieces a stand-in of their own with StandIn().
-  void CoarseStandIn(float cell, size_t from = kNone) {
-    Mesh full;
-    std::map<uint32_t, uint32_t> local;
-    const size_t end = standInFirst_ == kNone ? t.size() : standInFirst_;
-    for (size_t i = from == kNone ? partFirst_ : from; i < end; ++i) {
-      auto [it, fresh] = local.try_emplace(t[i], static_cast<uint32_t>(full.vertices.size()));
-      if (fresh) {
-        full.vertices.push_back(v[t[i]]);
-        full.normals.push_back(n[t[i]]);
-        full.uv.push_back(uv[t[i]]);
-        full.colors.push_back(c[t[i]]);
-      }
-      full.triangles.push_back(it->second);
-    }
-    if (standInFirst_ == kNone) StandIn();
-    AddTinted(*full.Simplified(cell), glm::mat4(1.f), Color::white());
+  size_t partStart() const { return partFirst_; }
+  // The part's triangles from `from` (a Mark() within it) on also stand in for it, coarsened on a
+  // grid of `cell` metres by the renderer (Mesh::Simplified). What is thinner than the grid folds
+  // away: give such pieces a stand-in of their own with StandIn().
+  void CoarseStandIn(float cell, size_t from) {
+    coarseFirst_ = from;
+    coarseCell_ = cell;
   }
   // `size`: how big the whole thing is across, in metres.
   void EndPart(float size, bool omitWhenSmall = false) {
@@ -100,6 +88,11 @@ struct Geo {
     p.standInCount = static_cast<uint32_t>(t.size() - standIn);
     p.size = size;
     p.omitWhenSmall = omitWhenSmall;
+    if (coarseFirst_ != kNone) {
+      p.coarseFirst = static_cast<uint32_t>(coarseFirst_);
+      p.coarseCount = static_cast<uint32_t>(standIn - coarseFirst_);
+      p.coarseCell = coarseCell_;
+    }
     if (p.count == 0) return;
     Vector3 lo = v[t[partFirst_]], hi = lo;
     for (size_t i = partFirst_; i < t.size(); ++i) {
@@ -119,7 +112,8 @@ struct Geo {
 
  private:
   static constexpr size_t kNone = ~size_t{0};
-  size_t partFirst_ = 0, standInFirst_ = kNone;
+  size_t partFirst_ = 0, standInFirst_ = kNone, coarseFirst_ = kNone;
+  float coarseCell_ = 0.f;
 };
 
 // Ground-plane helpers: a yaw turns local (x across, z along) into world.
@@ -595,9 +589,9 @@ void Trees(const Town& town, Sink& s, PreloadedLevels& out) {
         MeshAt(g, *ball, t.position + Vector3(r * 0.4f, t.height - r * 1.5f, r * 0.3f), {r * 0.7f, r * 0.7f, r * 0.7f},
                Color(c.r * 0.9f, c.g * 0.9f, c.b * 0.9f));
     }
+    g.CoarseStandIn(std::max(t.radius, 0.5f) * 0.6f, crown);
     g.StandIn();
     PlainBox(g, trunkAt, trunkSize * Vector3(0.8f, 1.f, 0.8f), 0.f, trunkColour);
-    g.CoarseStandIn(std::max(t.radius, 0.5f) * 0.6f, crown);
     g.EndPart(std::max(t.height, 2.f * t.radius));
     out.solids.push_back({"Tree", t.position + Vector3(0, 1.5f, 0), {0.5f, 3.f, 0.5f}, 0.f});
   }
@@ -698,7 +692,7 @@ void ModelParkedCar(const Model& model, const glm::mat4& xf, Color paint, Sink& 
     }
     s.At(mat, where).AddTinted(*n.mesh, at, base);
   }
-  body.CoarseStandIn(0.4f);
+  body.CoarseStandIn(0.4f, body.partStart());
   body.EndPart(length);
 }
 
