@@ -153,6 +153,15 @@ bool PlaceModel(const std::string& path, GameObject* root, Color paint, Transfor
   if (auto* r = body ? body->gameObject()->GetComponent<MeshRenderer>() : nullptr)
     for (auto& m : r->materials) m->color = paint;
   for (int i = 0; i < 4; ++i) wheels[i] = root->transform()->Find(kWheels[i]);
+  // From afar, a coarse copy of each piece but the lamps, which light up after dark and stay.
+  const Bounds whole = model->ComputeBounds();
+  const float length = 2.f * std::max(whole.extents.x, whole.extents.z);
+  for (MeshRenderer* r : root->GetComponentsInChildren<MeshRenderer>(true)) {
+    const std::string& name = r->gameObject()->name;
+    if (!r->mesh || name.rfind("HeadLamp", 0) == 0 || name.rfind("RearLamp", 0) == 0) continue;
+    r->standInCell = 0.12f;
+    r->detailSize = length;
+  }
   // Head and tail lamps on after dark.
   std::vector<NightLamps::Glow> glows;
   for (const char* n : {"HeadLampL", "HeadLampR", "RearLampL", "RearLampR"}) {

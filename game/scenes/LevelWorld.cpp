@@ -613,6 +613,7 @@ void BuildLevelWorld(LevelSceneParts& parts, const std::shared_ptr<void>& preloa
     GameObject* g = GameObject::Create(p.mesh->name, town->transform());
     auto* r = g->AddComponent<MeshRenderer>(p.mesh, M[static_cast<size_t>(p.material)]);
     r->isStatic = true;
+    r->group = p.kind;
   }
   // The road and the scenery have layers of their own, which the traffic's braking rays do not see.
   const int roadLayer = LayerMask::NameToLayer("Road"), sceneryLayer = LayerMask::NameToLayer("Scenery");

@@ -103,6 +103,12 @@ bool PartsFromModel(GameObject* root, const FigureLook& look, Transform* limbs[4
   // with their colours, so a figure costs as few draws as the plain one did.
   for (const char* group : {"Torso", "Torso/Head", "Torso/ArmL", "Torso/ArmR", "LegL", "LegR"})
     if (Transform* g = rt->Find(group)) MergePieces(g, look.backpack);
+  // From afar, each part as a coarse copy, judged by the figure's height.
+  for (MeshRenderer* r : root->GetComponentsInChildren<MeshRenderer>(true)) {
+    if (!r->mesh) continue;
+    r->standInCell = look.height * 0.05f;
+    r->detailSize = look.height;
+  }
   limbs[0] = rt->Find("LegL");
   limbs[1] = rt->Find("LegR");
   limbs[2] = rt->Find("Torso/ArmL");
