@@ -3,8 +3,8 @@
 // scene with a 3D view is built. "Shadows": 1 (the default) draws the sun's shadows, 0 leaves them
 // out for slow devices. "RenderScale": the share of the screen's pixels, in percent of each side,
 // the 3D view is drawn at before it is stretched to the screen (the interface is always sharp);
-// 100 (the default) draws it at full size, 75 and 50 cost a slow device about a half and a quarter
-// of the pixel work.
+// 100 (the default) draws it at full size; 75 and 50 leave a slow device 56 % and 25 % of the 3D
+// view's pixels to work out.
 namespace game {
 
 struct GraphicsSettings {
