@@ -64,7 +64,16 @@ struct Vehicle {
   std::vector<Wheel> wheels;
 };
 
-// Times the frames of the level scene and notes what drives in them.
+constexpr float kStep = 0.03f;  // the game's fixed step
+
+struct BareLevel;
+std::unique_ptr<BareLevel> MakeBareLevel(const std::vector<StaticShape>& statics, const std::vector<Vehicle>& vehicles);
+double StepBareLevel(BareLevel& level, int steps);
+
+// Times the frames of the level scene and notes what drives in them. After each timed frame it
+// also steps a bare Bullet world of the level's colliders and the vehicles driving at the last
+// note as many times as the game stepped, so that both sides are timed in the same moments of a
+// shared machine.
 class Meter final : public EngineSystem {
  public:
   int order() const override { return -1000000; }
@@ -75,6 +84,7 @@ class Meter final : public EngineSystem {
     if (started_ && scene == last_ && scene->name() == "Levels") {
       frameMs.push_back(now - at_);
       stepsInFrames += stepsSince_;
+      if (bare_) bulletFrameMs.push_back(StepBareLevel(*bare_, stepsSince_));
     }
     if (scene->name() == "Levels" && ++levelFrames_ % 50 == 1) Note(levelFrames_ == 1);
     started_ = true;
@@ -92,6 +102,7 @@ class Meter final : public EngineSystem {
   }
 
   std::vector<double> frameMs;
+  std::vector<double> bulletFrameMs;  // the bare world's steps after each timed frame
   long stepsInFrames = 0;
   long wheelFrames = 0, grounded = 0;  // wheels seen after each level frame, and those on the ground
   std::vector<StaticShape> statics;
@@ -116,7 +127,10 @@ class Meter final : public EngineSystem {
       now.push_back(std::move(v));
     }
     samples.push_back(std::move(now));
-    if (!first) return;
+    if (first) NoteStatics();
+    bare_ = MakeBareLevel(statics, samples.back());
+  }
+  void NoteStatics() {
     for (Collider* c : GameObject::FindObjectsOfType<Collider>()) {
       if (!c->enabled() || c->attachedRigidbody()) continue;
       Transform* t = c->transform();
@@ -143,6 +157,7 @@ class Meter final : public EngineSystem {
       statics.push_back(std::move(s));
     }
   }
+  std::unique_ptr<BareLevel> bare_;
   bool started_ = false;
   Scene* last_ = nullptr;
   long levelFrames_ = 0;
@@ -153,17 +168,37 @@ class Meter final : public EngineSystem {
 btVector3 B(Vector3 v) { return {v.x, v.y, v.z}; }
 btQuaternion B(Quaternion q) { return {q.x, q.y, q.z, q.w}; }
 
-// Milliseconds of each step of a bare Bullet world with these statics and vehicles, motors on,
-// added to `stepMs`; `onGround` is the share of wheel steps in contact, to hold against the game's.
-void BulletSteps(const std::vector<StaticShape>& statics, const std::vector<Vehicle>& vehicles, int steps, float dt,
-                 std::vector<double>& stepMs, double& onGround) {
+// A bare Bullet world with these statics and vehicles, motors on: Bullet's own raycast vehicles
+// standing on static bodies, as the vehicle raycaster needs.
+struct BareLevel {
   bench::BulletWorld bare;
-  btDiscreteDynamicsWorld& world = bare.world;
   std::vector<std::unique_ptr<btCollisionShape>> shapes;
   std::vector<std::unique_ptr<btTriangleMesh>> meshes;
   std::vector<std::unique_ptr<btRigidBody>> objects;
   std::vector<std::unique_ptr<btRigidBody>> bodies;
   std::vector<std::unique_ptr<btRaycastVehicle>> rigs;
+  btDefaultVehicleRaycaster raycaster{&bare.world};
+  long contacts = 0, wheelSteps = 0;
+
+  BareLevel(const std::vector<StaticShape>& statics, const std::vector<Vehicle>& vehicles);
+  ~BareLevel() {
+    for (auto& r : rigs) bare.world.removeAction(r.get());
+    for (auto& b : bodies) bare.world.removeRigidBody(b.get());
+    for (auto& o : objects) bare.world.removeRigidBody(o.get());
+  }
+  // One step; returns its milliseconds and counts the wheels in contact.
+  double Step(float dt) {
+    const double t0 = CpuMs();
+    bare.world.stepSimulation(dt, 0, dt);
+    const double ms = CpuMs() - t0;
+    for (auto& r : rigs)
+      for (int k = 0; k < r->getNumWheels(); ++k, ++wheelSteps) contacts += r->getWheelInfo(k).m_raycastInfo.m_isInContact;
+    return ms;
+  }
+};
+
+BareLevel::BareLevel(const std::vector<StaticShape>& statics, const std::vector<Vehicle>& vehicles) {
+  btDiscreteDynamicsWorld& world = bare.world;
   for (const StaticShape& s : statics) {
     btCollisionShape* shape = nullptr;
     switch (s.kind) {
@@ -189,7 +224,6 @@ void BulletSteps(const std::vector<StaticShape>& statics, const std::vector<Vehi
       }
     }
     shapes.emplace_back(shape);
-    // Static bodies, as the vehicle raycaster only stands on bodies.
     btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, shape);
     info.m_startWorldTransform = btTransform(B(s.rotation), B(s.position));
     auto o = std::make_unique<btRigidBody>(info);
@@ -197,7 +231,6 @@ void BulletSteps(const std::vector<StaticShape>& statics, const std::vector<Vehi
     world.addRigidBody(o.get());
     objects.push_back(std::move(o));
   }
-  btDefaultVehicleRaycaster raycaster(&world);
   for (const Vehicle& v : vehicles) {
     auto compound = std::make_unique<btCompoundShape>();
     for (auto& [centre, half] : v.boxes) {
@@ -229,19 +262,27 @@ void BulletSteps(const std::vector<StaticShape>& statics, const std::vector<Vehi
     world.addAction(rig.get());
     rigs.push_back(std::move(rig));
   }
-  for (int i = 0; i < 30; ++i) world.stepSimulation(dt, 0, dt);
-  long contacts = 0, wheelSteps = 0;
-  for (int i = 0; i < steps; ++i) {
-    const double t0 = CpuMs();
-    world.stepSimulation(dt, 0, dt);
-    stepMs.push_back(CpuMs() - t0);
-    for (auto& r : rigs)
-      for (int k = 0; k < r->getNumWheels(); ++k, ++wheelSteps) contacts += r->getWheelInfo(k).m_raycastInfo.m_isInContact;
-  }
-  onGround = wheelSteps ? static_cast<double>(contacts) / static_cast<double>(wheelSteps) : 0.0;
-  for (auto& r : rigs) world.removeAction(r.get());
-  for (auto& b : bodies) world.removeRigidBody(b.get());
-  for (auto& o : objects) world.removeRigidBody(o.get());
+  for (int i = 0; i < 30; ++i) world.stepSimulation(kStep, 0, kStep);  // settle on the springs
+  contacts = wheelSteps = 0;
+}
+
+std::unique_ptr<BareLevel> MakeBareLevel(const std::vector<StaticShape>& statics, const std::vector<Vehicle>& vehicles) {
+  return std::make_unique<BareLevel>(statics, vehicles);
+}
+
+double StepBareLevel(BareLevel& level, int steps) {
+  double ms = 0;
+  for (int i = 0; i < steps; ++i) ms += level.Step(kStep);
+  return ms;
+}
+
+// Milliseconds of each step of a bare Bullet world with these statics and vehicles, added to
+// `stepMs`; `onGround` is the share of wheel steps in contact, to hold against the game's.
+void BulletSteps(const std::vector<StaticShape>& statics, const std::vector<Vehicle>& vehicles, int steps, float dt,
+                 std::vector<double>& stepMs, double& onGround) {
+  BareLevel level(statics, vehicles);
+  for (int i = 0; i < steps; ++i) stepMs.push_back(level.Step(dt));
+  onGround = level.wheelSteps ? static_cast<double>(level.contacts) / static_cast<double>(level.wheelSteps) : 0.0;
 }
 
 double Percentile(std::vector<double> v, double p) {
@@ -300,7 +341,7 @@ int main(int argc, char** argv) {
   for (const Vehicle& v : *pick) wheels += v.wheels.size();
   std::vector<double> stepMs;
   double bulletGround = 0;
-  for (int rep = 0; rep < 3; ++rep) BulletSteps(meter.statics, *pick, 600, 0.03f, stepMs, bulletGround);
+  for (int rep = 0; rep < 3; ++rep) BulletSteps(meter.statics, *pick, 600, kStep, stepMs, bulletGround);
   double bulletTotal = 0;
   for (double ms : stepMs) bulletTotal += ms;
   const double bulletStep = bulletTotal / static_cast<double>(stepMs.size()) * 1000.0;
@@ -316,5 +357,20 @@ int main(int argc, char** argv) {
               100.0 * bulletGround);
   std::printf("  game frame / Bullet frame: %.2f (means), %.2f (medians)\n", mean / bulletFrame,
               Percentile(meter.frameMs, 0.5) / bulletMedianFrame);
+  // The same, with the bare world stepped right after each game frame (same moments of the machine).
+  const std::vector<double>& game = meter.frameMs;
+  const std::vector<double>& bare = meter.bulletFrameMs;
+  if (!bare.empty()) {
+    const std::vector<double> paired(game.end() - static_cast<long>(bare.size()), game.end());
+    double gameSum = 0, bareSum = 0;
+    for (double ms : paired) gameSum += ms;
+    for (double ms : bare) bareSum += ms;
+    std::printf("  interleaved, Bullet stepped after each of %zu game frames as often as the game stepped, with the "
+                "vehicles driving then: game %.3f / Bullet %.3f ms a frame (means), %.3f / %.3f (medians): "
+                "%.2f (means), %.2f (medians)\n",
+                bare.size(), gameSum / static_cast<double>(paired.size()), bareSum / static_cast<double>(bare.size()),
+                Percentile(paired, 0.5), Percentile(bare, 0.5), gameSum / bareSum,
+                Percentile(paired, 0.5) / Percentile(bare, 0.5));
+  }
   return code;
 }
