@@ -11,7 +11,8 @@ std::string Usage() {
   return "usage: busgame [--headless] [--save-dir DIR] [--seed N] [--frames N] [--seconds S] [--dt SECONDS]\n"
          "               [--dump-store FILE] [--scene NAME] [--script FILE] [--trace NAME]...\n"
          "               [--screenshot FILE --at-frame N] [--level N | --free-ride] [--autopilot]\n"
-         "               [--gles] [--frame-times] [--older-menu] [--record FILE]\n";
+         "               [--gles] [--window WxH] [--frame-times] [--render-scale PERCENT] [--older-menu]\n"
+         "               [--record FILE]\n";
 }
 
 namespace {
@@ -33,6 +34,7 @@ const WholeOption kWholeOptions[] = {
     {"--frames", 0, 1'000'000'000, [](Options& o, unsigned long long v) { o.frames = static_cast<long>(v); }},
     {"--at-frame", 0, 1'000'000'000, [](Options& o, unsigned long long v) { o.atFrame = static_cast<long>(v); }},
     {"--level", 1, 30, [](Options& o, unsigned long long v) { o.level = static_cast<int>(v); }},
+    {"--render-scale", 25, 100, [](Options& o, unsigned long long v) { o.renderScale = static_cast<int>(v); }},
 };
 const RealOption kRealOptions[] = {
     {"--seconds", 0.0, 1'000'000.0, [](Options& o, double v) { o.seconds = v; }},
@@ -79,6 +81,26 @@ bool ParseReal(const RealOption& opt, const std::string& text, Options& o, std::
   return true;
 }
 
+// "1920x1080": two whole numbers from 64 to 8192 joined by an x, and nothing else.
+bool ParseWindowSize(const std::string& text, Options& o, std::string& error) {
+  const std::size_t x = text.find('x');
+  auto side = [&](std::size_t from, std::size_t to, int& out) {
+    unsigned v = 0;
+    auto [ptr, ec] = std::from_chars(text.data() + from, text.data() + to, v);
+    if (from == to || ptr != text.data() + to || ec != std::errc() || v < 64 || v > 8192) return false;
+    out = static_cast<int>(v);
+    return true;
+  };
+  int w = 0, h = 0;
+  if (x == std::string::npos || !side(0, x, w) || !side(x + 1, text.size(), h)) {
+    error = "--window: not a size such as 1920x1080 (each side 64 to 8192): \"" + text + "\"";
+    return false;
+  }
+  o.windowWidth = w;
+  o.windowHeight = h;
+  return true;
+}
+
 }  // namespace
 
 std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
@@ -117,6 +139,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
       o.frameTimes = true;
     } else if (a == "--help" || a == "-h") {
       o.help = true;
+    } else if (a == "--window") {
+      if (!(v = need(i, a)) || !ParseWindowSize(v, o, error)) return std::nullopt;
     } else if (a == "--record") {
       if (!(v = need(i, a))) return std::nullopt;
       o.record = v;

@@ -25,7 +25,9 @@ struct Options {
   bool autopilot = false;
   bool olderMenu = false;  // choose the older menu interface (kept in the save)
   bool gles = false;        // ask for an OpenGL ES 3.0 context, as phones have
+  int windowWidth = 1280, windowHeight = 800;  // --window WxH: the window's size in pixels
   bool frameTimes = false;  // print what the frames cost at exit
+  std::optional<int> renderScale;  // --render-scale PERCENT: the 3D view's share of the window for this run
   bool help = false;
   std::optional<std::string> record;  // --record FILE: write this run's input as a replayable script
   // Set by the runner, not an option: a recorded session is being replayed, so the outcome of each

@@ -20,6 +20,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/UiSystem.h"
 #include "game/autopilot/Autopilot.h"
+#include "game/core/GraphicsSettings.h"
 #include "game/core/QuickStart.h"
 #include "game/scenes/UiKit.h"
 
@@ -142,10 +143,11 @@ RunHooks PlatformHooks() {
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     if ((!x11 || !*x11) && (!wayland || !*wayland) && (!driver || !*driver)) return false;
-    if (!TheWindow().Open("School Bus Driver", 1280, 800, true, o.gles ? Window::Api::GLES : Window::Api::DesktopGL))
+    if (!TheWindow().Open("School Bus Driver", o.windowWidth, o.windowHeight, true, o.gles ? Window::Api::GLES : Window::Api::DesktopGL))
       return false;
     SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
-    Renderer::Install(&TheWindow());
+    Renderer::Install(&TheWindow()).countGroups = o.frameTimes;
+    if (o.renderScale) game::GraphicsSettings::SetRenderScaleForRun(*o.renderScale);
     AddressOpener::UseSystemLauncher();
     g_windowed = true;
     return true;
@@ -188,6 +190,29 @@ RunHooks PlatformHooks() {
   h.saveScreenshot = [](const std::string& path) {
     Renderer* r = Renderer::instance();
     return r && r->SaveScreenshot(path);
+  };
+  h.frameCounts = [] {
+    std::vector<FrameCount> counts;
+    Renderer* r = Renderer::instance();
+    if (!r || r->headless()) return counts;
+    const Renderer::Stats& s = r->stats();
+    auto add = [&](const std::string& row, const char* column, double v) { counts.push_back({row, column, v}); };
+    add("all", "triangles", static_cast<double>(s.triangles));
+    add("all", "depth pre-pass", static_cast<double>(s.depthTriangles));
+    add("all", "shadow", static_cast<double>(s.shadowTriangles));
+    add("all", "draws", s.drawCalls);
+    add("all", "depth draws", s.depthDrawCalls);
+    add("all", "shadow draws", s.shadowCasters);
+    add("all", "culled", s.culled);
+    add("all", "fogged draws", s.foggedDraws);
+    for (const Renderer::Stats::Group& g : s.groups) {
+      if (g.draws == 0) continue;
+      add(g.name, "triangles", static_cast<double>(g.triangles));
+      add(g.name, "depth pre-pass", static_cast<double>(g.depthTriangles));
+      add(g.name, "shadow", static_cast<double>(g.shadowTriangles));
+      add(g.name, "draws", g.draws);
+    }
+    return counts;
   };
   h.tellPlayer = [](const std::string& message) {
     // A strip across the top of the screen, above every page, kept through scene loads.

@@ -1,6 +1,7 @@
 #include "app/Runner.h"
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +23,13 @@ namespace app {
 using namespace engine;
 
 namespace {
+
+// CPU time of the calling thread so far.
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 // Prints the position and heading of named objects after each frame's late updates.
 class TraceSystem : public EngineSystem {
@@ -166,6 +174,7 @@ int Run(const Options& given, std::vector<SceneDefinition> buildList, const RunH
     recorder.FrameDelta(Time::frameCount, dt);
     recorder.SetFrame(Time::frameCount + 1);  // what the game feeds during the frame, the next one takes in
     const auto frameStart = std::chrono::steady_clock::now();
+    const double cpuStart = o.frameTimes ? ThreadCpuSeconds() : 0.0;
     // The frame belongs to the scene it runs and draws; a load it asks for is built at its end.
     const std::string frameScene = o.frameTimes ? SceneManager::GetActiveScene().name() : std::string();
     Engine::Frame(static_cast<float>(dt));
@@ -175,6 +184,8 @@ int Run(const Options& given, std::vector<SceneDefinition> buildList, const RunH
         return std::chrono::duration<double>(t - runStart).count();
       };
       frameTimes.Add(frameScene, since(frameStart), since(std::chrono::steady_clock::now()));
+      if (windowed) frameTimes.AddMainThread(frameScene, ThreadCpuSeconds() - cpuStart);
+      if (hooks.frameCounts) frameTimes.AddCounts(frameScene, hooks.frameCounts());
     }
     frameTime += dt;
     if (frame == 0 && sceneAfterBoot) {

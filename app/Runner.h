@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/FrameTimes.h"
 #include "app/Options.h"
 #include "engine/core/SceneManager.h"
 
@@ -28,6 +29,8 @@ struct RunHooks {
   std::function<void()> shutdown;
   // Shows the player a message that stays up until called again with "" (the save failing).
   std::function<void(const std::string& message)> tellPlayer;
+  // What the frame just drawn drew (triangles and draws by pass and by kind), for --frame-times.
+  std::function<std::vector<FrameCount>()> frameCounts;
 };
 
 // Returns the process exit code.

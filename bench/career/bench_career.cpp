@@ -110,6 +110,13 @@ int main() {
   };
   // The bus shop opens in the tenth frame; the menu scene's frames are then nearly all the shop's.
   const char* toShop = "{\"frame\": 10, \"call\": \"MenuNew.Busselection\"}\n";
+  // The 3D view at half the window's width and height (the settings page's smallest choice),
+  // beside the same rows at full size, which the game draws unless the player chooses less.
+  const std::vector<std::string> half = {"--render-scale", "50"};
+  auto with = [](std::vector<std::string> a, const std::vector<std::string>& more) {
+    a.insert(a.end(), more.begin(), more.end());
+    return a;
+  };
   const Drawn drawn[] = {
       {"level1", {"--level", "1", "--autopilot"}, "Levels", true},
       {"level1, no shadows", {"--level", "1", "--autopilot"}, "Levels", false},
@@ -119,6 +126,10 @@ int main() {
       {"menu, no shadows", {"--scene", "MenuManager"}, "MenuManager", false},
       {"bus shop", {"--scene", "MenuManager"}, "MenuManager", true, toShop},
       {"bus shop, no shadows", {"--scene", "MenuManager"}, "MenuManager", false, toShop},
+      {"level1, 50% pixels", with({"--level", "1", "--autopilot"}, half), "Levels", true},
+      {"level30, 50% pixels", with({"--level", "30", "--autopilot"}, half), "Levels", true},
+      {"menu, 50% pixels", with({"--scene", "MenuManager"}, half), "MenuManager", true},
+      {"bus shop, 50% pixels", with({"--scene", "MenuManager"}, half), "MenuManager", true, toShop},
   };
   // Menu tap to the first drawn frame of the level, in a window: the menu opens its level grid, a
   // tap on level 1 goes through the loading screen to the level. --dt makes the menu's page cover

@@ -107,9 +107,9 @@ class Meter final : public EngineSystem {
       Transform* t = rb->transform();
       Vehicle v{rb->mass, t->position(), t->rotation(), {}, {}};
       for (BoxCollider* b : rb->gameObject()->GetComponentsInChildren<BoxCollider>())
-        if (!b->isTrigger && b->enabled() && b->attachedRigidbody() == rb)
-          v.boxes.push_back({t->InverseTransformPoint(b->transform()->TransformPoint(b->center)),
-                             glm::abs(b->size * b->transform()->lossyScale()) * 0.5f});
+        if (!b->isTrigger() && b->enabled() && b->attachedRigidbody() == rb)
+          v.boxes.push_back({t->InverseTransformPoint(b->transform()->TransformPoint(b->center())),
+                             glm::abs(b->size() * b->transform()->lossyScale()) * 0.5f});
       for (WheelCollider* w : wheels)
         v.wheels.push_back({t->InverseTransformPoint(w->transform()->position()), w->radius, w->suspensionDistance,
                             w->suspensionSpring.spring, w->suspensionSpring.damper});
@@ -122,17 +122,17 @@ class Meter final : public EngineSystem {
       Transform* t = c->transform();
       StaticShape s;
       s.kind = c->kind();
-      s.trigger = c->isTrigger;
-      s.position = t->TransformPoint(c->center);
+      s.trigger = c->isTrigger();
+      s.position = t->TransformPoint(c->center());
       s.rotation = t->rotation();
       Vector3 scale = glm::abs(t->lossyScale());
       float most = std::max(scale.x, std::max(scale.y, scale.z));
-      if (auto* b = dynamic_cast<BoxCollider*>(c)) s.half = b->size * scale * 0.5f;
-      if (auto* sp = dynamic_cast<SphereCollider*>(c)) s.radius = sp->radius * most;
+      if (auto* b = dynamic_cast<BoxCollider*>(c)) s.half = b->size() * scale * 0.5f;
+      if (auto* sp = dynamic_cast<SphereCollider*>(c)) s.radius = sp->radius() * most;
       if (auto* cap = dynamic_cast<CapsuleCollider*>(c)) {
-        s.radius = cap->radius * most;
-        s.height = cap->height * most;
-        s.direction = cap->direction;
+        s.radius = cap->radius() * most;
+        s.height = cap->height() * most;
+        s.direction = cap->direction();
       }
       if (auto* m = dynamic_cast<MeshCollider*>(c)) {
         for (Vector3 p : m->vertices()) s.vertices.push_back(t->TransformPoint(p));

@@ -52,7 +52,7 @@ BusFigures MeasureBus(int index) {
   PlayerPrefs::SetInt("Steering", 1);
   GameObject* road = GameObject::Create("Road");
   road->transform()->set_position({0, -0.5f, 0});
-  road->AddComponent<BoxCollider>()->size = {2000, 1, 2000};
+  road->AddComponent<BoxCollider>()->set_size({2000, 1, 2000});
   game::CarControllerV22* car = game::BuildPlayerBus(index, nullptr);
   if (!car) return f;
   // Every run starts at rest at the near end of the road.

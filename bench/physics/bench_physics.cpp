@@ -50,7 +50,7 @@ double RunOurs(int cars) {
   PhysicsWorld::Install();
   GameObject* ground = GameObject::Create("Ground");
   ground->transform()->set_position({0, -0.5f, 0});
-  ground->AddComponent<BoxCollider>()->size = {400, 1, 400};
+  ground->AddComponent<BoxCollider>()->set_size({400, 1, 400});
   for (Vector3 p : BoxSpots()) {
     GameObject* b = GameObject::Create("Box");
     b->transform()->set_position(p);
@@ -62,12 +62,12 @@ double RunOurs(int cars) {
     auto* rb = car->AddComponent<Rigidbody>();
     rb->mass = kMass;
     GameObject* shell = GameObject::Create("Shell", car->transform());
-    shell->transform()->localPosition = {0, 0.65f, 0};
-    shell->AddComponent<BoxCollider>()->size = {1.8f, 0.6f, 4.f};
+    shell->transform()->set_localPosition({0, 0.65f, 0});
+    shell->AddComponent<BoxCollider>()->set_size({1.8f, 0.6f, 4.f});
     rb->set_centerOfMass({0, 0.3f, 0});
     for (int i = 0; i < 4; ++i) {
       GameObject* w = GameObject::Create("Wheel", car->transform());
-      w->transform()->localPosition = {kWheelX[i], 0.5f, kWheelZ[i]};
+      w->transform()->set_localPosition({kWheelX[i], 0.5f, kWheelZ[i]});
       auto* wc = w->AddComponent<WheelCollider>();
       wc->radius = kRadius;
       wc->suspensionDistance = 0.2f;

@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
     int gx = i % 71, gz = i / 71;
     GameObject* g = GameObject::Create("Block");
     float h = 3.f + static_cast<float>((i * 7) % 5) * 3.f;
-    g->transform()->localScale = {6.f, h, 6.f};
+    g->transform()->set_localScale({6.f, h, 6.f});
     g->transform()->set_position({static_cast<float>(gx - 35) * 12.f, h * 0.5f, static_cast<float>(gz - 35) * 12.f});
     auto* r = g->AddComponent<MeshRenderer>(box, mats[static_cast<size_t>(i) % mats.size()]);
     r->isStatic = true;
@@ -140,7 +140,7 @@ int main(int argc, char** argv) {
     c->phase = static_cast<float>(i);
     GameObject* lamp = GameObject::Create("Indicator");
     lamp->transform()->SetParent(g->transform(), false);
-    lamp->transform()->localPosition = {1.2f, 1.f, 5.f};
+    lamp->transform()->set_localPosition({1.2f, 1.f, 5.f});
     if (lamps && i < 20) {
       Light* l = lamp->AddComponent<Light>(LightType::Point);
       l->color = Color(1.f, 0.6f, 0.f);

@@ -69,7 +69,7 @@ Scenario g_scenario;
 void BuildRoad(Scene&, const std::shared_ptr<void>&) {
   GameObject* g = GameObject::Create("Road");
   g->transform()->set_position({0, -0.5f, 0});
-  g->AddComponent<BoxCollider>()->size = {400, 1, 400};
+  g->AddComponent<BoxCollider>()->set_size({400, 1, 400});
   if (g_scenario.cars > 0) {
     game::LevelData level;
     level.traffic.push_back(Lap(g_scenario.cars));

@@ -91,7 +91,7 @@ TweenSystem& System() {
 
 Vector3 GetPosition(const State& s) {
   Transform* t = s.obj->transform();
-  return s.isLocal ? t->localPosition : t->position();
+  return s.isLocal ? t->localPosition() : t->position();
 }
 
 void SetPosition(const State& s, Vector3 p) {
@@ -119,7 +119,7 @@ void SetEuler(const State& s, Vector3 e) {
 
 void SetScale(const State& s, Vector3 v) {
   Transform* t = s.obj->transform();
-  t->localScale = v;
+  t->set_localScale(v);
   t->set_position(t->position());  // marks the transform changed for caches
 }
 
@@ -150,7 +150,7 @@ Vector3 TargetVector(const TweenArgs& a, const std::string& whole, Vector3 curre
     if (auto* g = std::get_if<GameObject*>(w)) {
       if (*g) {
         if (whole == "position") return (*g)->transform()->position();
-        if (whole == "scale") return (*g)->transform()->localScale;
+        if (whole == "scale") return (*g)->transform()->localScale();
         if (whole == "rotation") return (*g)->transform()->eulerAngles();
       }
     }
@@ -273,7 +273,7 @@ void Begin(State& s) {
         if (auto* pts = std::get_if<TweenPath>(p)) s.path = *pts;
         if (auto* ts = std::get_if<TweenTransformPath>(p))
           for (Transform* t : *ts)
-            if (t) s.path.push_back(s.isLocal ? t->localPosition : t->position());
+            if (t) s.path.push_back(s.isLocal ? t->localPosition() : t->position());
         if (!s.path.empty() && a.GetBool("movetopath", true) && Vec::Distance(s.path.front(), s.from) > 1e-4f)
           s.path.insert(s.path.begin(), s.from);
         if (s.path.size() == 1) s.path.insert(s.path.begin(), s.from);
@@ -296,7 +296,7 @@ void Begin(State& s) {
       amount = Vec::Distance(s.from, s.to);
       break;
     case Op::ScaleTo:
-      s.from = s.obj->transform()->localScale;
+      s.from = s.obj->transform()->localScale();
       s.to = TargetVector(a, "scale", s.from);
       amount = Vec::Distance(s.from, s.to);
       break;
@@ -304,7 +304,7 @@ void Begin(State& s) {
       amount = Vec::Distance(s.from, s.to);
       break;
     case Op::ScaleBy:
-      s.from = s.obj->transform()->localScale;
+      s.from = s.obj->transform()->localScale();
       s.to = s.from * AmountVector(a, Vector3(1.f));
       amount = Vec::Distance(s.from, s.to);
       break;
@@ -570,7 +570,7 @@ TweenId Tween::ScaleTo(GameObject* obj, Vector3 scale, float time) {
 TweenId Tween::ScaleFrom(GameObject* obj, const TweenArgs& args) {
   auto s = Make(Op::ScaleFrom, obj, args);
   if (!s) return 0;
-  s->to = obj->transform()->localScale;
+  s->to = obj->transform()->localScale();
   s->from = TargetVector(args, "scale", s->to);
   SetScale(*s, s->from);
   return s->id;

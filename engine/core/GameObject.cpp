@@ -153,9 +153,9 @@ void GameObject::CopyInto(const GameObject* src, GameObject* dst, bool isRoot) {
     dst->activeSelf_ = src->activeSelf_;
     detail::HierarchyChanged();
   }
-  dst->transform_->localPosition = src->transform_->localPosition;
-  dst->transform_->localRotation = src->transform_->localRotation;
-  dst->transform_->localScale = src->transform_->localScale;
+  dst->transform_->set_localPosition(src->transform_->localPosition());
+  dst->transform_->set_localRotation(src->transform_->localRotation());
+  dst->transform_->set_localScale(src->transform_->localScale());
   for (size_t i = 1; i < src->components_.size(); ++i) {
     const Component* c = src->components_[i].get();
     if (c->destroyed_) continue;
@@ -198,7 +198,7 @@ GameObject* GameObject::Instantiate(const GameObject* original, Vector3 position
   CopyInto(original, copy, true);
   copy->transform_->set_position(position);
   copy->transform_->set_rotation(rotation);
-  if (parent == nullptr) copy->transform_->localScale = original->transform()->localScale;
+  if (parent == nullptr) copy->transform_->set_localScale(original->transform()->localScale());
   // Let components point at their counterparts in the copy.
   std::vector<GameObject*> stack{copy};
   while (!stack.empty()) {

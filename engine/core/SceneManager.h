@@ -22,9 +22,14 @@ using SceneBuilder = std::function<void(Scene& scene, const std::shared_ptr<void
 using ScenePreloadStart = std::function<ScenePreload()>;
 
 struct SceneDefinition {
+  // A constructor rather than an aggregate, so a scene without preloads is written {"Name", Build}.
+  SceneDefinition(std::string name_, SceneBuilder build_, ScenePreload preload_ = nullptr,
+                  ScenePreloadStart startPreload_ = nullptr)
+      : name(std::move(name_)), build(std::move(build_)), preload(std::move(preload_)),
+        startPreload(std::move(startPreload_)) {}
   std::string name;
   SceneBuilder build;
-  ScenePreload preload;         // optional
+  ScenePreload preload;            // optional
   ScenePreloadStart startPreload;  // optional; when set, used instead of `preload`
 };
 

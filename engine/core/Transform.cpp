@@ -9,30 +9,64 @@
 namespace engine {
 namespace {
 unsigned long g_transformClock = 0;
+// Transforms with followers at or below them that changed since the list was last taken.
+std::vector<Transform*> g_changed;
+}  // namespace
+
+Transform::~Transform() {
+  if (listed_) g_changed.erase(std::remove(g_changed.begin(), g_changed.end(), this), g_changed.end());
 }
 
 void Transform::Touch() {
   localVersion_ = ++g_transformClock;
-  seenPosition_ = localPosition;
-  seenRotation_ = localRotation;
-  seenScale_ = localScale;
+  if (followersBelow_ > 0 && !listed_) {
+    listed_ = true;
+    g_changed.push_back(this);
+  }
 }
 
-void Transform::NoticeFieldWrites() const {
-  if (localPosition != seenPosition_ || localRotation != seenRotation_ || localScale != seenScale_) {
-    localVersion_ = ++g_transformClock;
-    seenPosition_ = localPosition;
-    seenRotation_ = localRotation;
-    seenScale_ = localScale;
-  }
+void Transform::set_localPosition(Vector3 p) {
+  if (p == localPosition_) return;
+  localPosition_ = p;
+  Touch();
+}
+
+void Transform::set_localRotation(Quaternion q) {
+  if (q == localRotation_) return;
+  localRotation_ = q;
+  Touch();
+}
+
+void Transform::set_localScale(Vector3 s) {
+  if (s == localScale_) return;
+  localScale_ = s;
+  Touch();
+}
+
+void Transform::AddFollowersUp(int n) {
+  for (Transform* t = this; t; t = t->parent_) t->followersBelow_ += n;
+}
+
+void Transform::AddFollower() {
+  ++followers_;
+  AddFollowersUp(1);
+}
+
+void Transform::RemoveFollower() {
+  if (followers_ <= 0) return;
+  --followers_;
+  AddFollowersUp(-1);
+}
+
+void Transform::TakeChanged(std::vector<Transform*>& out) {
+  out.clear();
+  out.swap(g_changed);
+  for (Transform* t : out) t->listed_ = false;
 }
 
 unsigned long Transform::version() const {
   unsigned long v = 0;
-  for (const Transform* t = this; t; t = t->parent_) {
-    t->NoticeFieldWrites();
-    v = std::max(v, t->localVersion_);
-  }
+  for (const Transform* t = this; t; t = t->parent_) v = std::max(v, t->localVersion_);
   return v;
 }
 
@@ -43,7 +77,6 @@ unsigned long Transform::BeginSweep() {
 
 unsigned long Transform::VersionInSweep(unsigned long sweep) const {
   if (sweep_ == sweep && sweepClock_ == g_transformClock) return sweepVersion_;
-  NoticeFieldWrites();
   unsigned long v = localVersion_;
   if (parent_) v = std::max(v, parent_->VersionInSweep(sweep));
   sweep_ = sweep;
@@ -54,43 +87,43 @@ unsigned long Transform::VersionInSweep(unsigned long sweep) const {
 
 glm::mat4 Transform::localToWorldMatrix() const {
   // Translation * rotation * scale, built directly: the rotation's columns scaled, the position last.
-  glm::mat4 m = glm::mat4_cast(localRotation);
-  m[0] *= localScale.x;
-  m[1] *= localScale.y;
-  m[2] *= localScale.z;
-  m[3] = glm::vec4(localPosition, 1.f);
+  glm::mat4 m = glm::mat4_cast(localRotation_);
+  m[0] *= localScale_.x;
+  m[1] *= localScale_.y;
+  m[2] *= localScale_.z;
+  m[3] = glm::vec4(localPosition_, 1.f);
   return parent_ ? parent_->localToWorldMatrix() * m : m;
 }
 
 glm::mat4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
 
 Vector3 Transform::position() const {
-  return parent_ ? parent_->TransformPoint(localPosition) : localPosition;
+  return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
 }
 
 void Transform::set_position(Vector3 p) {
-  localPosition = parent_ ? parent_->InverseTransformPoint(p) : p;
+  localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
   Touch();
 }
 
 Quaternion Transform::rotation() const {
-  return parent_ ? parent_->rotation() * localRotation : localRotation;
+  return parent_ ? parent_->rotation() * localRotation_ : localRotation_;
 }
 
 void Transform::set_rotation(Quaternion q) {
-  localRotation = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * q : q);
+  localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * q : q);
   Touch();
 }
 
 Vector3 Transform::eulerAngles() const { return Quat::ToEuler(rotation()); }
 void Transform::set_eulerAngles(Vector3 e) { set_rotation(Quat::Euler(e)); }
-Vector3 Transform::localEulerAngles() const { return Quat::ToEuler(localRotation); }
+Vector3 Transform::localEulerAngles() const { return Quat::ToEuler(localRotation_); }
 void Transform::set_localEulerAngles(Vector3 e) {
-  localRotation = Quat::Euler(e);
+  localRotation_ = Quat::Euler(e);
   Touch();
 }
 
-Vector3 Transform::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale : localScale; }
+Vector3 Transform::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale_ : localScale_; }
 
 Vector3 Transform::forward() const { return rotation() * Vec::forward; }
 Vector3 Transform::right() const { return rotation() * Vec::right; }
@@ -120,7 +153,7 @@ void Transform::Rotate(Vector3 axis, float degrees, Space space) { ApplyRotation
 // Self: the turn is about this object's own axes; World: about the world's.
 void Transform::ApplyRotation(Quaternion q, Space space) {
   if (space == Space::Self)
-    localRotation = glm::normalize(localRotation * q);
+    localRotation_ = glm::normalize(localRotation_ * q);
   else
     set_rotation(q * rotation());
   Touch();
@@ -147,15 +180,19 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   if (parent_) {
     auto& sib = parent_->children_;
     sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+    if (followersBelow_) parent_->AddFollowersUp(-followersBelow_);
   }
   parent_ = parent;
-  if (parent_) parent_->children_.push_back(this);
+  if (parent_) {
+    parent_->children_.push_back(this);
+    if (followersBelow_) parent_->AddFollowersUp(followersBelow_);
+  }
   detail::HierarchyChanged();
   if (worldPositionStays) {
     set_position(wp);
     set_rotation(wr);
     Vector3 ps = parent_ ? parent_->lossyScale() : Vec::one;
-    localScale = Vector3(ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y, ps.z != 0 ? ws.z / ps.z : ws.z);
+    localScale_ = Vector3(ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y, ps.z != 0 ? ws.z / ps.z : ws.z);
   }
   Touch();
   if (gameObject()) gameObject()->DeliverActivation();

@@ -13,10 +13,15 @@ class Transform final : public Component {
  public:
   Transform() = default;
 
-  // Local values.
-  Vector3 localPosition{0.f};
-  Quaternion localRotation{1, 0, 0, 0};
-  Vector3 localScale{1.f};
+  ~Transform() override;
+
+  // Local values. Setting one to what it already holds changes nothing.
+  Vector3 localPosition() const { return localPosition_; }
+  void set_localPosition(Vector3 p);
+  Quaternion localRotation() const { return localRotation_; }
+  void set_localRotation(Quaternion q);
+  Vector3 localScale() const { return localScale_; }
+  void set_localScale(Vector3 s);
 
   Vector3 position() const;
   void set_position(Vector3 p);
@@ -61,27 +66,39 @@ class Transform final : public Component {
   bool IsChildOf(const Transform* other) const;
 
   // Grows on every change of this transform or an ancestor's, so caches can tell when to refresh.
-  // Writes straight to the local fields count too: they are noticed the next time this is asked.
   unsigned long version() const;
   // The same, for a sweep over many transforms while nothing writes to them (the physics sync
-  // before a step): each transform's own fields are looked at once in the sweep, however many
-  // below it ask. A sweep ends when BeginSweep is called again or any transform changes.
+  // before a step): each transform is looked at once in the sweep, however many below it ask.
+  // A sweep ends when BeginSweep is called again or any transform changes.
   static unsigned long BeginSweep();
   unsigned long VersionInSweep(unsigned long sweep) const;
+
+  // Followers: something outside the hierarchy (the physics world's colliders) mirrors this
+  // transform and must hear of every change to it or to a transform above it. A transform with a
+  // follower at or below it is listed when it changes, once until the list is taken.
+  void AddFollower();
+  void RemoveFollower();
+  int followers() const { return followers_; }
+  // Followers here and in every transform below.
+  int followersBelow() const { return followersBelow_; }
+  // Moves the changed transforms (those with followers at or below them) into `out`, oldest
+  // change first, and starts a new list.
+  static void TakeChanged(std::vector<Transform*>& out);
 
  private:
   friend class GameObject;
   void Touch();
-  void NoticeFieldWrites() const;
   void ApplyRotation(Quaternion q, Space space);
+  void AddFollowersUp(int n);
+  Vector3 localPosition_{0.f};
+  Quaternion localRotation_{1, 0, 0, 0};
+  Vector3 localScale_{1.f};
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
-  mutable unsigned long localVersion_ = 0;
+  unsigned long localVersion_ = 0;
   mutable unsigned long sweep_ = 0, sweepClock_ = 0, sweepVersion_ = 0;
-  // The local values the version was last taken for.
-  mutable Vector3 seenPosition_{0.f};
-  mutable Quaternion seenRotation_{1, 0, 0, 0};
-  mutable Vector3 seenScale_{1.f};
+  int followers_ = 0, followersBelow_ = 0;
+  bool listed_ = false;  // in the changed list
 };
 
 }  // namespace engine

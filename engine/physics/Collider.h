@@ -1,7 +1,8 @@
 #pragma once
 // Colliders. A collider belongs to the nearest Rigidbody on its object or a parent (one compound
 // body); without one it is static, and it follows its object's transform when game code moves it.
-// Triggers report overlaps instead of pushing.
+// Triggers report overlaps instead of pushing. The shape fields are set through their setters, which
+// tell the physics world, so that a step only looks again at colliders that changed.
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -25,8 +26,10 @@ template <class T> struct PhysicsHandle {
 
 class Collider : public Component {
  public:
-  bool isTrigger = false;
-  Vector3 center{0.f};  // local to the collider's object
+  bool isTrigger() const { return isTrigger_; }
+  void set_isTrigger(bool t);
+  Vector3 center() const { return center_; }  // local to the collider's object
+  void set_center(Vector3 c);
 
   // The body this collider is part of, or null for a static collider.
   Rigidbody* attachedRigidbody() const;
@@ -50,35 +53,63 @@ class Collider : public Component {
  protected:
   Collider() = default;
   Collider(const Collider&) = default;
+  // A shape field changed: the world looks at this collider again before its next step or query.
+  void ShapeChanged();
+  // Sets a shape field, telling the world when the value is new.
+  template <class T> void Set(T& field, const T& value) {
+    if (field == value) return;
+    field = value;
+    ShapeChanged();
+  }
+
+ private:
+  bool isTrigger_ = false;
+  Vector3 center_{0.f};
 };
 
 class BoxCollider final : public Collider {
   BUSGAME_COMPONENT(BoxCollider)
  public:
-  Vector3 size{1.f};
+  Vector3 size() const { return size_; }
+  void set_size(Vector3 s) { Set(size_, s); }
   Kind kind() const override { return Kind::Box; }
   void ShapeKey(std::vector<float>& out) const override;
   bool ShapeKeyIs(const float* key, size_t n) const override;
+
+ private:
+  Vector3 size_{1.f};
 };
 
 class SphereCollider final : public Collider {
   BUSGAME_COMPONENT(SphereCollider)
  public:
-  float radius = 0.5f;
+  float radius() const { return radius_; }
+  void set_radius(float r) { Set(radius_, r); }
   Kind kind() const override { return Kind::Sphere; }
   void ShapeKey(std::vector<float>& out) const override;
   bool ShapeKeyIs(const float* key, size_t n) const override;
+
+ private:
+  float radius_ = 0.5f;
 };
 
 class CapsuleCollider final : public Collider {
   BUSGAME_COMPONENT(CapsuleCollider)
  public:
-  float radius = 0.5f;
-  float height = 2.f;  // end to end, caps included
-  int direction = 1;   // 0 = X, 1 = Y, 2 = Z
+  float radius() const { return radius_; }
+  void set_radius(float r) { Set(radius_, r); }
+  float height() const { return height_; }  // end to end, caps included
+  void set_height(float h) { Set(height_, h); }
+  int direction() const { return direction_; }  // 0 = X, 1 = Y, 2 = Z
+  void set_direction(int d) { Set(direction_, d); }
   Kind kind() const override { return Kind::Capsule; }
   void ShapeKey(std::vector<float>& out) const override;
   bool ShapeKeyIs(const float* key, size_t n) const override;
+
+ private:
+  float radius_ = 0.5f;
+  float height_ = 2.f;
+  int direction_ = 1;
 };
 
 // A static triangle mesh (roads, kerbs, terrain). On a non-kinematic body it stands in as the

@@ -82,6 +82,11 @@ struct Physics {
   // Colliders touching or inside the sphere.
   static std::vector<Collider*> OverlapSphere(Vector3 center, float radius, int layerMask = AllLayers,
                                               QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
+  // Whether anything a ray with this mask could hit has its broadphase bounds touching the box from
+  // `lo` to `hi` (world axes). False means every ray or line inside the box misses; true means
+  // some may hit (cast them to know).
+  static bool AnyBoundsIn(Vector3 lo, Vector3 hi, int layerMask = DefaultRaycastLayers,
+                          QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
   // Queries see the world as of the last physics step; this pushes transform changes made since.
   static void SyncTransforms();
   static Vector3 gravity();

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -47,6 +48,9 @@ struct ColliderData : ObjTag {
   unsigned long lastVersion = ~0ul;
   Vector3 scale{1.f};  // the transform's scale as of lastVersion
   bool moved = false;  // has followed its transform at least once
+  bool changed = false;  // in the world's list of colliders whose shape fields changed
+  unsigned long ownSeq = 0;  // when it last joined the standalone list (which stays in this order)
+  unsigned long visit = 0;   // the sync that last looked at it
   float volume = 0.f;
   float thickness = 0.f;
 };
@@ -116,6 +120,15 @@ struct PhysicsWorld::Impl {
   std::map<detail::PairKey, detail::PairState> touching;  // trigger overlaps as of the last step
   std::map<detail::PairKey, detail::ContactState> contacts;  // solids in contact, by thing pair
   std::vector<detail::PairState> pendingExits;            // colliders switched off inside triggers
+
+  std::vector<detail::ColliderData*> changed;  // shape fields set since the last sync
+  unsigned long ownSeq = 0, visit = 0;
+  int lookedAt = 0;                        // standalone colliders the last sync looked at
+  std::vector<detail::ColliderData*> due;  // scratch of the sync
+  std::vector<Transform*> movedTransforms, walk;
+  // The colliders on each transform that has any (what a transform's followers are).
+  std::unordered_map<const Transform*, std::vector<detail::ColliderData*>> onTransform;
+  std::vector<float> keyScratch;
 
   std::vector<detail::ColliderData*> fresh;  // added since the last sync
   std::vector<detail::BodyData*> freshBodies;

@@ -30,7 +30,7 @@ const BodyData* OwnerBody(const ObjTag* t) {
   return static_cast<const ColliderData*>(t)->body;
 }
 bool IsTrigger(const ObjTag* t) {
-  return t->kind == ObjTag::Kind::Own && static_cast<const ColliderData*>(t)->c->isTrigger;
+  return t->kind == ObjTag::Kind::Own && static_cast<const ColliderData*>(t)->c->isTrigger();
 }
 bool IsDynamicBody(const ObjTag* t) {
   return t->kind == ObjTag::Kind::Body && static_cast<const BodyData*>(t)->dynamic();
@@ -76,7 +76,7 @@ void BuildShape(ColliderData& d, Vector3 scale, bool onDynamicBody) {
   switch (c->kind()) {
     case Collider::Kind::Box: {
       auto* b = static_cast<BoxCollider*>(c);
-      Vector3 half = glm::max(AbsV(b->size) * scale * 0.5f, Vector3(0.005f));
+      Vector3 half = glm::max(AbsV(b->size()) * scale * 0.5f, Vector3(0.005f));
       auto* s = new btBoxShape(ToBt(half));
       float minHalf = std::min({half.x, half.y, half.z});
       s->setMargin(std::min(0.04f, minHalf * 0.2f));
@@ -87,7 +87,7 @@ void BuildShape(ColliderData& d, Vector3 scale, bool onDynamicBody) {
     }
     case Collider::Kind::Sphere: {
       auto* sp = static_cast<SphereCollider*>(c);
-      float r = std::max(0.001f, std::fabs(sp->radius) * std::max({scale.x, scale.y, scale.z}));
+      float r = std::max(0.001f, std::fabs(sp->radius()) * std::max({scale.x, scale.y, scale.z}));
       d.shape.reset(new btSphereShape(r));
       d.volume = 4.18879f * r * r * r;
       d.thickness = 2.f * r;
@@ -95,11 +95,11 @@ void BuildShape(ColliderData& d, Vector3 scale, bool onDynamicBody) {
     }
     case Collider::Kind::Capsule: {
       auto* cp = static_cast<CapsuleCollider*>(c);
-      int dir = Mathf::Clamp(cp->direction, 0, 2);
+      int dir = Mathf::Clamp(cp->direction(), 0, 2);
       float along = scale[dir];
       float across = std::max(scale[(dir + 1) % 3], scale[(dir + 2) % 3]);
-      float r = std::max(0.001f, std::fabs(cp->radius) * across);
-      float h = std::max(0.f, std::fabs(cp->height) * along - 2.f * r);
+      float r = std::max(0.001f, std::fabs(cp->radius()) * across);
+      float h = std::max(0.f, std::fabs(cp->height()) * along - 2.f * r);
       if (dir == 0)
         d.shape.reset(new btCapsuleShapeX(r, h));
       else if (dir == 2)
@@ -144,7 +144,7 @@ void BuildShape(ColliderData& d, Vector3 scale, bool onDynamicBody) {
     }
   }
   if (c->kind() == Collider::Kind::Capsule) (void)axis;
-  d.shapeOffset = btTransform(axis, ToBt(c->center * scale));
+  d.shapeOffset = btTransform(axis, ToBt(c->center() * scale));
   d.shape->setUserPointer(&d);
 }
 
@@ -154,10 +154,10 @@ void KeyOf(const ColliderData& d, std::vector<float>& out, Vector3 s) {
   out.push_back(s.x);
   out.push_back(s.y);
   out.push_back(s.z);
-  out.push_back(d.c->center.x);
-  out.push_back(d.c->center.y);
-  out.push_back(d.c->center.z);
-  out.push_back(d.c->isTrigger ? 1.f : 0.f);
+  out.push_back(d.c->center().x);
+  out.push_back(d.c->center().y);
+  out.push_back(d.c->center().z);
+  out.push_back(d.c->isTrigger() ? 1.f : 0.f);
 }
 void KeyOf(const ColliderData& d, std::vector<float>& out) { KeyOf(d, out, d.c->transform()->lossyScale()); }
 
@@ -168,8 +168,8 @@ bool SameKey(const ColliderData& d, Vector3 s) {
   const Collider* c = d.c;
   const size_t n = k.size() - 7;
   const float* tail = k.data() + n;
-  return tail[0] == s.x && tail[1] == s.y && tail[2] == s.z && tail[3] == c->center.x && tail[4] == c->center.y &&
-         tail[5] == c->center.z && tail[6] == (c->isTrigger ? 1.f : 0.f) && c->ShapeKeyIs(k.data(), n);
+  return tail[0] == s.x && tail[1] == s.y && tail[2] == s.z && tail[3] == c->center().x && tail[4] == c->center().y &&
+         tail[5] == c->center().z && tail[6] == (c->isTrigger() ? 1.f : 0.f) && c->ShapeKeyIs(k.data(), n);
 }
 
 // Behaviours that hear about a collider: those on its object, and on its body's object if different.
@@ -363,6 +363,7 @@ void PhysicsWorld::Install() {
 
 int PhysicsWorld::bodyCount() const { return static_cast<int>(impl_->bodies.size()); }
 int PhysicsWorld::colliderCount() const { return static_cast<int>(impl_->all.size()); }
+int PhysicsWorld::collidersLookedAtLastSync() const { return impl_->lookedAt; }
 
 // ---- bodies ---------------------------------------------------------------------------------
 
@@ -518,7 +519,7 @@ void AttachToWorld(PhysicsWorld::Impl& w, ColliderData& d) {
   KeyOf(d, d.key);
   BuildShape(d, d.c->transform()->lossyScale(), onDynamic);
   d.body = bd;
-  if (bd && !d.c->isTrigger) {
+  if (bd && !d.c->isTrigger()) {
     bd->children.push_back(&d);
     RebuildBody(w, *bd);
     return;
@@ -528,16 +529,17 @@ void AttachToWorld(PhysicsWorld::Impl& w, ColliderData& d) {
   d.own->setCollisionShape(d.shape.get());
   d.own->setUserPointer(static_cast<ObjTag*>(&d));
   int flags = btCollisionObject::CF_STATIC_OBJECT;
-  if (d.c->isTrigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+  if (d.c->isTrigger()) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
   d.own->setCollisionFlags(flags);
   PlaceOwn(w, d);
   w.world->addCollisionObject(d.own.get(), btBroadphaseProxy::StaticFilter, btBroadphaseProxy::AllFilter);
   // A solid static collider sleeps, so the world does not refresh its bounds every step (PlaceOwn
   // refreshes them when it moves); moving bodies still collide with it. Triggers stay awake so
   // their overlaps are looked at every step, whatever sleeps inside them.
-  if (!d.c->isTrigger) d.own->setActivationState(ISLAND_SLEEPING);
+  if (!d.c->isTrigger()) d.own->setActivationState(ISLAND_SLEEPING);
   d.lastVersion = d.c->transform()->version();
   d.scale = d.c->transform()->lossyScale();
+  d.ownSeq = ++w.ownSeq;
   w.owns.push_back(&d);
 }
 
@@ -613,7 +615,16 @@ void PhysicsWorld::AddCollider(Collider* c) {
   c->physics_.p = d;
   w.all.push_back(d);
   w.fresh.push_back(d);
+  c->transform()->AddFollower();
+  w.onTransform[c->transform()].push_back(d);
   AttachToWorld(w, *d);
+}
+
+void PhysicsWorld::ColliderChanged(Collider* c) {
+  ColliderData* d = c->physics_.p;
+  if (!d || d->changed) return;
+  d->changed = true;
+  impl_->changed.push_back(d);
 }
 
 void PhysicsWorld::RemoveCollider(Collider* c) {
@@ -633,6 +644,13 @@ void PhysicsWorld::RemoveCollider(Collider* c) {
   DetachFromWorld(w, *d);
   w.all.erase(std::remove(w.all.begin(), w.all.end(), d), w.all.end());
   w.fresh.erase(std::remove(w.fresh.begin(), w.fresh.end(), d), w.fresh.end());
+  if (d->changed) w.changed.erase(std::remove(w.changed.begin(), w.changed.end(), d), w.changed.end());
+  c->transform()->RemoveFollower();
+  if (auto it = w.onTransform.find(c->transform()); it != w.onTransform.end()) {
+    auto& list = it->second;
+    list.erase(std::remove(list.begin(), list.end(), d), list.end());
+    if (list.empty()) w.onTransform.erase(it);
+  }
   c->physics_.p = nullptr;
   delete d;
 }
@@ -697,6 +715,16 @@ void SyncBody(PhysicsWorld::Impl& w, BodyData* bd, std::vector<float>& key, unsi
   bool rebuild = std::max(rb->mass, 1e-3f) != bd->mass || rb->isKinematic != bd->kinematic ||
                  rb->freezeRotation != bd->freeze || rb->comDirty_;
   rb->comDirty_ = false;
+  // A part made a trigger leaves the body's shape and rides along as a trigger of its own.
+  for (size_t i = 0; i < bd->children.size();) {
+    ColliderData* c = bd->children[i];
+    if (!c->c->isTrigger()) {
+      ++i;
+      continue;
+    }
+    DetachFromWorld(w, *c);
+    AttachToWorld(w, *c);
+  }
   for (ColliderData* c : bd->children) {
     KeyOf(*c, key);
     if (key != c->key) {
@@ -766,14 +794,52 @@ void PhysicsWorld::Impl::FlushFresh() {
   freshBodies.clear();
 }
 
+namespace {
+
+// The standalone colliders that may differ from what Bullet has: those whose shape fields were set
+// and those at or below a transform that changed, in the order of the standalone list (the order
+// the world's bounds are refreshed in stays the order of a sync that looks at everything).
+void CollectDue(PhysicsWorld::Impl& w) {
+  const unsigned long visit = ++w.visit;
+  std::vector<ColliderData*>& due = w.due;
+  due.clear();
+  auto take = [&](ColliderData* d) {
+    if (!d->own || d->visit == visit) return;
+    d->visit = visit;
+    due.push_back(d);
+  };
+  for (ColliderData* d : w.changed) {
+    d->changed = false;
+    take(d);
+  }
+  w.changed.clear();
+  Transform::TakeChanged(w.movedTransforms);
+  for (Transform* moved : w.movedTransforms) {
+    w.walk.assign(1, moved);
+    while (!w.walk.empty()) {
+      Transform* t = w.walk.back();
+      w.walk.pop_back();
+      if (t->followers() > 0)
+        if (auto it = w.onTransform.find(t); it != w.onTransform.end())
+          for (ColliderData* d : it->second) take(d);
+      for (Transform* child : t->children())
+        if (child->followersBelow() > 0) w.walk.push_back(child);
+    }
+  }
+  std::sort(due.begin(), due.end(), [](const ColliderData* a, const ColliderData* b) { return a->ownSeq < b->ownSeq; });
+}
+
+}  // namespace
+
 void PhysicsWorld::SyncTransforms() {
   Impl& w = *impl_;
-  std::vector<float> key;
   // Nothing writes to transforms during the sync: each is looked at once, however many colliders
   // hang below it.
   const unsigned long sweep = Transform::BeginSweep();
-  for (BodyData* bd : std::vector<BodyData*>(w.bodies)) SyncBody(w, bd, key, sweep);
-  for (ColliderData* d : std::vector<ColliderData*>(w.owns)) SyncOwn(w, d, sweep);
+  for (BodyData* bd : std::vector<BodyData*>(w.bodies)) SyncBody(w, bd, w.keyScratch, sweep);
+  CollectDue(w);
+  w.lookedAt = static_cast<int>(w.due.size());
+  for (ColliderData* d : w.due) SyncOwn(w, d, sweep);
   w.fresh.clear();
   w.freshBodies.clear();
 }
@@ -864,7 +930,7 @@ void PhysicsWorld::FixedStep(float dt) {
       ColliderData* c0 = Resolve(t0, pt.m_index0);
       ColliderData* c1 = Resolve(t1, pt.m_index1);
       if (!c0 || !c1 || c0 == c1) continue;
-      bool trig = c0->c->isTrigger || c1->c->isTrigger;
+      bool trig = c0->c->isTrigger() || c1->c->isTrigger();
       if (trig) {
         if (pt.getDistance() > 0.f) continue;
         PairState st;
@@ -1011,6 +1077,21 @@ Exact ExactRay(const ColliderData* d, const ObjTag* t, const btVector3& from, co
   return Exact::Hit;
 }
 
+// Whether a ray asking this may hit the object at all, before its shape is looked at: a standalone
+// collider the query would turn away anyway (a trigger, a layer not asked for) is turned away here.
+bool RayMayTest(const ObjTag* t, const RayQuery& q) {
+  if (!t) return false;
+  if (q.ignore && OwnerBody(t) == q.ignore) return false;
+  if (t->kind == ObjTag::Kind::Own) {
+    const Collider* c = static_cast<const ColliderData*>(t)->c;
+    if (c->isTrigger() && !q.hitTriggers) return false;
+    const GameObject* g = c->gameObject();
+    int layer = g ? g->layer : 0;
+    if (layer < 0 || layer > 31 || !((q.layerMask >> layer) & 1)) return false;
+  }
+  return true;
+}
+
 struct RayCallback : btCollisionWorld::RayResultCallback {
   const RayQuery& q;
   bool all;
@@ -1020,19 +1101,7 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
   RayCallback(const RayQuery& query, bool everyHit, btVector3 f, btVector3 t) : q(query), all(everyHit), from(f), to(t) {}
 
   bool needsCollision(btBroadphaseProxy* proxy) const override {
-    const ObjTag* t = TagOf(static_cast<btCollisionObject*>(proxy->m_clientObject));
-    if (!t) return false;
-    if (q.ignore && OwnerBody(t) == q.ignore) return false;
-    // A standalone collider the query would turn away anyway (a trigger, a layer not asked for)
-    // is turned away before Bullet tests the ray against its shape.
-    if (t->kind == ObjTag::Kind::Own) {
-      const Collider* c = static_cast<const ColliderData*>(t)->c;
-      if (c->isTrigger && !q.hitTriggers) return false;
-      const GameObject* g = c->gameObject();
-      int layer = g ? g->layer : 0;
-      if (layer < 0 || layer > 31 || !((q.layerMask >> layer) & 1)) return false;
-    }
-    return true;
+    return RayMayTest(TagOf(static_cast<btCollisionObject*>(proxy->m_clientObject)), q);
   }
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
     const ObjTag* t = TagOf(r.m_collisionObject);
@@ -1042,7 +1111,7 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
     GameObject* g = d->c->gameObject();
     int layer = g ? g->layer : 0;
     if (layer < 0 || layer > 31 || !((q.layerMask >> layer) & 1)) return m_closestHitFraction;
-    if (d->c->isTrigger && !q.hitTriggers) return m_closestHitFraction;
+    if (d->c->isTrigger() && !q.hitTriggers) return m_closestHitFraction;
     float frac = r.m_hitFraction;
     btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
                                      : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
@@ -1140,6 +1209,26 @@ std::vector<RaycastHit> Physics::RaycastAll(Vector3 origin, Vector3 direction, f
   return out;
 }
 
+bool Physics::AnyBoundsIn(Vector3 lo, Vector3 hi, int layerMask, QueryTriggerInteraction q) {
+  // Whatever the ray's own filter lets through might be hit.
+  struct Any : btBroadphaseAabbCallback {
+    RayQuery query;
+    bool found = false;
+    bool process(const btBroadphaseProxy* proxy) override {
+      if (found) return false;  // Bullet's walk goes on whatever this says; the answer is known
+      if (!RayMayTest(TagOf(static_cast<const btCollisionObject*>(proxy->m_clientObject)), query)) return true;
+      found = true;
+      return false;
+    }
+  } cb;
+  cb.query.layerMask = layerMask;
+  cb.query.hitTriggers = HitTriggers(q);
+  PhysicsWorld::Impl& w = PhysicsWorld::Get().impl();
+  w.FlushFresh();
+  w.broadphase->aabbTest(ToBt(glm::min(lo, hi)), ToBt(glm::max(lo, hi)), cb);
+  return cb.found;
+}
+
 std::vector<Collider*> Physics::OverlapSphere(Vector3 center, float radius, int layerMask, QueryTriggerInteraction q) {
   std::vector<Collider*> out;
   if (!(radius > 0.f)) return out;
@@ -1167,7 +1256,7 @@ std::vector<Collider*> Physics::OverlapSphere(Vector3 center, float radius, int 
       if (!d) return 0;
       int layer = d->c->gameObject()->layer;
       if (layer < 0 || layer > 31 || !((mask >> layer) & 1)) return 0;
-      if (d->c->isTrigger && !triggers) return 0;
+      if (d->c->isTrigger() && !triggers) return 0;
       if (std::find(out->begin(), out->end(), d->c) == out->end()) out->push_back(d->c);
       return 0;
     }

@@ -1,6 +1,7 @@
 #pragma once
 // The Bullet world as an engine system. Each fixed step: push transform changes made by game code
-// into bodies and colliders, run every wheel, integrate forces, gravity and drag, step Bullet, pull
+// into bodies and colliders (a standalone collider is only looked at when a transform at or above
+// it changed or one of its shape fields was set), run every wheel, integrate forces, gravity and drag, step Bullet, pull
 // body poses back into transforms, then raise trigger and collision callbacks.
 //
 // Callbacks go to every behaviour on the collider's object, and on its body's object when that is
@@ -56,9 +57,15 @@ class PhysicsWorld final : public EngineSystem {
   struct Impl;
   Impl& impl() { return *impl_; }
 
+  // A collider's shape fields changed (its setters call this).
+  void ColliderChanged(Collider* c);
+
   // Counts for tests and tools.
   int bodyCount() const;
   int colliderCount() const;
+  // Standalone colliders the last sync looked at: those below a transform that changed, or
+  // whose shape fields were set; the others are known to be as Bullet has them.
+  int collidersLookedAtLastSync() const;
 
  private:
   PhysicsWorld();

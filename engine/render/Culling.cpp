@@ -1,5 +1,6 @@
 #include "engine/render/Culling.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -75,6 +76,18 @@ glm::mat4 SunShadowViewProjection(Vector3 centre, Vector3 sunDir, float halfSize
          view;
   const glm::mat4 proj = glm::orthoLH_NO(-halfSize, halfSize, -halfSize, halfSize, 1.f, back * 2.f);
   return proj * view;
+}
+
+Detail DetailFor(float size, float distance, float pixelsPerMetre, bool hasStandIn, const DetailLimits& limits) {
+  const float pixels = size * pixelsPerMetre / std::max(distance, 1e-3f);
+  if (pixels < limits.hiddenPixels) return Detail::Hidden;
+  if (pixels < limits.standInPixels && hasStandIn) return Detail::StandIn;
+  return Detail::Full;
+}
+
+float PixelsPerMetre(float screenHeight, float fieldOfViewDegrees) {
+  const float half = std::clamp(fieldOfViewDegrees, 1.f, 179.f) * 0.5f * 3.14159265f / 180.f;
+  return screenHeight / (2.f * std::tan(half));
 }
 
 float SqrDistanceToBox(Vector3 p, const Bounds& b) {

@@ -39,6 +39,20 @@ Vector3 ShadowCentre(Vector3 camPos, Vector3 camForward, float radius);
 // crawl as the camera moves.
 glm::mat4 SunShadowViewProjection(Vector3 centre, Vector3 sunDir, float halfSize, int mapSize);
 
+// How a part of the scene (MeshPart) is drawn.
+enum class Detail { Full, StandIn, Hidden };
+struct DetailLimits {
+  float standInPixels = 64.f;  // below this many pixels across, its stand-in
+  float hiddenPixels = 1.5f;   // below this, nothing
+};
+// What a screen `pixelsPerMetre` (its height over 2 tan(half the vertical field of view): the
+// pixels a metre covers one metre away) shows of a thing `size` metres across (its box's largest
+// side) at `distance` metres: Full while it covers at least `standInPixels`, then its stand-in
+// where it has one (else still Full) down to `hiddenPixels`, then Hidden.
+Detail DetailFor(float size, float distance, float pixelsPerMetre, bool hasStandIn, const DetailLimits& limits = {});
+// Screen height over 2 tan(fieldOfView / 2), field of view in degrees.
+float PixelsPerMetre(float screenHeight, float fieldOfViewDegrees);
+
 // Nearest distance, squared, from a point to a box (0 inside): the order of drawing and the reach of
 // lamps are judged by it.
 float SqrDistanceToBox(Vector3 p, const Bounds& b);

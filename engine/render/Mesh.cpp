@@ -1,5 +1,10 @@
 #include "engine/render/Mesh.h"
 
+#include <array>
+#include <cmath>
+#include <set>
+#include <unordered_map>
+
 #include <glm/gtc/matrix_transform.hpp>
 
 namespace engine {
@@ -65,6 +70,64 @@ void Mesh::RecalculateNormals() {
 void Mesh::MarkChanged() {
   RecalculateBounds();
   ++version_;
+}
+
+std::shared_ptr<Mesh> Mesh::Simplified(float cell) const {
+  auto out = std::make_shared<Mesh>();
+  out->name = name + " (far)";
+  const float inv = 1.f / std::max(cell, 1e-4f);
+  struct Cluster {
+    Vector3 pos{0.f}, normal{0.f};
+    Color color{0.f, 0.f, 0.f, 0.f};
+    Vector2 uv{0.f};
+    int n = 0;
+  };
+  std::unordered_map<uint64_t, uint32_t> index;  // by grid cube and facing
+  std::vector<Cluster> clusters;
+  std::vector<uint32_t> of(vertices.size());
+  for (size_t i = 0; i < vertices.size(); ++i) {
+    const Vector3 p = vertices[i];
+    const Vector3 n = i < normals.size() ? normals[i] : Vec::up;
+    const Vector3 a = glm::abs(n);
+    const int axis = a.x >= a.y && a.x >= a.z ? 0 : (a.y >= a.z ? 1 : 2);
+    const int facing = axis * 2 + (n[axis] < 0.f ? 1 : 0);
+    // 20 bits a coordinate (a million cells each way) and 3 for the facing: no two cubes share a key.
+    auto q = [&](float v) {
+      return static_cast<uint64_t>(std::clamp(static_cast<int64_t>(std::floor(v * inv)) + (1 << 19), int64_t{0}, int64_t{(1 << 20) - 1}));
+    };
+    const uint64_t key = (q(p.x) << 43) | (q(p.y) << 23) | (q(p.z) << 3) | static_cast<uint64_t>(facing);
+    auto [it, fresh] = index.try_emplace(key, static_cast<uint32_t>(clusters.size()));
+    if (fresh) {
+      clusters.emplace_back();
+      clusters.back().uv = i < uv.size() ? uv[i] : Vector2(0.f);
+    }
+    Cluster& c = clusters[it->second];
+    c.pos += p;
+    c.normal += n;
+    const Color col = i < colors.size() ? colors[i] : Color::white();
+    c.color = Color(c.color.r + col.r, c.color.g + col.g, c.color.b + col.b, c.color.a + col.a);
+    ++c.n;
+    of[i] = it->second;
+  }
+  std::set<std::array<uint32_t, 3>> seen;
+  for (size_t t = 0; t + 2 < triangles.size(); t += 3) {
+    if (triangles[t] >= of.size() || triangles[t + 1] >= of.size() || triangles[t + 2] >= of.size()) continue;
+    const uint32_t a = of[triangles[t]], b = of[triangles[t + 1]], c = of[triangles[t + 2]];
+    if (a == b || b == c || a == c) continue;
+    std::array<uint32_t, 3> k{a, b, c};
+    std::sort(k.begin(), k.end());
+    if (!seen.insert(k).second) continue;
+    out->triangles.insert(out->triangles.end(), {a, b, c});
+  }
+  for (const Cluster& c : clusters) {
+    const float w = 1.f / static_cast<float>(c.n);
+    out->vertices.push_back(c.pos * w);
+    out->normals.push_back(Vec::Normalized(c.normal));
+    out->uv.push_back(c.uv);
+    out->colors.push_back(Color(c.color.r * w, c.color.g * w, c.color.b * w, c.color.a * w));
+  }
+  out->MarkChanged();
+  return out;
 }
 
 std::shared_ptr<Mesh> Mesh::Box(Vector3 size) {

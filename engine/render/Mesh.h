@@ -12,6 +12,21 @@
 
 namespace engine {
 
+// One thing standing on its own inside a merged mesh (a tree, a parked car), which the renderer
+// judges by itself: drawn whole while it is large enough on screen, as its simpler stand-in when
+// small, and not at all when out of view or too small to see.
+struct MeshPart {
+  uint32_t first = 0, count = 0;            // its triangles: indices [first, first + count) of Mesh::triangles
+  uint32_t standInFirst = 0, standInCount = 0;  // its stand-in's, drawn only instead of it (count 0: none)
+  Bounds bounds;                            // around both, in the mesh's space
+  // Triangles [coarseFirst, coarseFirst + coarseCount) (within the part's own) also stand in for it,
+  // coarsened by the renderer on a grid of `coarseCell` metres (Simplified), only where it draws.
+  uint32_t coarseFirst = 0, coarseCount = 0;
+  float coarseCell = 0.f;
+  float size = 0.f;  // how big the thing is across, metres, for its detail (0: its box's largest side)
+  bool omitWhenSmall = false;  // with no stand-in: left out where a stand-in would be drawn
+};
+
 class Mesh {
  public:
   std::string name;
@@ -20,6 +35,9 @@ class Mesh {
   std::vector<Vector2> uv;        // one per vertex, or empty
   std::vector<Color> colors;      // one per vertex, or empty (white)
   std::vector<uint32_t> triangles;  // three indices a triangle; front faces wind clockwise seen from outside
+  // Pieces judged one by one (see MeshPart); triangles in no part are always drawn, and a part's
+  // stand-in triangles, kept in `triangles` too, only in its place.
+  std::vector<MeshPart> parts;
 
   size_t vertexCount() const { return vertices.size(); }
   size_t triangleCount() const { return triangles.size() / 3; }
@@ -31,6 +49,11 @@ class Mesh {
   // Call after editing the arrays: refreshes the bounds and tells the renderer to upload again.
   void MarkChanged();
   unsigned version() const { return version_; }
+
+  // A coarser copy for far away (vertex clustering): vertices in the same cube of a grid `cell`
+  // metres a side that face the same way (their normal's main axis) become one, at their mean
+  // place, normal and colour; triangles left without area, or twice, are dropped. Keeps no parts.
+  std::shared_ptr<Mesh> Simplified(float cell) const;
 
   // Shapes, centred on the origin (the plane lies in XZ at y = 0, facing up).
   static std::shared_ptr<Mesh> Box(Vector3 size = Vec::one);

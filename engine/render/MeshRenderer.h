@@ -2,6 +2,7 @@
 // Draws a mesh with the object's world matrix. Static renderers (buildings, road pieces) are
 // merged by material into a few big buffers when the renderer first sees them.
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -25,6 +26,15 @@ class MeshRenderer : public Component {
   std::vector<std::shared_ptr<Material>> materials;
   bool isStatic = false;  // never moves after the scene starts: drawn from the merged buffers
   bool castShadows = true;  // moving objects only: the static town always casts
+  // The kind of thing it draws ("buildings", "trees"), as the renderer's figures count it; empty:
+  // the name of its top-level object.
+  std::string group;
+  // A moving object's simpler look for when it is small on screen (see Renderer::partDetail): its
+  // mesh coarsened on a grid of `standInCell` metres (Mesh::Simplified, made by the renderer when
+  // first needed), judged by `detailSize` metres across (0: its box's largest side). With either
+  // set, it is also left out where it would cover too few pixels to see.
+  float standInCell = 0.f;
+  float detailSize = 0.f;
 
   std::shared_ptr<Material> material() const { return materials.empty() ? nullptr : materials[0]; }
   void set_material(std::shared_ptr<Material> m);

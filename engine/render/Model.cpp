@@ -421,9 +421,9 @@ GameObject* Model::Instantiate(Transform* parent, const std::string& objectName)
     const ModelNode& n = nodes[static_cast<size_t>(i)];
     GameObject* g = GameObject::Create(n.name, under);
     Transform* t = g->transform();
-    t->localPosition = n.position;
-    t->localRotation = n.rotation;
-    t->localScale = n.scale;
+    t->set_localPosition(n.position);
+    t->set_localRotation(n.rotation);
+    t->set_localScale(n.scale);
     if (n.mesh)
       g->AddComponent<MeshRenderer>(n.mesh, n.material >= 0 ? mats[static_cast<size_t>(n.material)] : plain);
     for (int c : n.children) place(c, t);

@@ -82,9 +82,11 @@ GLuint Program(const char* vs, const char* fs, bool withFog, const char* what, c
 }
 
 // A depth picture the lit shader compares against, and the depth-only target that draws it.
+// Sixteen bits: the sun's view is 500 m deep, so a step is under 8 mm, far finer than the
+// comparison's margin, and the two pictures (the town's and the frame's) take half the memory.
 void SunDepthPicture(GLuint fbo, GLuint tex, int size) {
   glBindTexture(GL_TEXTURE_2D, tex);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -137,12 +139,29 @@ struct Renderer::Impl {
     unsigned version = 0;
     bool mips = false;
   };
+  // A mesh part in a merged buffer: its indices, its stand-in's, and its box in the world.
+  struct BatchPart {
+    GLsizei first = 0, count = 0, standInFirst = 0, standInCount = 0;
+    Bounds bounds;
+    float size = 0.f;  // across, for its detail
+    bool omitWhenSmall = false;
+    int group = 0;
+  };
   struct Batch {
     std::shared_ptr<Material> material;
     GLuint vao = 0, vbo = 0, ibo = 0;
-    GLsizei indexCount = 0;
+    GLsizei indexCount = 0;  // drawn whole: the first indexCount indices (stand-ins lie past them)
+    GLsizei wholeCount = 0;  // the first indices, in no part: always drawn
+    std::vector<BatchPart> parts;
     Bounds bounds;
     int objects = 0;
+    std::vector<std::pair<int, long>> groupTriangles;  // of its part-free indices, by group index
+    // What the camera's frame draws of it: runs of indices (count, byte offset), planned once a frame.
+    mutable long plannedFrame = -1;
+    mutable std::vector<GLsizei> runCounts;
+    mutable std::vector<const void*> runOffsets;
+    mutable long runTriangles = 0;
+    mutable std::vector<Detail> detail;  // of each part
   };
   struct LitUniforms {
     GLint model, normalMat, viewProj, color, tex, uvST, emission, unlit, ambient, sunDir, sunColor, pointPos, pointColor, camPos, fogColor, fog, shadowMap, shadowVP, shadowFade;
@@ -182,6 +201,7 @@ struct Renderer::Impl {
   void FreeWarmUp();
 
   bool ready = false;
+  bool desktop = true;  // a desktop GL context (else OpenGL ES, which has no multi-draw)
   // The sun's depth picture of what stands around the camera.
   GLuint shadowFbo = 0, shadowTex = 0;
   int shadowSize = 0;
@@ -203,8 +223,21 @@ struct Renderer::Impl {
   GLuint fbo = 0, colorRb = 0, depthRb = 0;
   int fbW = 0, fbH = 0;
   bool frameReady = false;  // the offscreen picture holds a finished frame
+  // The 3D scene's own picture when it is drawn smaller than the window (render scale below 1).
+  GLuint sceneFbo = 0, sceneColorRb = 0, sceneDepthRb = 0;
+  int sceneW = 0, sceneH = 0;
+  bool mainDepth = true;  // the window-size picture has its depth buffer (not while the scene is drawn smaller)
 
   std::unordered_map<const Mesh*, GpuMesh> meshes;
+  // Coarse copies of moving meshes, made the first time one is drawn small.
+  struct CoarseMesh {
+    std::weak_ptr<Mesh> owner;
+    unsigned version = 0;
+    float cell = 0.f;
+    std::shared_ptr<Mesh> mesh;
+  };
+  std::unordered_map<const Mesh*, CoarseMesh> coarse;
+  const std::shared_ptr<Mesh>& CoarseOf(const std::shared_ptr<Mesh>& m, float cell);
   std::unordered_map<const Texture*, GpuTexture> textures;
   std::vector<Batch> batches;
   uint64_t staticSignature = 0;
@@ -213,15 +246,27 @@ struct Renderer::Impl {
 
   std::vector<QuadVertex> quadScratch;
 
+  // The names of MeshRenderer::group seen so far, for the frame's figures.
+  std::vector<std::string> groupNames;
+  int GroupIndex(const std::string& name);
+  int GroupOf(const MeshRenderer& r);
+
   bool Init();
   void Shutdown();
   void EnsureTarget(int w, int h);
+  // Where the 3D scene of a W x H window is drawn at `scale`: the window's picture itself at full
+  // size, else a smaller one of its own. Binds it and sets the viewport; `size` receives its size.
+  GLuint BindSceneTarget(int W, int H, float scale, Renderer::Size& size);
+  // Stretches the smaller scene picture over the window's, filtered; nothing at full size.
+  void ScaleSceneUp(int W, int H);
+  void FreeSceneTarget();
+  void UseMainDepth(bool on);
   bool EnsureShadowMap(int size);
   void EnsureQuadIndices(size_t quads);
   GpuMesh& Upload(const std::shared_ptr<Mesh>& m);
   // Draws a moving object with its world matrix in `modelUniform` of the bound program, keeping
   // the winding when the matrix mirrors. The triangles drawn.
-  long DrawPlaced(const MeshRenderer& r, GLint modelUniform);
+  long DrawPlaced(const MeshRenderer& r, GLint modelUniform, const std::shared_ptr<Mesh>* mesh = nullptr);
   GLuint TextureFor(const std::shared_ptr<Texture>& t, bool forUi, GLuint& sampler);
   bool Uploaded(const std::shared_ptr<Texture>& t) const;    // on the GPU as it is now
   bool HasPicture(const std::shared_ptr<Texture>& t) const;  // what TextureFor uploads, not the white stand-in
@@ -255,7 +300,22 @@ Renderer::Impl::LitProgram& Renderer::Impl::LitFor(int lamps, bool shadowed, int
   return lp;
 }
 
+int Renderer::Impl::GroupIndex(const std::string& name) {
+  for (size_t i = 0; i < groupNames.size(); ++i)
+    if (groupNames[i] == name) return static_cast<int>(i);
+  groupNames.push_back(name);
+  return static_cast<int>(groupNames.size() - 1);
+}
+
+int Renderer::Impl::GroupOf(const MeshRenderer& r) {
+  if (!r.group.empty()) return GroupIndex(r.group);
+  const Transform* t = r.transform();
+  while (t && t->parent()) t = t->parent();
+  return GroupIndex(t ? t->gameObject()->name.str() : std::string("?"));
+}
+
 bool Renderer::Impl::Init() {
+  desktop = epoxy_is_desktop_gl();
   // The builds every level frame uses, made before the first one.
   for (bool shadowed : {false, true}) LitFor(0, shadowed, 1, false);
   sky = Program(shaders::kSkyVertex, shaders::kSkyFragment, true, "sky");
@@ -342,6 +402,7 @@ void Renderer::Impl::Shutdown() {
   if (fbo) glDeleteFramebuffers(1, &fbo);
   if (colorRb) glDeleteRenderbuffers(1, &colorRb);
   if (depthRb) glDeleteRenderbuffers(1, &depthRb);
+  FreeSceneTarget();
   for (GLuint f : {shadowFbo, staticShadowFbo})
     if (f) glDeleteFramebuffers(1, &f);
   for (GLuint t : {shadowTex, staticShadowTex})
@@ -384,15 +445,82 @@ void Renderer::Impl::EnsureTarget(int w, int h) {
   glBindRenderbuffer(GL_RENDERBUFFER, colorRb);
   glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
   glBindRenderbuffer(GL_RENDERBUFFER, depthRb);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, mainDepth ? w : 1, mainDepth ? h : 1);
   glBindFramebuffer(GL_FRAMEBUFFER, fbo);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorRb);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthRb);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, mainDepth ? depthRb : 0);
   if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
     Log::Error("renderer: offscreen frame is incomplete");
   fbW = w;
   fbH = h;
   frameReady = false;
+}
+
+Renderer::Size Renderer::SceneSize(int width, int height, float scale) {
+  const float s = std::isfinite(scale) ? std::clamp(scale, 0.25f, 1.f) : 1.f;
+  auto side = [s](int n) { return std::clamp(static_cast<int>(std::lround(static_cast<float>(n) * s)), 1, std::max(n, 1)); };
+  return {side(width), side(height)};
+}
+
+void Renderer::Impl::UseMainDepth(bool on) {
+  if (on == mainDepth) return;
+  mainDepth = on;
+  // Off, the storage shrinks to a pixel: the interface drawn over a stretched scene needs none.
+  glBindRenderbuffer(GL_RENDERBUFFER, depthRb);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, on ? fbW : 1, on ? fbH : 1);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, on ? depthRb : 0);
+}
+
+GLuint Renderer::Impl::BindSceneTarget(int W, int H, float scale, Renderer::Size& size) {
+  size = SceneSize(W, H, scale);
+  UseMainDepth(size == Renderer::Size{W, H});
+  if (size == Renderer::Size{W, H}) {
+    FreeSceneTarget();
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glViewport(0, 0, W, H);
+    return fbo;
+  }
+  if (!sceneFbo || size.width != sceneW || size.height != sceneH) {
+    if (!sceneFbo) {
+      glGenFramebuffers(1, &sceneFbo);
+      glGenRenderbuffers(1, &sceneColorRb);
+      glGenRenderbuffers(1, &sceneDepthRb);
+    }
+    glBindRenderbuffer(GL_RENDERBUFFER, sceneColorRb);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size.width, size.height);
+    glBindRenderbuffer(GL_RENDERBUFFER, sceneDepthRb);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size.width, size.height);
+    glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, sceneColorRb);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepthRb);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+      Log::Error("renderer: the scene's picture of " + std::to_string(size.width) + "x" + std::to_string(size.height) +
+                 " is incomplete");
+    sceneW = size.width;
+    sceneH = size.height;
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
+  glViewport(0, 0, size.width, size.height);
+  return sceneFbo;
+}
+
+void Renderer::Impl::ScaleSceneUp(int W, int H) {
+  if (!sceneFbo) return;
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
+  glBlitFramebuffer(0, 0, sceneW, sceneH, 0, 0, W, H, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glViewport(0, 0, W, H);
+}
+
+void Renderer::Impl::FreeSceneTarget() {
+  if (!sceneFbo) return;
+  glDeleteFramebuffers(1, &sceneFbo);
+  glDeleteRenderbuffers(1, &sceneColorRb);
+  glDeleteRenderbuffers(1, &sceneDepthRb);
+  sceneFbo = sceneColorRb = sceneDepthRb = 0;
+  sceneW = sceneH = 0;
 }
 
 void Renderer::Impl::EnsureQuadIndices(size_t quads) {
@@ -631,14 +759,36 @@ Renderer::Impl::GpuMesh& Renderer::Impl::Upload(const std::shared_ptr<Mesh>& m) 
   glBindVertexArray(g.vao);
   glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(GpuVertex)), verts.data(), GL_STATIC_DRAW);
+  // A moving mesh is drawn whole: its parts' stand-ins are left out.
+  std::vector<uint32_t> whole;
+  const std::vector<uint32_t>* indices = &m->triangles;
+  if (!m->parts.empty()) {
+    std::vector<bool> standIn(m->triangles.size(), false);
+    for (const MeshPart& part : m->parts)
+      for (uint32_t i = part.standInFirst; i < part.standInFirst + part.standInCount && i < standIn.size(); ++i) standIn[i] = true;
+    for (size_t i = 0; i < m->triangles.size(); ++i)
+      if (!standIn[i]) whole.push_back(m->triangles[i]);
+    indices = &whole;
+  }
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m->triangles.size() * sizeof(uint32_t)),
-               m->triangles.data(), GL_STATIC_DRAW);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices->size() * sizeof(uint32_t)), indices->data(),
+               GL_STATIC_DRAW);
   glBindVertexArray(0);
   g.owner = m;
   g.version = m->version();
-  g.indexCount = static_cast<GLsizei>(m->triangles.size());
+  g.indexCount = static_cast<GLsizei>(indices->size());
   return g;
+}
+
+const std::shared_ptr<Mesh>& Renderer::Impl::CoarseOf(const std::shared_ptr<Mesh>& m, float cell) {
+  CoarseMesh& c = coarse[m.get()];
+  if (!c.mesh || c.owner.expired() || c.owner.lock() != m || c.version != m->version() || c.cell != cell) {
+    c.mesh = m->Simplified(cell);
+    c.owner = m;
+    c.version = m->version();
+    c.cell = cell;
+  }
+  return c.mesh;
 }
 
 bool Renderer::Impl::Uploaded(const std::shared_ptr<Texture>& t) const {
@@ -654,12 +804,12 @@ bool Renderer::Impl::HasPicture(const std::shared_ptr<Texture>& t) const {
          t->pixels().size() >= static_cast<size_t>(t->width()) * static_cast<size_t>(t->height()) * 4;
 }
 
-long Renderer::Impl::DrawPlaced(const MeshRenderer& r, GLint modelUniform) {
+long Renderer::Impl::DrawPlaced(const MeshRenderer& r, GLint modelUniform, const std::shared_ptr<Mesh>* mesh) {
   const glm::mat4& m = r.localToWorld();
   const bool mirrored = glm::determinant(glm::mat3(m)) < 0.f;
   if (mirrored) glFrontFace(GL_CCW);
   glUniformMatrix4fv(modelUniform, 1, GL_FALSE, &m[0][0]);
-  GpuMesh& g = Upload(r.mesh);
+  GpuMesh& g = Upload(mesh ? *mesh : r.mesh);
   glBindVertexArray(g.vao);
   glDrawElements(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr);
   if (mirrored) glFrontFace(GL_CW);
@@ -706,6 +856,7 @@ GLuint Renderer::Impl::TextureFor(const std::shared_ptr<Texture>& t, bool forUi,
 }
 
 void Renderer::Impl::Sweep() {
+  for (auto it = coarse.begin(); it != coarse.end();) it = it->second.owner.expired() ? coarse.erase(it) : std::next(it);
   for (auto it = meshes.begin(); it != meshes.end();) {
     if (it->second.owner.expired()) {
       glDeleteVertexArrays(1, &it->second.vao);
@@ -750,7 +901,8 @@ void Renderer::Impl::BuildBatches(float cellSize) {
   FreeBatches();
   // Merge by material and by square cells of the ground, cutting meshes by triangle, so a material
   // costs a call per cell and what lies outside the view (or the sun's box, or a lamp's reach)
-  // is left out cell by cell, however the town was put together.
+  // is left out cell by cell, however the town was put together. A mesh's parts stay whole, in
+  // the cell of their centre, each with its place in the merged buffer so it can be judged alone.
   struct Key {
     const Material* mat;
     int cx, cz;
@@ -763,28 +915,66 @@ void Renderer::Impl::BuildBatches(float cellSize) {
   struct Pending {
     std::shared_ptr<Material> material;
     std::vector<GpuVertex> verts;
-    std::vector<uint32_t> idx;
+    std::vector<uint32_t> idx, partIdx, standInIdx;  // drawn always; the parts'; their stand-ins'
+    std::vector<BatchPart> parts;  // offsets into partIdx and standInIdx until the buffer is laid out
     Bounds bounds;
     bool any = false;
     int objects = 0;
+    std::vector<std::pair<int, long>> groupTriangles;
+    void Include(const Bounds& b) {
+      if (any)
+        bounds.Encapsulate(b);
+      else
+        bounds = b;
+      any = true;
+    }
   };
   std::map<Key, Pending> groups;
   std::vector<GpuVertex> placed;
   std::vector<Vector3> positions;
   std::vector<uint32_t> tris, remap;
+  std::vector<bool> inPart;
+  const float inv = 1.f / std::max(cellSize, 1e-3f);
   for (const MeshRenderer* r : MeshRenderer::All()) {
     if (!r->isStatic || !r->visible()) continue;
     const glm::mat4& m = r->localToWorld();
+    const Mesh& mesh = *r->mesh;
     placed.clear();
-    AppendVertices(placed, *r->mesh, &m);
+    AppendVertices(placed, mesh, &m);
     positions.resize(placed.size());
     for (size_t i = 0; i < placed.size(); ++i) positions[i] = Vector3(placed[i].pos[0], placed[i].pos[1], placed[i].pos[2]);
     // A mirroring transform turns the winding over; put it back.
     const bool mirrored = glm::determinant(glm::mat3(m)) < 0.f;
-    tris = r->mesh->triangles;
-    if (mirrored)
-      for (size_t i = 0; i + 2 < tris.size(); i += 3) std::swap(tris[i + 1], tris[i + 2]);
+    const auto winding = [&](std::vector<uint32_t>& t) {
+      if (mirrored)
+        for (size_t i = 0; i + 2 < t.size(); i += 3) std::swap(t[i + 1], t[i + 2]);
+    };
+    // The triangles in no part, cut by cell.
+    if (mesh.parts.empty()) {
+      tris = mesh.triangles;
+    } else {
+      inPart.assign(mesh.triangles.size(), false);
+      for (const MeshPart& part : mesh.parts) {
+        for (uint32_t i = part.first; i < part.first + part.count && i < inPart.size(); ++i) inPart[i] = true;
+        for (uint32_t i = part.standInFirst; i < part.standInFirst + part.standInCount && i < inPart.size(); ++i)
+          inPart[i] = true;
+      }
+      tris.clear();
+      for (size_t i = 0; i + 2 < mesh.triangles.size(); i += 3)
+        if (!inPart[i]) tris.insert(tris.end(), {mesh.triangles[i], mesh.triangles[i + 1], mesh.triangles[i + 2]});
+    }
+    winding(tris);
     bool counted = false;  // a renderer cut into several cells counts once, in its first
+    const int group = GroupOf(*r);
+    auto tally = [&](Pending& p, long triangles) {
+      auto g = std::find_if(p.groupTriangles.begin(), p.groupTriangles.end(), [&](const auto& e) { return e.first == group; });
+      if (g == p.groupTriangles.end())
+        p.groupTriangles.emplace_back(group, triangles);
+      else
+        g->second += triangles;
+      if (!counted) ++p.objects;
+      counted = true;
+    };
     for (CellPiece& piece : SplitIntoCells(positions, tris, Vector3(0.f), cellSize)) {
       Pending& p = groups[Key{r->materials[0].get(), piece.cx, piece.cz}];
       p.material = r->materials[0];
@@ -796,11 +986,70 @@ void Renderer::Impl::BuildBatches(float cellSize) {
         }
         p.idx.push_back(remap[v]);
       }
-      if (p.any)
-        p.bounds.Encapsulate(piece.bounds);
-      else
-        p.bounds = piece.bounds;
-      p.any = true;
+      p.Include(piece.bounds);
+      tally(p, static_cast<long>(piece.triangles.size() / 3));
+    }
+    // Each part whole, in the cell of its centre.
+    for (const MeshPart& part : mesh.parts) {
+      const Bounds world = TransformBounds(m, part.bounds);
+      Pending& p = groups[Key{r->materials[0].get(), static_cast<int>(std::floor(world.center.x * inv)),
+                              static_cast<int>(std::floor(world.center.z * inv))}];
+      p.material = r->materials[0];
+      std::unordered_map<uint32_t, uint32_t> local;
+      auto copy = [&](uint32_t first, uint32_t count, std::vector<uint32_t>& into) {
+        const uint32_t at = static_cast<uint32_t>(into.size());
+        std::vector<uint32_t> t;
+        for (uint32_t i = first; i < first + count && i < mesh.triangles.size(); ++i) {
+          const uint32_t v = mesh.triangles[i];
+          if (v >= placed.size()) return at;
+          t.push_back(v);
+        }
+        t.resize(t.size() / 3 * 3);
+        winding(t);
+        for (uint32_t v : t) {
+          auto [it, fresh] = local.try_emplace(v, static_cast<uint32_t>(p.verts.size()));
+          if (fresh) p.verts.push_back(placed[v]);
+          into.push_back(it->second);
+        }
+        return at;
+      };
+      BatchPart bp;
+      bp.first = static_cast<GLsizei>(copy(part.first, part.count, p.partIdx));
+      bp.count = static_cast<GLsizei>(p.partIdx.size()) - bp.first;
+      bp.standInFirst = static_cast<GLsizei>(copy(part.standInFirst, part.standInCount, p.standInIdx));
+      if (part.coarseCount > 0 && part.coarseCell > 0.f) {
+        // The coarse copy that also stands in for it, made here so that nothing without a
+        // picture pays for it.
+        Mesh fine;
+        std::unordered_map<uint32_t, uint32_t> at;
+        for (uint32_t i = part.coarseFirst; i < part.coarseFirst + part.coarseCount && i < mesh.triangles.size(); ++i) {
+          const uint32_t v = mesh.triangles[i];
+          if (v >= placed.size()) break;
+          auto [it, fresh] = at.try_emplace(v, static_cast<uint32_t>(fine.vertices.size()));
+          if (fresh) {
+            const GpuVertex& g = placed[v];
+            fine.vertices.emplace_back(g.pos[0], g.pos[1], g.pos[2]);
+            fine.normals.emplace_back(g.nrm[0], g.nrm[1], g.nrm[2]);
+            fine.uv.emplace_back(g.uv[0], g.uv[1]);
+            fine.colors.emplace_back(g.col[0] / 255.f, g.col[1] / 255.f, g.col[2] / 255.f, g.col[3] / 255.f);
+          }
+          fine.triangles.push_back(it->second);
+        }
+        fine.triangles.resize(fine.triangles.size() / 3 * 3);
+        auto coarse = fine.Simplified(part.coarseCell);
+        coarse->OrientToNormals();
+        const uint32_t base = static_cast<uint32_t>(p.verts.size());
+        AppendVertices(p.verts, *coarse, nullptr);
+        for (uint32_t v : coarse->triangles) p.standInIdx.push_back(base + v);
+      }
+      bp.standInCount = static_cast<GLsizei>(p.standInIdx.size()) - bp.standInFirst;
+      bp.bounds = world;
+      bp.size = part.size > 0.f ? part.size : 2.f * std::max({world.extents.x, world.extents.y, world.extents.z});
+      bp.omitWhenSmall = part.omitWhenSmall && bp.standInCount == 0;
+      bp.group = group;
+      if (bp.count == 0) continue;
+      p.parts.push_back(bp);
+      p.Include(world);
       if (!counted) ++p.objects;
       counted = true;
     }
@@ -810,6 +1059,18 @@ void Renderer::Impl::BuildBatches(float cellSize) {
     b.material = p.material;
     b.bounds = p.bounds;
     b.objects = p.objects;
+    b.groupTriangles = std::move(p.groupTriangles);
+    // Laid out as what is always drawn, then the parts, then their stand-ins: with every part
+    // whole, or every part as its stand-in, the batch is still one or two runs.
+    b.wholeCount = static_cast<GLsizei>(p.idx.size());
+    const GLsizei standInsAt = b.wholeCount + static_cast<GLsizei>(p.partIdx.size());
+    for (BatchPart& bp : p.parts) {
+      bp.first += b.wholeCount;
+      bp.standInFirst += standInsAt;
+    }
+    b.parts = std::move(p.parts);
+    p.idx.insert(p.idx.end(), p.partIdx.begin(), p.partIdx.end());
+    p.idx.insert(p.idx.end(), p.standInIdx.begin(), p.standInIdx.end());
     glGenVertexArrays(1, &b.vao);
     glGenBuffers(1, &b.vbo);
     glGenBuffers(1, &b.ibo);
@@ -817,10 +1078,12 @@ void Renderer::Impl::BuildBatches(float cellSize) {
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(p.verts.size() * sizeof(GpuVertex)), p.verts.data(), GL_STATIC_DRAW);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(p.idx.size() * sizeof(uint32_t)), p.idx.data(), GL_STATIC_DRAW);
     glBindVertexArray(0);
-    b.indexCount = static_cast<GLsizei>(p.idx.size());
+    b.indexCount = standInsAt;  // whole, every part as it is
     // The driver holds its own copy now: let this one go before the next group is handed over.
     std::vector<GpuVertex>().swap(p.verts);
     std::vector<uint32_t>().swap(p.idx);
+    std::vector<uint32_t>().swap(p.partIdx);
+    std::vector<uint32_t>().swap(p.standInIdx);
     batches.push_back(std::move(b));
   }
   batchesValid = true;
@@ -911,6 +1174,7 @@ void Renderer::PrepareScene() {
   for (MeshRenderer* r : MeshRenderer::All()) {
     if (r->isStatic || !r->visible()) continue;
     I.Upload(r->mesh);
+    if (r->standInCell > 0.f) I.Upload(I.CoarseOf(r->mesh, r->standInCell));
     I.TextureFor(r->materials[0]->mainTexture, false, sampler);
   }
   glBindTexture(GL_TEXTURE_2D, 0);
@@ -936,6 +1200,59 @@ void Renderer::Render() {
   stats_ = Stats{};
   ++I.frame;
   const long litBefore = I.litBuilt;
+  // The frame's figures, pass by pass, and group by group when asked for.
+  enum Pass { kPicture, kDepthPass, kShadowPass };
+  auto passTotal = [&](int pass) -> long& {
+    return pass == kPicture ? stats_.triangles : pass == kDepthPass ? stats_.depthTriangles : stats_.shadowTriangles;
+  };
+  auto addToGroup = [&](int g, int pass, long tris, bool draw) {
+    while (stats_.groups.size() < I.groupNames.size()) stats_.groups.push_back({I.groupNames[stats_.groups.size()]});
+    Stats::Group& f = stats_.groups[static_cast<size_t>(g)];
+    (pass == kPicture ? f.triangles : pass == kDepthPass ? f.depthTriangles : f.shadowTriangles) += tris;
+    if (draw) ++f.draws;
+  };
+  // A batch drawn whole (the static shadow picture) or as planned for the camera (see drawRuns).
+  auto countBatch = [&](const Impl::Batch& b, int pass, bool planned) {
+    passTotal(pass) += planned ? b.runTriangles : b.indexCount / 3;
+    if (!countGroups) return;
+    // A draw for each group it holds.
+    std::vector<int> drawn;
+    auto add = [&](int g, long tris) {
+      const bool first = std::find(drawn.begin(), drawn.end(), g) == drawn.end();
+      if (first) drawn.push_back(g);
+      addToGroup(g, pass, tris, first);
+    };
+    for (const auto& [g, tris] : b.groupTriangles) add(g, tris);
+    for (size_t i = 0; i < b.parts.size(); ++i) {
+      const Impl::BatchPart& part = b.parts[i];
+      const Detail d = planned ? b.detail[i] : Detail::Full;
+      if (d != Detail::Hidden) add(part.group, (d == Detail::Full ? part.count : part.standInCount) / 3);
+    }
+  };
+  auto countPlaced = [&](const MeshRenderer& r, long tris, int pass) {
+    passTotal(pass) += tris;
+    if (countGroups) addToGroup(I.GroupOf(r), pass, tris, true);
+  };
+  // The look of a moving object with a stand-in or a size to judge by, from where the camera is;
+  // null where it is too small to see.
+  Vector3 eye(0.f);
+  float eyePixelsPerMetre = 1.f;
+  auto lookOf = [&](const MeshRenderer& r) -> const std::shared_ptr<Mesh>* {
+    if (r.standInCell <= 0.f && r.detailSize <= 0.f) return &r.mesh;
+    const Bounds b = r.bounds();
+    const float size = r.detailSize > 0.f ? r.detailSize : 2.f * std::max({b.extents.x, b.extents.y, b.extents.z});
+    switch (DetailFor(size, std::sqrt(SqrDistanceToBox(eye, b)), eyePixelsPerMetre, r.standInCell > 0.f, partDetail)) {
+      case Detail::Full: return &r.mesh;
+      case Detail::StandIn: return &I.CoarseOf(r.mesh, r.standInCell);
+      case Detail::Hidden: return nullptr;
+    }
+    return &r.mesh;
+  };
+  // Draws it as it looks from the camera; the triangles drawn.
+  auto drawLook = [&](const MeshRenderer& r, GLint modelUniform) -> long {
+    const std::shared_ptr<Mesh>* mesh = lookOf(r);
+    return mesh ? I.DrawPlaced(r, modelUniform, mesh) : 0;
+  };
   int W = std::max(Screen::width, 1), H = std::max(Screen::height, 1);
   I.EnsureTarget(W, H);
   glBindFramebuffer(GL_FRAMEBUFFER, I.fbo);
@@ -954,10 +1271,19 @@ void Renderer::Render() {
     return;
   }
 
+  // The scene at the render scale: into a smaller picture of its own, stretched over the window's
+  // at the end of this pass, under the interface.
+  Size scene;
+  const GLuint sceneTarget = I.BindSceneTarget(W, H, renderScale, scene);
+  stats_.sceneWidth = scene.width;
+  stats_.sceneHeight = scene.height;
+
   const glm::mat4 view = cam->worldToCameraMatrix();
   const glm::mat4 proj = cam->projectionMatrix();
   const glm::mat4 vp = proj * view;
   const Vector3 camPos = cam->transform()->position();
+  eye = camPos;
+  eyePixelsPerMetre = PixelsPerMetre(static_cast<float>(H), cam->fieldOfView);
   const Frustum frustum(vp);
 
   // Fog as the shaders read it.
@@ -1069,6 +1395,7 @@ void Renderer::Render() {
         glBindVertexArray(b.vao);
         glDrawElements(GL_TRIANGLES, b.indexCount, GL_UNSIGNED_INT, nullptr);
         ++stats_.shadowCasters;
+        countBatch(b, kShadowPass, false);
       }
       I.staticShadowBuild = I.batchBuilds;
       I.staticShadowVP = shadowVP;
@@ -1082,13 +1409,13 @@ void Renderer::Render() {
       if (r->isStatic || !r->visible() || !r->castShadows) continue;
       const Material& m = *r->materials[0];
       if (m.transparent || m.unlit || !lightView.Sees(r->bounds())) continue;
-      I.DrawPlaced(*r, I.depthModel);
+      countPlaced(*r, drawLook(*r, I.depthModel), kShadowPass);
       ++stats_.shadowCasters;
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
     glCullFace(GL_BACK);
-    glBindFramebuffer(GL_FRAMEBUFFER, I.fbo);
-    glViewport(0, 0, W, H);
+    glBindFramebuffer(GL_FRAMEBUFFER, sceneTarget);
+    glViewport(0, 0, scene.width, scene.height);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, I.shadowTex);
     glBindSampler(1, 0);
@@ -1200,8 +1527,59 @@ void Renderer::Render() {
     glBindTexture(GL_TEXTURE_2D, tex);
     glBindSampler(0, sampler);
   };
+  // What the camera's passes draw of a batch: what is in no part, then each part in view at the
+  // detail its size on screen asks for, as runs of the index buffer (one when nothing is left out).
+  const float pixelsPerMetre = PixelsPerMetre(static_cast<float>(H), cam->fieldOfView);
+  auto plan = [&](const Impl::Batch& b) {
+    if (b.plannedFrame == I.frame) return;
+    b.plannedFrame = I.frame;
+    b.runCounts.clear();
+    b.runOffsets.clear();
+    b.runTriangles = 0;
+    auto run = [&](GLsizei first, GLsizei count) {
+      if (count <= 0) return;
+      b.runTriangles += count / 3;
+      const uintptr_t at = static_cast<uintptr_t>(first) * sizeof(uint32_t);
+      if (!b.runCounts.empty() &&
+          reinterpret_cast<uintptr_t>(b.runOffsets.back()) + static_cast<uintptr_t>(b.runCounts.back()) * sizeof(uint32_t) == at) {
+        b.runCounts.back() += count;
+        return;
+      }
+      b.runCounts.push_back(count);
+      b.runOffsets.push_back(reinterpret_cast<const void*>(at));
+    };
+    run(0, b.wholeCount);
+    b.detail.resize(b.parts.size());
+    for (size_t i = 0; i < b.parts.size(); ++i) {
+      const Impl::BatchPart& part = b.parts[i];
+      if (frustumCulling && !frustum.Sees(part.bounds)) {
+        b.detail[i] = Detail::Hidden;
+        continue;
+      }
+      b.detail[i] = DetailFor(part.size, std::sqrt(SqrDistanceToBox(camPos, part.bounds)), pixelsPerMetre,
+                              part.standInCount > 0 || part.omitWhenSmall, partDetail);
+      if (b.detail[i] == Detail::StandIn && part.standInCount == 0) b.detail[i] = Detail::Hidden;
+      if (b.detail[i] == Detail::Full) run(part.first, part.count);
+    }
+    // The stand-ins after all the parts, as they lie in the buffer.
+    for (size_t i = 0; i < b.parts.size(); ++i)
+      if (b.detail[i] == Detail::StandIn) run(b.parts[i].standInFirst, b.parts[i].standInCount);
+  };
+  auto drawRuns = [&](const Impl::Batch& b) {
+    plan(b);
+    glBindVertexArray(b.vao);
+    const GLsizei n = static_cast<GLsizei>(b.runCounts.size());
+    if (n == 1) {
+      glDrawElements(GL_TRIANGLES, b.runCounts[0], GL_UNSIGNED_INT, b.runOffsets[0]);
+    } else if (n > 1 && I.desktop) {
+      glMultiDrawElements(GL_TRIANGLES, b.runCounts.data(), GL_UNSIGNED_INT, b.runOffsets.data(), n);
+    } else {
+      for (GLsizei i = 0; i < n; ++i) glDrawElements(GL_TRIANGLES, b.runCounts[static_cast<size_t>(i)], GL_UNSIGNED_INT, b.runOffsets[static_cast<size_t>(i)]);
+    }
+  };
   // Visible batches, nearest first so the depth test rejects what stands behind.
   std::vector<const Impl::Batch*> opaqueBatches, clearBatches, foggedBatches;
+  std::vector<float> opaqueSqrDistance, dynamicSqrDistance;
   // Past the end of linear fog a solid surface is the fog colour and nothing else: drawn flat,
   // without the depth pre-pass, lamps or shadows.
   const float foggedOut = fogMode == 1.f && RenderSettings::fogEndDistance > 0.f
@@ -1225,20 +1603,36 @@ void Renderer::Render() {
         near.emplace_back(d, &b);
     }
     std::sort(near.begin(), near.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [d, b] : near) opaqueBatches.push_back(b);
+    for (const auto& [d, b] : near) {
+      opaqueBatches.push_back(b);
+      opaqueSqrDistance.push_back(d);
+    }
   }
+  // The depth pre-pass lays down what is nearer than its reach; what lies farther is small on
+  // screen, drawn front to back behind it with the depth test alone.
+  const float prepassReach = depthPrepass ? depthPrepassDistance * depthPrepassDistance : -1.f;
+  auto prepassed = [&](float sqrDistance) { return sqrDistance < prepassReach; };
+  bool writingDepth = !depthPrepass;
+  auto depthWrites = [&](bool on) {
+    if (on == writingDepth) return;
+    writingDepth = on;
+    glDepthMask(on ? GL_TRUE : GL_FALSE);
+    glDepthFunc(on ? GL_LESS : GL_LEQUAL);
+  };
   auto drawBatches = [&](bool transparentPass) {
     glUniformMatrix4fv(lit->u.model, 1, GL_FALSE, &identity[0][0]);
     glUniformMatrix3fv(lit->u.normalMat, 1, GL_FALSE, &identity3[0][0]);
-    for (const Impl::Batch* b : transparentPass ? clearBatches : opaqueBatches) {
+    const auto& list = transparentPass ? clearBatches : opaqueBatches;
+    for (size_t i = 0; i < list.size(); ++i) {
+      const Impl::Batch* b = list[i];
+      if (!transparentPass) depthWrites(!prepassed(opaqueSqrDistance[i]));
       useLampsFor(b->bounds, *b->material);
       useMaterial(b->material);
-      glBindVertexArray(b->vao);
-      glDrawElements(GL_TRIANGLES, b->indexCount, GL_UNSIGNED_INT, nullptr);
+      drawRuns(*b);
       ++stats_.drawCalls;
       ++stats_.staticBatches;
       stats_.staticObjects += b->objects;
-      stats_.triangles += b->indexCount / 3;
+      countBatch(*b, kPicture, true);
     }
   };
 
@@ -1260,14 +1654,17 @@ void Renderer::Render() {
         near.emplace_back(d, r);
     }
     std::stable_sort(near.begin(), near.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [d, r] : near) dynamic.push_back(r);
+    for (const auto& [d, r] : near) {
+      dynamic.push_back(r);
+      dynamicSqrDistance.push_back(d);
+    }
   }
   auto drawDynamic = [&](MeshRenderer* r) {
     useLampsFor(r->bounds(), *r->materials[0]);
     useMaterial(r->materials[0]);
     glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(r->localToWorld())));
     glUniformMatrix3fv(lit->u.normalMat, 1, GL_FALSE, &nm[0][0]);
-    stats_.triangles += I.DrawPlaced(*r, lit->u.model);
+    countPlaced(*r, drawLook(*r, lit->u.model), kPicture);
     ++stats_.drawCalls;
     ++stats_.dynamicObjects;
   };
@@ -1280,14 +1677,15 @@ void Renderer::Render() {
     glUniformMatrix4fv(I.depthViewProj, 1, GL_FALSE, &vp[0][0]);
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     glUniformMatrix4fv(I.depthModel, 1, GL_FALSE, &identity[0][0]);
-    for (const Impl::Batch* b : opaqueBatches) {
-      glBindVertexArray(b->vao);
-      glDrawElements(GL_TRIANGLES, b->indexCount, GL_UNSIGNED_INT, nullptr);
+    for (size_t i = 0; i < opaqueBatches.size() && prepassed(opaqueSqrDistance[i]); ++i) {
+      drawRuns(*opaqueBatches[i]);
       ++stats_.depthDrawCalls;
+      countBatch(*opaqueBatches[i], kDepthPass, true);
     }
-    for (MeshRenderer* r : dynamic) {
+    for (size_t i = 0; i < dynamic.size() && prepassed(dynamicSqrDistance[i]); ++i) {
+      MeshRenderer* r = dynamic[i];
       if (r->materials[0]->transparent) continue;
-      I.DrawPlaced(*r, I.depthModel);
+      countPlaced(*r, drawLook(*r, I.depthModel), kDepthPass);
       ++stats_.depthDrawCalls;
     }
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -1296,8 +1694,11 @@ void Renderer::Render() {
     glUseProgram(lit->id);
   }
   drawBatches(false);
-  for (MeshRenderer* r : dynamic)
-    if (!r->materials[0]->transparent) drawDynamic(r);
+  for (size_t i = 0; i < dynamic.size(); ++i)
+    if (!dynamic[i]->materials[0]->transparent) {
+      depthWrites(!prepassed(dynamicSqrDistance[i]));
+      drawDynamic(dynamic[i]);
+    }
   glDepthFunc(GL_LESS);
   glDepthMask(GL_TRUE);
   if (!foggedBatches.empty() || !foggedDynamic.empty()) {
@@ -1306,14 +1707,13 @@ void Renderer::Render() {
     glUniform4f(I.flatColor, fc.r, fc.g, fc.b, 1.f);
     glUniformMatrix4fv(I.flatModel, 1, GL_FALSE, &identity[0][0]);
     for (const Impl::Batch* b : foggedBatches) {
-      glBindVertexArray(b->vao);
-      glDrawElements(GL_TRIANGLES, b->indexCount, GL_UNSIGNED_INT, nullptr);
+      drawRuns(*b);
       ++stats_.drawCalls;
       ++stats_.foggedDraws;
-      stats_.triangles += b->indexCount / 3;
+      countBatch(*b, kPicture, true);
     }
     for (MeshRenderer* r : foggedDynamic) {
-      stats_.triangles += I.DrawPlaced(*r, I.flatModel);
+      countPlaced(*r, drawLook(*r, I.flatModel), kPicture);
       ++stats_.drawCalls;
       ++stats_.foggedDraws;
     }
@@ -1387,6 +1787,7 @@ void Renderer::Render() {
   }
   glDepthMask(GL_TRUE);
   glBindVertexArray(0);
+  I.ScaleSceneUp(W, H);
   stats_.programsBuilt = static_cast<int>(I.litBuilt - litBefore);
 }
 

@@ -5,11 +5,13 @@
 //
 // In the frame, Render() draws the 3D scene and EndGUI() draws the interface list and swaps:
 // the immediate-mode pass runs between the two, so its quads show in the same frame.
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/core/Engine.h"
+#include "engine/render/Culling.h"
 
 namespace engine {
 
@@ -34,7 +36,17 @@ class Renderer : public EngineSystem {
     int foggedDraws = 0;         // draw calls wholly past the end of the fog, drawn in its colour
     int programsBuilt = 0;       // builds of the lit shader made in the frame
     bool staticShadowRedrawn = false;  // the static town's shadow picture was drawn again
-    long triangles = 0;
+    long triangles = 0;          // of the picture itself
+    int sceneWidth = 0, sceneHeight = 0;  // of the picture the 3D scene was drawn into
+    long depthTriangles = 0;     // of the depth pre-pass
+    long shadowTriangles = 0;    // into the sun's picture (the static town's only when redrawn)
+    // With countGroups on: the triangles of each pass and the draws, by MeshRenderer::group.
+    struct Group {
+      std::string name;
+      long triangles = 0, depthTriangles = 0, shadowTriangles = 0;
+      int draws = 0;
+    };
+    std::vector<Group> groups;
   };
 
   // Creates the renderer for this window (null: headless) and adds it to the engine.
@@ -76,6 +88,10 @@ class Renderer : public EngineSystem {
   // on llvmpipe with one thread, 150 drawn frames of level 1 cost 24.5-24.9 s with it against
   // 29.5-32.2 s without, level 30 23.9-24.1 s against 26.3-27.2 s; the menu the same either way.
   bool depthPrepass = true;
+  // Only what lies nearer than this (metres to its box) goes through the pre-pass: the software
+  // rasterizer shades in parallel but takes in triangles one thread at a time, and far surfaces
+  // cover few pixels for their triangles. Drawn front to back, they still hide behind the near.
+  float depthPrepassDistance = std::numeric_limits<float>::infinity();
   // The static world is cut into square cells this many metres a side, each merged per material.
   float staticCellSize = 200.f;
   // Sun shadows of everything solid, over a square of ground `shadowDistance` metres across in
@@ -84,6 +100,22 @@ class Renderer : public EngineSystem {
   bool shadows = true;
   int shadowMapSize = 1024;
   float shadowDistance = 90.f;
+  // The 3D scene is drawn into a picture of this share of the window's width and height (0.25 to
+  // 1) and stretched to the window with linear filtering; the interface is drawn at full size on
+  // top, and screenshots are of the window's size either way. Below 1 for slow devices: the pixel
+  // work of the scene falls with the square of it.
+  float renderScale = 1.f;
+  struct Size {
+    int width = 0, height = 0;
+    bool operator==(const Size&) const = default;
+  };
+  // The scene's picture for a window of `width` x `height` at `scale` (taken as 0.25 to 1): each
+  // side rounded to the nearest pixel, at least one.
+  static Size SceneSize(int width, int height, float scale);
+  // How the parts of merged meshes (MeshPart: a tree, a parked car) are drawn by their size on
+  // screen: as their simpler stand-in below `standInPixels` across, not at all below `hiddenPixels`.
+  DetailLimits partDetail;
+  bool countGroups = false;  // fill Stats::groups (costs a little on every draw)
   const Stats& stats() const { return stats_; }  // of the last frame
 
  private:

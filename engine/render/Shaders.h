@@ -26,6 +26,10 @@ out vec2 vUv;
 out vec4 vColor;
 out vec3 vLight;  // ambient light (all light for an unlit surface)
 out vec3 vSun;    // sunlight on the face, where nothing stands in its way
+#if SHADOWS
+uniform mat4 uShadowVP;
+out vec3 vShadow;  // where the point lies in the sun's depth picture (0..1), its depth in z
+#endif
 void main() {
   vec4 world = uModel * vec4(aPos, 1.0);
   vWorldPos = world.xyz;
@@ -37,6 +41,11 @@ void main() {
   vec3 n = normalize(vNormal);
   vLight = uUnlit > 0.5 ? vec3(1.0) : uAmbient;
   vSun = uUnlit > 0.5 ? vec3(0.0) : uSunColor * max(dot(n, -uSunDir), 0.0);
+#if SHADOWS
+  // The sun's view is orthographic: its coordinates are linear in the position, so they can be
+  // worked out per vertex and interpolated exactly.
+  vShadow = (uShadowVP * world).xyz * 0.5 + 0.5;
+#endif
   gl_Position = uViewProj * world;
 }
 )";
@@ -98,20 +107,20 @@ uniform vec4 uPointColor[POINT_LAMPS];  // rgb colour × intensity
 uniform vec3 uCamPos;
 #if SHADOWS
 uniform highp sampler2DShadow uShadowMap;
-uniform mat4 uShadowVP;
 uniform vec4 uShadowFade;  // xz centre of the shadowed ground in xy, how dark a shadow is in z, radius in w
-// How much of the sun reaches this point: 0 in full shadow; four depth comparisons, each filtered
-// between texels, soften the edge; the shadows fade out towards the edge of the covered ground.
+in vec3 vShadow;
+// How much of the sun reaches this point: 0 in full shadow; filtered depth comparisons soften
+// the edge; the shadows fade out towards the edge of the covered ground.
 float sunShare() {
-  vec4 p = uShadowVP * vec4(vWorldPos, 1.0);
-  vec3 s = p.xyz / p.w * 0.5 + 0.5;
+  vec3 s = vShadow;
   if (s.x <= 0.0 || s.x >= 1.0 || s.y <= 0.0 || s.y >= 1.0 || s.z >= 1.0) return 1.0;
+  // Two comparisons half a texel either side, a quarter texel apart across: each is filtered
+  // between the four nearest texels by the sampler, so the edge is as soft as four look-ups made
+  // it, for half their cost. One alone leaves stair steps of a texel along edges near the camera.
   vec2 texel = 1.0 / vec2(textureSize(uShadowMap, 0));
   float z = s.z - 0.0006;
-  float lit = 0.25 * (texture(uShadowMap, vec3(s.xy + vec2(-0.5, -0.5) * texel, z)) +
-                      texture(uShadowMap, vec3(s.xy + vec2(0.5, -0.5) * texel, z)) +
-                      texture(uShadowMap, vec3(s.xy + vec2(-0.5, 0.5) * texel, z)) +
-                      texture(uShadowMap, vec3(s.xy + vec2(0.5, 0.5) * texel, z)));
+  float lit = 0.5 * (texture(uShadowMap, vec3(s.xy + vec2(-0.5, -0.25) * texel, z)) +
+                     texture(uShadowMap, vec3(s.xy + vec2(0.5, 0.25) * texel, z)));
   float edge = length(vWorldPos.xz - uShadowFade.xy) / uShadowFade.w;
   lit = mix(lit, 1.0, clamp((edge - 0.8) * 5.0, 0.0, 1.0));
   // The sky still lights what the sun does not reach.

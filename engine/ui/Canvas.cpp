@@ -52,11 +52,11 @@ Rect UiRect::ComputeScreenRect() const {
   float s = scale();
   // The object's transform moves and scales the rectangle too (local position in canvas units,
   // scale about the pivot, inherited by the children), so tweens slide and grow panels.
-  Vector3 lp = transform()->localPosition;
-  Vector3 ls = transform()->localScale;
+  Vector3 lp = transform()->localPosition();
+  Vector3 ls = transform()->localScale();
   Vector2 inherited{1, 1};
   for (Transform* t = transform()->parent(); t && t->gameObject()->GetComponent<UiRect>(); t = t->parent())
-    inherited *= Vector2(t->localScale.x, t->localScale.y);
+    inherited *= Vector2(t->localScale().x, t->localScale().y);
   float x0 = parentRect.x + anchorMin.x * parentRect.width;
   float x1 = parentRect.x + anchorMax.x * parentRect.width;
   float y0 = parentRect.y + anchorMin.y * parentRect.height;

@@ -164,21 +164,21 @@ void SmoothFollow::Start() {
     if (GameObject* a = *anchors[i]; a && target)
       if (auto* onBus = a->GetComponent<BusFrameAnchor>()) {
         a->transform()->SetParent(target, false);
-        a->transform()->localPosition = onBus->localPosition;
+        a->transform()->set_localPosition(onBus->localPosition);
         a->transform()->set_localEulerAngles(onBus->localEuler);
         // The cockpit view sits at the driver's eye of this bus, where the bus has one: inside the
         // cab whatever its length, with the bonnet in view over the dashboard.
         if (a == camLocation3)
           if (Transform* eye = target->Find("DriverEye")) {
-            a->transform()->localPosition = eye->localPosition;
-            a->transform()->localRotation = eye->localRotation;
+            a->transform()->set_localPosition(eye->localPosition());
+            a->transform()->set_localRotation(eye->localRotation());
           }
         // The side views stand at the chase height (the rig's rule), so they look down from there
         // at the middle of the bus: the bus sits mid-screen, above the dashboard, not under it.
         if (a == camLocation4 || a == camLocation5) {
           Vector3 from{onBus->localPosition.x, height, onBus->localPosition.z};
           Vector3 look = Vector3(0.f, 1.5f, 0.f) - from;
-          if (glm::length(look) > 1e-3f) a->transform()->localRotation = Quat::LookRotation(glm::normalize(look));
+          if (glm::length(look) > 1e-3f) a->transform()->set_localRotation(Quat::LookRotation(glm::normalize(look)));
         }
       }
   }
@@ -285,7 +285,7 @@ Vector3 SmoothFollow::KeepOutOfScenery(Vector3 wanted) {
     if (h.collider && h.collider->gameObject()->CompareTag("Player")) continue;
     // Lamp posts and tree trunks flick past the view; only something the size of a wall blocks it.
     if (auto* box = dynamic_cast<BoxCollider*>(h.collider)) {
-      Vector3 s = box->size * box->transform()->lossyScale();
+      Vector3 s = box->size() * box->transform()->lossyScale();
       if (std::fabs(s.x) < 1.f && std::fabs(s.z) < 1.f) continue;
     }
     allowed = std::max(std::min(chaseNearest, full), h.distance - chaseClearance);

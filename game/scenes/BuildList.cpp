@@ -12,13 +12,13 @@ namespace game {
 
 std::vector<engine::SceneDefinition> BuildList() {
   return {
-      {"Start", BuildStartScene, nullptr},
-      {"MenuManager", BuildMenuScene, nullptr},
-      {"Loading", BuildLoadingScene, nullptr},
+      {"Start", BuildStartScene, nullptr, nullptr},
+      {"MenuManager", BuildMenuScene, nullptr, nullptr},
+      {"Loading", BuildLoadingScene, nullptr, nullptr},
       {"Levels", BuildLevelsScene, nullptr, StartLevelsPreload},
-      {"LevelComplete", BuildLevelCompleteScene, nullptr},
-      {"LevelFailed", BuildLevelFailedScene, nullptr},
-      {"PushController", BuildPushScene, nullptr},
+      {"LevelComplete", BuildLevelCompleteScene, nullptr, nullptr},
+      {"LevelFailed", BuildLevelFailedScene, nullptr, nullptr},
+      {"PushController", BuildPushScene, nullptr, nullptr},
   };
 }
 

@@ -19,7 +19,7 @@ namespace {
 engine::ScreenPicture* Picture(engine::Transform* parent, const std::string& name, const std::string& art,
                                engine::Vector2 at, float depth) {
   engine::GameObject* g = engine::GameObject::Create(name, parent);
-  g->transform()->localPosition = {at.x, at.y, depth};
+  g->transform()->set_localPosition({at.x, at.y, depth});
   auto* p = g->AddComponent<engine::ScreenPicture>();
   p->texture = engine::Texture::Art(art);
   if (p->texture) engine::DesignLayout::Apply(*p);

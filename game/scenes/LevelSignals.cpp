@@ -29,8 +29,8 @@ const Color kHousing{0.09f, 0.1f, 0.11f}, kPole{0.45f, 0.47f, 0.5f}, kDarkLens{0
 
 GameObject* Place(const std::string& name, Transform* parent, Vector3 local, Quaternion rot = Quat::identity()) {
   GameObject* g = GameObject::Create(name, parent);
-  g->transform()->localPosition = local;
-  g->transform()->localRotation = rot;
+  g->transform()->set_localPosition(local);
+  g->transform()->set_localRotation(rot);
   return g;
 }
 
@@ -97,7 +97,7 @@ void SignalHead(const SignalKit& kit, Transform* parent, Vector3 at, const std::
                 GameObject*& green, GameObject*& arrow) {
   GameObject* head = Place("SignalHead" + suffix, parent, at);
   // A little larger than life, so that it reads from the chase camera thirty metres back.
-  head->transform()->localScale = Vector3(1.3f);
+  head->transform()->set_localScale(Vector3(1.3f));
   MeshBuilder b;
   b.Add(*Mesh::Box({0.98f, 1.9f, 0.04f}), Vector3(0, 0, -0.2f), Quat::identity(), Vec::one, Color(0.92f, 0.92f, 0.92f));
   b.Add(*Mesh::Box({0.9f, 1.82f, 0.05f}), Vector3(0, 0, -0.17f), Quat::identity(), Vec::one, kHousing);
@@ -119,7 +119,7 @@ void SignalHead(const SignalKit& kit, Transform* parent, Vector3 at, const std::
   green = Lamp(kit, "greenLight" + suffix, head->transform(), Vector3(0, ys[2], 0.2f), false);
   // Traffic looks along -z here, so its right is -x: the arrow points there.
   arrow = Lamp(kit, "greenArrow" + suffix, head->transform(), Vector3(-0.55f, -0.5f, 0.18f), false, true);
-  arrow->transform()->localRotation = Quat::Euler(0.f, 180.f, 0.f);
+  arrow->transform()->set_localRotation(Quat::Euler(0.f, 180.f, 0.f));
 }
 
 void BuildSignal(const SignalKit& kit, const Signal& s, Transform* parent, GameObject* warning, int index) {
@@ -144,16 +144,16 @@ void BuildSignal(const SignalKit& kit, const Signal& s, Transform* parent, GameO
   auto* pr = post->AddComponent<MeshRenderer>(b.Build("signal_post"), kit.plain);
   pr->isStatic = true;
   auto* pole = post->AddComponent<CapsuleCollider>();
-  pole->radius = 0.15f;
-  pole->height = 6.4f;
-  pole->center = {0.f, 3.2f, 0.f};
+  pole->set_radius(0.15f);
+  pole->set_height(6.4f);
+  pole->set_center({0.f, 3.2f, 0.f});
 
   auto* on = GameObject::Create(s.approach.name, root->transform())->AddComponent<SignalOn>();
   on->transform()->set_position(s.approach.centre);
   on->transform()->set_rotation(Quat::Euler(0.f, s.approach.yaw, 0.f));
   auto* volume = on->gameObject()->AddComponent<BoxCollider>();
-  volume->size = s.approach.size;
-  volume->isTrigger = true;
+  volume->set_size(s.approach.size);
+  volume->set_isTrigger(true);
 
   // One head over the lane and one on the post at a driver's eye.
   GameObject *red1, *green1, *arrow1, *red2, *green2, *arrow2;
@@ -170,7 +170,7 @@ void BuildSignal(const SignalKit& kit, const Signal& s, Transform* parent, GameO
   GameObject* block = GameObject::Create(s.blockers.name, root->transform());
   block->transform()->set_position(s.blockers.centre);
   block->transform()->set_rotation(Quat::Euler(0.f, s.blockers.yaw, 0.f));
-  block->AddComponent<BoxCollider>()->size = s.blockers.size;
+  block->AddComponent<BoxCollider>()->set_size(s.blockers.size);
   block->AddComponent<hitSignal>()->signalPop = warning;
   on->colliders = block;
   on->disableAll = {block};
@@ -308,7 +308,7 @@ GateLamps BuildGate(const SignalKit& kit, const Gate& gate, Transform* parent, G
   if (auto modelledArm = ModelMesh("signals.gltf", "BarrierArm")) {
     arm->AddComponent<MeshRenderer>(modelledArm, kit.plain);
     // Stretched along the boom for a barrier of another length; the turn is the arm's own.
-    arm->transform()->localScale = {gate.armLength / kModelledBarrierArmLength, 1.f, 1.f};
+    arm->transform()->set_localScale({gate.armLength / kModelledBarrierArmLength, 1.f, 1.f});
   } else {
     arm->AddComponent<MeshRenderer>(BarrierArmMesh(gate.armLength), kit.plain);
   }
@@ -317,7 +317,7 @@ GateLamps BuildGate(const SignalKit& kit, const Gate& gate, Transform* parent, G
   GameObject* block = GameObject::Create("GateBlock" + k, parent);
   block->transform()->set_position(gate.position + across * (0.6f + (gate.armLength - 0.6f) * 0.5f) + Vector3(0, 0.75f, 0));
   block->transform()->set_rotation(Quat::Euler(0.f, yaw, 0.f));
-  block->AddComponent<BoxCollider>()->size = {gate.armLength - 0.4f, 1.5f, 0.4f};
+  block->AddComponent<BoxCollider>()->set_size({gate.armLength - 0.4f, 1.5f, 0.4f});
   block->SetActive(false);
   auto* keep = post->AddComponent<BarrierBlock>();
   keep->arm = arm->transform();
@@ -355,7 +355,7 @@ Animator* BuildFootGates(const SignalKit& kit, const Crossing& c, const Town& to
     for (int side : {-1, 1}) {
       float x = static_cast<float>(along) * fence, z = static_cast<float>(side) * (inner + width);
       GameObject* hinge = GameObject::Create("FootGateHinge", root->transform());
-      hinge->transform()->localPosition = {x, 0.f, z};
+      hinge->transform()->set_localPosition({x, 0.f, z});
       float closed = side > 0 ? 180.f : 0.f;
       float open = closed + static_cast<float>(along * side) * -90.f;
       GameObject* leaf = Place("FootGate", hinge->transform(), Vec::zero, Quat::Euler(0.f, open, 0.f));
@@ -374,8 +374,8 @@ void BuildCrossing(const SignalKit& kit, const Crossing& c, const Town& town, Tr
   trigger->transform()->set_position(c.trigger.centre);
   trigger->transform()->set_rotation(Quat::Euler(0.f, c.trigger.yaw, 0.f));
   auto* volume = trigger->AddComponent<BoxCollider>();
-  volume->size = c.trigger.size;
-  volume->isTrigger = true;
+  volume->set_size(c.trigger.size);
+  volume->set_isTrigger(true);
   auto* run = trigger->AddComponent<TrainMovement>();
   run->train = BuildTrain(kit, c.trainStart, root->transform());
   if (town.rail.points.size() >= 2) {

@@ -153,6 +153,15 @@ bool PlaceModel(const std::string& path, GameObject* root, Color paint, Transfor
   if (auto* r = body ? body->gameObject()->GetComponent<MeshRenderer>() : nullptr)
     for (auto& m : r->materials) m->color = paint;
   for (int i = 0; i < 4; ++i) wheels[i] = root->transform()->Find(kWheels[i]);
+  // From afar, a coarse copy of each piece but the lamps, which light up after dark and stay.
+  const Bounds whole = model->ComputeBounds();
+  const float length = 2.f * std::max(whole.extents.x, whole.extents.z);
+  for (MeshRenderer* r : root->GetComponentsInChildren<MeshRenderer>(true)) {
+    const std::string& name = r->gameObject()->name;
+    if (!r->mesh || name.rfind("HeadLamp", 0) == 0 || name.rfind("RearLamp", 0) == 0) continue;
+    r->standInCell = 0.12f;
+    r->detailSize = length;
+  }
   // Head and tail lamps on after dark.
   std::vector<NightLamps::Glow> glows;
   for (const char* n : {"HeadLampL", "HeadLampR", "RearLampL", "RearLampR"}) {
@@ -203,11 +212,11 @@ GameObject* BuildTrafficCar(const TrafficCar& car, const TrafficRoute& route, Tr
   // rays as the bus's are.
   auto* box = root->AddComponent<BoxCollider>();
   const float bottom = s.radius * 2.f + 0.04f;
-  box->size = {k.width, k.height - bottom, k.length + 0.1f};
-  box->center = {0.f, bottom + (k.height - bottom) * 0.5f, 0.f};
+  box->set_size({k.width, k.height - bottom, k.length + 0.1f});
+  box->set_center({0.f, bottom + (k.height - bottom) * 0.5f, 0.f});
 
   GameObject* com = GameObject::Create("COM", root->transform());
-  com->transform()->localPosition = {0.f, s.clearance + 0.2f, 0.f};
+  com->transform()->set_localPosition({0.f, s.clearance + 0.2f, 0.f});
 
   struct Mount {
     const char* collider;
@@ -223,7 +232,7 @@ GameObject* BuildTrafficCar(const TrafficCar& car, const TrafficRoute& route, Tr
   Transform* models[4];
   for (int i = 0; i < 4; ++i) {
     GameObject* wg = GameObject::Create(mounts[i].collider, root->transform());
-    wg->transform()->localPosition = {mounts[i].x, s.radius + travel * target, mounts[i].z};
+    wg->transform()->set_localPosition({mounts[i].x, s.radius + travel * target, mounts[i].z});
     auto* wc = wg->AddComponent<WheelCollider>();
     wc->radius = s.radius;
     wc->suspensionDistance = travel;
@@ -239,16 +248,16 @@ GameObject* BuildTrafficCar(const TrafficCar& car, const TrafficRoute& route, Tr
       model = GameObject::Create(mounts[i].model, root->transform())->transform();
       model->gameObject()->AddComponent<MeshRenderer>(WheelMesh(s.radius), plain);
     }
-    model->localPosition = {mounts[i].x, s.radius, mounts[i].z};
+    model->set_localPosition({mounts[i].x, s.radius, mounts[i].z});
     models[i] = model;
   }
 
   // The sensor origin in front of the bumper at the height of a bus's side, a car's body and the
   // blockers of signals and crossings.
   GameObject* view = GameObject::Create("ViewPoint", root->transform());
-  view->transform()->localPosition = {0.f, 1.3f, k.length * 0.5f + 0.35f};
+  view->transform()->set_localPosition({0.f, 1.3f, k.length * 0.5f + 0.35f});
   GameObject* front = GameObject::Create("ViewPointCollider", root->transform());
-  front->transform()->localPosition = view->transform()->localPosition + Vector3(0.f, 0.1f, 0.f);
+  front->transform()->set_localPosition(view->transform()->localPosition() + Vector3(0.f, 0.1f, 0.f));
 
   auto* motor = root->AddComponent<AIDriverMotor>();
   motor->maxSpeed = 150.f;
@@ -333,8 +342,8 @@ std::vector<GameObject*> BuildLevelTraffic(const LevelData& level, Transform* pa
     g->transform()->set_position(r.trigger.centre);
     g->transform()->set_rotation(Quat::Euler(0.f, r.trigger.yaw, 0.f));
     auto* box = g->AddComponent<BoxCollider>();
-    box->size = r.trigger.size;
-    box->isTrigger = true;
+    box->set_size(r.trigger.size);
+    box->set_isTrigger(true);
     auto* en = g->AddComponent<AIEnable>();
     for (const std::string& name : r.cars)
       if (auto it = byName.find(name); it != byName.end()) en->AI.push_back(it->second);
@@ -346,8 +355,8 @@ std::vector<GameObject*> BuildLevelTraffic(const LevelData& level, Transform* pa
     g->transform()->set_position(b.centre);
     g->transform()->set_rotation(Quat::Euler(0.f, b.yaw, 0.f));
     auto* box = g->AddComponent<BoxCollider>();
-    box->size = b.size;
-    box->isTrigger = true;
+    box->set_size(b.size);
+    box->set_isTrigger(true);
     g->AddComponent<AIDisableandEnable>();
   }
   return cars;

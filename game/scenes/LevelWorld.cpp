@@ -197,7 +197,7 @@ GameObject* BuildProp(WorldKit& kit, const Prop& p, Transform* parent, const std
   auto* r = g->AddComponent<MeshRenderer>(PropMesh(kit, p.kind, p.size), kit.mats[kMatPlain]);
   r->isStatic = true;
   auto* box = g->AddComponent<BoxCollider>();
-  box->size = p.size;
+  box->set_size(p.size);
   if (barrier) {
     // The route guidance's closed side streets: shown and solid.
     auto* b = g->AddComponent<BarrierBehaviour>();
@@ -229,7 +229,7 @@ void BuildEdgeFence(WorldKit& kit, Vector3 lo, Vector3 hi, Transform* parent) {
     GameObject* g = Empty(s.name, parent, s.centre);
     auto* r = g->AddComponent<MeshRenderer>(b.Build(s.name), kit.mats[kMatPlain]);
     r->isStatic = true;
-    g->AddComponent<BoxCollider>()->size = s.size;
+    g->AddComponent<BoxCollider>()->set_size(s.size);
   }
 }
 
@@ -272,8 +272,8 @@ void PaintBay(WorldKit& kit, const Volume& a, const Volume& b, Transform* parent
 // The stop sign and shelter of the pick-up, tagged "bustop" (the bus hides it once the children board).
 GameObject* BuildStopMarker(WorldKit& kit, const Figure& f, Transform* group) {
   GameObject* stop = GameObject::Create(f.name.empty() ? "BusStop" : f.name, group);
-  stop->transform()->localPosition = f.local;
-  stop->transform()->localRotation = Quat::Euler(0.f, f.localYaw, 0.f);
+  stop->transform()->set_localPosition(f.local);
+  stop->transform()->set_localRotation(Quat::Euler(0.f, f.localYaw, 0.f));
   stop->tag = f.tag.empty() ? "bustop" : f.tag;
   MeshBuilder b;
   b.Add(*Mesh::Cylinder(0.05f, 2.8f, 8), Vector3(0, 1.4f, 0), Quat::identity(), Vec::one, Color(0.6f, 0.6f, 0.62f));
@@ -287,7 +287,7 @@ GameObject* BuildStopMarker(WorldKit& kit, const Figure& f, Transform* group) {
 // A shelter with a bench behind the stop, on the pavement side (local -x of the pick-up group).
 void BuildShelter(WorldKit& kit, Transform* group, Vector3 at) {
   GameObject* g = GameObject::Create("Shelter", group);
-  g->transform()->localPosition = at;
+  g->transform()->set_localPosition(at);
   MeshBuilder b;
   const Color frame{0.25f, 0.3f, 0.35f}, glass{0.55f, 0.7f, 0.8f}, wood{0.55f, 0.36f, 0.2f};
   b.Add(*Mesh::Box({0.08f, 2.3f, 3.2f}), Vector3(-0.55f, 1.15f, 0), Quat::identity(), Vec::one, glass);
@@ -307,14 +307,14 @@ GameObject* PlaceFigure(const std::string& name, const std::string& tag, Vector3
                         Transform* parent) {
   GameObject* g = BuildFigure(name, look, parent);
   if (!tag.empty()) g->tag = tag;
-  g->transform()->localPosition = local;
-  g->transform()->localRotation = Quat::Euler(0.f, yaw, 0.f);
+  g->transform()->set_localPosition(local);
+  g->transform()->set_localRotation(Quat::Euler(0.f, yaw, 0.f));
   // Figures never push the bus: the boarding is an overlap. The bus's body volume starts above its
   // tyres, higher than a child's head, so the volume that meets it reaches up to a window's height.
   if (auto* c = g->GetComponent<CapsuleCollider>()) {
-    c->isTrigger = true;
-    c->height = std::max(c->height, 2.4f);
-    c->center.y = c->height * 0.5f;
+    c->set_isTrigger(true);
+    c->set_height(std::max(c->height(), 2.4f));
+    c->set_center({c->center().x, c->height() * 0.5f, c->center().z});
   }
   return g;
 }
@@ -327,7 +327,7 @@ std::vector<GameObject*> BuildCameras(const std::vector<CameraAnchor>& cams, Tra
       auto* a = g->AddComponent<BusFrameAnchor>();
       a->localPosition = c.position;
       a->localEuler = c.euler;
-      g->transform()->localPosition = c.position;
+      g->transform()->set_localPosition(c.position);
       g->transform()->set_localEulerAngles(c.euler);
     } else {
       g->transform()->set_position(c.position);
@@ -388,8 +388,8 @@ void BuildLevel(WorldKit& kit, const LevelData& L, GameObject* root, GameObject*
   for (const Volume& v : L.volumes) {
     GameObject* g = Empty(v.name, rt, v.centre, v.yaw);
     auto* box = g->AddComponent<BoxCollider>();
-    box->size = v.size;
-    box->isTrigger = true;
+    box->set_size(v.size);
+    box->set_isTrigger(true);
     if (v.component == "ParkingTrigger2")
       g->AddComponent<ParkingTrigger2>();
     else
@@ -405,8 +405,8 @@ void BuildLevel(WorldKit& kit, const LevelData& L, GameObject* root, GameObject*
     // The waiting children cheer when the bus pulls in to their stop.
     GameObject* cheer = Empty("PickUpCheer", rt, (vol[0]->centre + vol[1]->centre) * 0.5f, vol[0]->yaw);
     auto* area = cheer->AddComponent<BoxCollider>();
-    area->size = {vol[0]->size.x + 1.f, 3.f, glm::length(vol[0]->centre - vol[1]->centre) + vol[0]->size.z};
-    area->isTrigger = true;
+    area->set_size({vol[0]->size.x + 1.f, 3.f, glm::length(vol[0]->centre - vol[1]->centre) + vol[0]->size.z});
+    area->set_isTrigger(true);
     auto* voices = cheer->AddComponent<TriggerSound>();
     voices->tagName1 = "Player";
     voices->triggerSound = SoundBank::Get("children");
@@ -427,7 +427,7 @@ void BuildLevel(WorldKit& kit, const LevelData& L, GameObject* root, GameObject*
     PlaceFigure(f.name, f.tag, f.local, f.localYaw, FigureLookFor(seed++, true), group->transform());
   }
   // The varying cast: two standing, two seated on the shelter's bench (randomselection picks).
-  Vector3 stopAt = stopMarker ? stopMarker->transform()->localPosition : Vector3(-0.8f, 0.f, -8.f);
+  Vector3 stopAt = stopMarker ? stopMarker->transform()->localPosition() : Vector3(-0.8f, 0.f, -8.f);
   Vector3 shelter = stopAt + Vector3(-0.6f, 0.f, 0.f);
   BuildShelter(kit, group->transform(), shelter);
   GameObject* cast = GameObject::Create("Cast", group->transform());
@@ -464,8 +464,8 @@ void BuildLevel(WorldKit& kit, const LevelData& L, GameObject* root, GameObject*
   GameObject* drop = Empty("DropGroup", rt, L.drop.frame.position, L.drop.frame.yaw);
   for (const Figure& f : L.drop.figures) {
     GameObject* spot = GameObject::Create(f.name, drop->transform());
-    spot->transform()->localPosition = f.local;
-    spot->transform()->localRotation = Quat::Euler(0.f, f.localYaw, 0.f);
+    spot->transform()->set_localPosition(f.local);
+    spot->transform()->set_localRotation(Quat::Euler(0.f, f.localYaw, 0.f));
   }
   std::vector<GameObject*> anchors = BuildCameras(L.cameras, rt);
   GameObject* pickView = Named(anchors, "CamLocation1");
@@ -613,6 +613,7 @@ void BuildLevelWorld(LevelSceneParts& parts, const std::shared_ptr<void>& preloa
     GameObject* g = GameObject::Create(p.mesh->name, town->transform());
     auto* r = g->AddComponent<MeshRenderer>(p.mesh, M[static_cast<size_t>(p.material)]);
     r->isStatic = true;
+    r->group = p.kind;
   }
   // The road and the scenery have layers of their own, which the traffic's braking rays do not see.
   const int roadLayer = LayerMask::NameToLayer("Road"), sceneryLayer = LayerMask::NameToLayer("Scenery");
@@ -623,7 +624,7 @@ void BuildLevelWorld(LevelSceneParts& parts, const std::shared_ptr<void>& preloa
     Vector3 lo = data->groundMin, hi = data->groundMax;
     ground->transform()->set_position({(lo.x + hi.x) * 0.5f, -0.5f, (lo.z + hi.z) * 0.5f});
     auto* box = ground->AddComponent<BoxCollider>();
-    box->size = {hi.x - lo.x, 1.f, hi.z - lo.z};
+    box->set_size({hi.x - lo.x, 1.f, hi.z - lo.z});
   }
   for (size_t i = 0; i < data->kerbs.size(); ++i) {
     GameObject* g = GameObject::Create("Kerbs" + std::to_string(i), solids->transform());
@@ -633,7 +634,7 @@ void BuildLevelWorld(LevelSceneParts& parts, const std::shared_ptr<void>& preloa
   for (const TownSolid& s : data->solids) {
     GameObject* g = Empty(s.name, solids->transform(), s.centre, s.yaw);
     g->layer = sceneryLayer;
-    g->AddComponent<BoxCollider>()->size = s.size;
+    g->AddComponent<BoxCollider>()->set_size(s.size);
   }
   BuildEdgeFence(kit, data->groundMin, data->groundMax, solids->transform());
   for (const Road& r : data->town.roads) {

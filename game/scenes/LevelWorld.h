@@ -34,6 +34,7 @@ enum TownMat : int {
 struct TownPiece {
   int material = 0;
   std::shared_ptr<engine::Mesh> mesh;  // world coordinates
+  std::string kind;  // what it is part of: "buildings", "trees", "roads"...
 };
 
 // A static box collider (buildings, trunks, poles, parked cars).

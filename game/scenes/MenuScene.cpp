@@ -101,7 +101,7 @@ std::shared_ptr<Material> Plain(Color c) { return Material::Create(c); }
 void Solid(Transform* parent, const std::string& name, const std::shared_ptr<Mesh>& mesh, Vector3 at, Color c,
            bool isStatic = true) {
   GameObject* g = GameObject::Create(name, parent);
-  g->transform()->localPosition = at;
+  g->transform()->set_localPosition(at);
   auto* r = g->AddComponent<MeshRenderer>(mesh, Plain(c));
   r->isStatic = isStatic;
 }
@@ -170,7 +170,7 @@ World BuildWorld() {
   // The turntable the buses stand on: a yellow ring round a grey disc.
   Solid(r, "TurntableRing", Mesh::Cylinder(8.6f, 0.16f, 48), {0.f, 0.f, 0.f}, ui::kYellow);
   GameObject* table = GameObject::Create("Turntable", r);
-  table->transform()->localPosition = {0.f, 0.1f, 0.f};
+  table->transform()->set_localPosition({0.f, 0.1f, 0.f});
   Solid(table->transform(), "TurntableDisc", Mesh::Cylinder(8.2f, 0.12f, 48), {0.f, 0.f, 0.f},
         Color{0.55f, 0.57f, 0.6f, 1.f}, false);
   table->transform()->set_eulerAngles({0.f, 210.f, 0.f});  // the bus shows its side and nose
@@ -178,7 +178,7 @@ World BuildWorld() {
   for (int i = 0; i < kBuses; ++i) {
     GameObject* bus = BuildBusBody(i, table->transform(), false);
     if (bus) {
-      bus->transform()->localPosition = {0.f, 0.06f, 0.f};
+      bus->transform()->set_localPosition({0.f, 0.06f, 0.f});
       // In the shop's daylight the lamps' glass glows but their light would only wash out the disc.
       for (Light* l : bus->GetComponentsInChildren<Light>(true))
         if (l->type == LightType::Point) l->set_enabled(false);
@@ -211,7 +211,7 @@ GameObject* BuildMainPage(Transform* canvas, MenuNew* menu, ExitPopUp* exitPopUp
   free->gameObject()->AddComponent<VideoCoins>();
   GameObject* label = GameObject::Create("VideoCoinsText", free->transform());
   // Screen elements place themselves by world position: the child's offset is from the picture.
-  label->transform()->localPosition = Vector3{0.5f + 30.f / 1280.f, 73.f / 800.f, 2.f} - free->transform()->localPosition;
+  label->transform()->set_localPosition(Vector3{0.5f + 30.f / 1280.f, 73.f / 800.f, 2.f} - free->transform()->localPosition());
   auto* t = label->AddComponent<ScreenText>();
   t->text = "+100";
   t->bold = true;
@@ -307,11 +307,14 @@ void HudOptions(Transform* card) {
     const char* caption;
     float x;
   };
-  const Option options[] = {{"MiniMapBtn", "MiniMap", "MAP", -250.f}, {"BayDistanceBtn", "BayDistance", "DISTANCE", 0.f}};
+  // Four in a row across the card: map, distance, shadows, render scale.
+  const Vector2 size{200, 54};
+  const float xs[] = {-330.f, -110.f, 110.f, 330.f};
+  const Option options[] = {{"MiniMapBtn", "MiniMap", "MAP", xs[0]}, {"BayDistanceBtn", "BayDistance", "DISTANCE", xs[1]}};
   for (const Option& o : options) {
     std::string key = o.key, caption = o.caption;
     auto label = [key, caption] { return caption + (PlayerPrefs::GetInt(key) == 1 ? ": OFF" : ": ON"); };
-    UiButton* b = NavyButton(card, o.object, label(), {0.5f, 0.5f}, {o.x, -74}, {230, 58}, [] {});
+    UiButton* b = NavyButton(card, o.object, label(), {0.5f, 0.5f}, {o.x, -74}, size, [] {});
     UiText* text = b->GetComponentInChildren<UiText>(true);
     b->AddListener([key, label, text] {
       PlayerPrefs::SetInt(key, PlayerPrefs::GetInt(key) == 1 ? 0 : 1);
@@ -320,11 +323,20 @@ void HudOptions(Transform* card) {
   }
   // The sun's shadows cost the most of a frame: slow devices can leave them out.
   auto shadowLabel = [] { return std::string(GraphicsSettings::Shadows() ? "SHADOWS: ON" : "SHADOWS: OFF"); };
-  UiButton* shadows = NavyButton(card, "ShadowsBtn", shadowLabel(), {0.5f, 0.5f}, {250.f, -74}, {230, 58}, [] {});
+  UiButton* shadows = NavyButton(card, "ShadowsBtn", shadowLabel(), {0.5f, 0.5f}, {xs[2], -74}, size, [] {});
   UiText* shadowText = shadows->GetComponentInChildren<UiText>(true);
   shadows->AddListener([shadowLabel, shadowText] {
     GraphicsSettings::SetShadows(!GraphicsSettings::Shadows());
     if (shadowText) shadowText->text = shadowLabel();
+  });
+  // How sharp the 3D view is drawn: fewer pixels on a slow device, the interface stays sharp.
+  // Each tap steps down through the choices and back to full size.
+  auto scaleLabel = [] { return "PIXELS: " + std::to_string(GraphicsSettings::RenderScale()) + "%"; };
+  UiButton* scale = NavyButton(card, "RenderScaleBtn", scaleLabel(), {0.5f, 0.5f}, {xs[3], -74}, size, [] {});
+  UiText* scaleText = scale->GetComponentInChildren<UiText>(true);
+  scale->AddListener([scaleLabel, scaleText] {
+    GraphicsSettings::SetRenderScale(GraphicsSettings::NextRenderScale(GraphicsSettings::RenderScale()));
+    if (scaleText) scaleText->text = scaleLabel();
   });
 }
 
@@ -474,7 +486,7 @@ BusPage BuildBusPage(Transform* canvas, MenuNew* menu, const World& world) {
     ScreenPicture* pic = ui::Picture("WatchToUnlock" + std::to_string(index + 1), "videoUnlockBadge",
                                      {0.5f - 110.f / 1280.f, 150.f / 800.f, 1.f}, p);
     GameObject* label = GameObject::Create("WatchText" + std::to_string(index + 1), pic->transform());
-    label->transform()->localPosition = {0.f, 0.f, 2.f};
+    label->transform()->set_localPosition({0.f, 0.f, 2.f});
     auto* text = label->AddComponent<ScreenText>();
     text->bold = true;
     text->color = ui::kWhite;

@@ -8,7 +8,7 @@ using namespace engine;
 ScreenPicture* Pic(Transform* parent, const std::string& name, const std::string& art, float x, float y,
                    float layer) {
   GameObject* g = GameObject::Create(name, parent);
-  g->transform()->localPosition = {x, y, layer};
+  g->transform()->set_localPosition({x, y, layer});
   auto* p = g->AddComponent<ScreenPicture>();
   p->texture = Texture::Art(art);
   if (p->texture)
@@ -19,7 +19,7 @@ ScreenPicture* Pic(Transform* parent, const std::string& name, const std::string
 ScreenText* Txt(Transform* parent, const std::string& name, const std::string& text, float x, float y, float layer,
                 int fontSize, Color color, bool bold) {
   GameObject* g = GameObject::Create(name, parent);
-  g->transform()->localPosition = {x, y, layer};
+  g->transform()->set_localPosition({x, y, layer});
   auto* t = g->AddComponent<ScreenText>();
   t->text = text;
   t->fontSize = fontSize;

@@ -32,7 +32,7 @@ void BuildOlderLevelCompleteScene(Scene&, const std::shared_ptr<void>&) {
     for (int i = 0; i < 3; ++i) {
       *stars[i] = Pic(r, "star_" + std::to_string(i + 1), "olderStar", xs[i], 0.62f, 10);
       // Each star comes in large and settles onto its place.
-      (*stars[i])->transform()->localScale = {0.12f, 0.18f, 1.f};
+      (*stars[i])->transform()->set_localScale({0.12f, 0.18f, 1.f});
       *shadows[i] = Pic(r, "star_Shdw" + std::to_string(i + 1), "olderStarShadow", xs[i], 0.62f, 5);
     }
   }

@@ -19,7 +19,7 @@ namespace {
 GameObject* Part(const std::string& name, Transform* parent, std::shared_ptr<Mesh> mesh,
                  const std::shared_ptr<Material>& mat, Vector3 at = Vec::zero) {
   GameObject* g = GameObject::Create(name, parent);
-  g->transform()->localPosition = at;
+  g->transform()->set_localPosition(at);
   if (mesh) g->AddComponent<MeshRenderer>(std::move(mesh), mat);
   return g;
 }

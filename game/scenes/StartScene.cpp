@@ -139,7 +139,7 @@ void BuildStartScene(Scene&, const std::shared_ptr<void>&) {
 void BuildLoadingScene(Scene&, const std::shared_ptr<void>&) {
   // The backdrop is a screen picture too: page panels always draw over screen pictures.
   GameObject* bg = GameObject::Create("Backdrop");
-  bg->transform()->localPosition = {0, 0, -10};
+  bg->transform()->set_localPosition({0, 0, -10});
   auto* back = bg->AddComponent<ScreenPicture>();
   back->texture = Texture::Solid(4, 4, 19, 33, 69);
   back->pixelInset = {0, 0, static_cast<float>(Screen::width), static_cast<float>(Screen::height)};
@@ -149,7 +149,7 @@ void BuildLoadingScene(Scene&, const std::shared_ptr<void>&) {
   loading->bar_1 = ui::Picture("bar_1", "loadingBarBg", {0.341f, 0.3f, 1});
   loading->bar_2 = ui::Picture("bar_2", "loadingBar", {0.341f, 0.3f, 2});
   GameObject* label = GameObject::Create("percentage");
-  label->transform()->localPosition = {0.5f, 0.24f, 3};
+  label->transform()->set_localPosition({0.5f, 0.24f, 3});
   loading->percentage = label->AddComponent<ScreenText>();
   loading->percentage->anchor = TextAnchor::UpperCenter;
   loading->percentage->color = ui::kYellow;

@@ -63,6 +63,49 @@ struct Geo {
     for (size_t i = 0; i + 2 < m.triangles.size(); i += 3)
       Tri(base + m.triangles[i], base + m.triangles[i + 1], base + m.triangles[i + 2]);
   }
+  // One thing on its own (a tree, a car): what is added between BeginPart and EndPart is its full
+  // look, what follows StandIn its simpler one for when it is small on screen (see MeshPart).
+  std::vector<MeshPart> parts;
+  void BeginPart() {
+    partFirst_ = t.size();
+    standInFirst_ = coarseFirst_ = kNone;
+  }
+  void StandIn() {
+    if (standInFirst_ == kNone) standInFirst_ = t.size();
+  }
+  size_t Mark() const { return t.size(); }
+  size_t partStart() const { return partFirst_; }
+  // The part's triangles from `from` (a Mark() within it) on also stand in for it, coarsened on a
+  // grid of `cell` metres by the renderer (Mesh::Simplified). What is thinner than the grid folds
+  // away: give such pieces a stand-in of their own with StandIn().
+  void CoarseStandIn(float cell, size_t from) {
+    coarseFirst_ = from;
+    coarseCell_ = cell;
+  }
+  // `size`: how big the whole thing is across, in metres.
+  void EndPart(float size, bool omitWhenSmall = false) {
+    MeshPart p;
+    const size_t standIn = standInFirst_ == kNone ? t.size() : standInFirst_;
+    p.first = static_cast<uint32_t>(partFirst_);
+    p.count = static_cast<uint32_t>(standIn - partFirst_);
+    p.standInFirst = static_cast<uint32_t>(standIn);
+    p.standInCount = static_cast<uint32_t>(t.size() - standIn);
+    p.size = size;
+    p.omitWhenSmall = omitWhenSmall;
+    if (coarseFirst_ != kNone) {
+      p.coarseFirst = static_cast<uint32_t>(coarseFirst_);
+      p.coarseCount = static_cast<uint32_t>(standIn - coarseFirst_);
+      p.coarseCell = coarseCell_;
+    }
+    if (p.count == 0) return;
+    Vector3 lo = v[t[partFirst_]], hi = lo;
+    for (size_t i = partFirst_; i < t.size(); ++i) {
+      lo = glm::min(lo, v[t[i]]);
+      hi = glm::max(hi, v[t[i]]);
+    }
+    p.bounds.SetMinMax(lo, hi);
+    parts.push_back(p);
+  }
   // As Add, keeping the mesh's own vertex colours, tinted by `col`.
   void AddTinted(const Mesh& m, const glm::mat4& xf, Color col) {
     const size_t first = c.size();
@@ -70,6 +113,11 @@ struct Geo {
     for (size_t i = 0; i < m.colors.size() && first + i < c.size(); ++i)
       c[first + i] = Color(m.colors[i].r * col.r, m.colors[i].g * col.g, m.colors[i].b * col.b, 1.f);
   }
+
+ private:
+  static constexpr size_t kNone = ~size_t{0};
+  size_t partFirst_ = 0, standInFirst_ = kNone, coarseFirst_ = kNone;
+  float coarseCell_ = 0.f;
 };
 
 // Ground-plane helpers: a yaw turns local (x across, z along) into world.
@@ -94,10 +142,13 @@ class Sink {
  public:
   explicit Sink(bool looks) : looks_(looks) { discard_.kept = false; }
   bool looks() const { return looks_; }
+  // What is being emitted now ("buildings", "trees"): pieces of different kinds stay apart, so the
+  // renderer can count, cull and simplify each kind its own way.
+  void Kind(std::string kind) { kind_ = std::move(kind); }
   Geo& At(int mat, Vector3 where) {
     if (!looks_) return discard_;
     int cx = static_cast<int>(std::floor(where.x / kChunk)), cz = static_cast<int>(std::floor(where.z / kChunk));
-    return chunks_[{mat, cx, cz}];
+    return chunks_[{kind_, mat, cx, cz}];
   }
   TownCollisionMesh& Collision(Vector3 where) {
     int cx = static_cast<int>(std::floor(where.x / kChunk)), cz = static_cast<int>(std::floor(where.z / kChunk));
@@ -107,22 +158,24 @@ class Sink {
     for (auto& [key, g] : chunks_) {
       if (g.t.empty()) continue;
       auto m = std::make_shared<Mesh>();
-      m->name = "town_" + std::to_string(std::get<0>(key)) + "_" + std::to_string(std::get<1>(key)) + "_" +
-                std::to_string(std::get<2>(key));
+      const auto& [kind, mat, cx, cz] = key;
+      m->name = "town_" + kind + "_" + std::to_string(mat) + "_" + std::to_string(cx) + "_" + std::to_string(cz);
       m->vertices = std::move(g.v);
       m->normals = std::move(g.n);
       m->uv = std::move(g.uv);
       m->colors = std::move(g.c);
       m->triangles = std::move(g.t);
+      m->parts = std::move(g.parts);
       m->MarkChanged();
-      out.pieces.push_back({std::get<0>(key), m});
+      out.pieces.push_back({mat, m, kind});
     }
     for (auto& [key, cm] : collision_)
       if (!cm.indices.empty()) out.kerbs.push_back(std::move(cm));
   }
 
  private:
-  std::map<std::tuple<int, int, int>, Geo> chunks_;
+  std::string kind_ = "town";
+  std::map<std::tuple<std::string, int, int, int>, Geo> chunks_;
   std::map<std::pair<int, int>, TownCollisionMesh> collision_;
   bool looks_;
   Geo discard_;
@@ -461,9 +514,12 @@ void Buildings(const Town& town, Sink& s, PreloadedLevels& out) {
       PitchedRoof(s.At(kMatRoof, base), plain, base, size, b.yaw, wallTop, size.y + (b.kind == "church" ? 3.f : 0.f),
                   roofs[h % 4], col);
     } else {
-      // Flat roof with a parapet and a roof box.
+      // Flat roof with a parapet and a roof box; from afar, one block of the parapet's size with
+      // the roof's colour on top.
       Vector3 top = base + Vector3(0, wallTop, 0);
-      PlainBox(plain, top + Vector3(0, 0.05f, 0), {size.x, 0.1f, size.z}, b.yaw, {0.35f, 0.35f, 0.37f});
+      const Color slab{0.35f, 0.35f, 0.37f};
+      plain.BeginPart();
+      PlainBox(plain, top + Vector3(0, 0.05f, 0), {size.x, 0.1f, size.z}, b.yaw, slab);
       PlainBox(plain, top + Vector3(0, 0.4f, 0), {size.x + 0.2f, 0.8f, 0.2f}, b.yaw, col);
       Vector3 f = Dir(b.yaw), r = Right(b.yaw);
       PlainBox(plain, top + f * (size.z * 0.5f) + Vector3(0, 0.4f, 0), {size.x + 0.2f, 0.8f, 0.2f}, b.yaw, col);
@@ -473,6 +529,12 @@ void Buildings(const Town& town, Sink& s, PreloadedLevels& out) {
       if (size.x > 8.f && size.z > 8.f)
         PlainBox(plain, top + r * (size.x * 0.15f) + Vector3(0, 0.9f, 0), {2.5f, 1.8f, 2.f}, b.yaw,
                  {0.55f, 0.55f, 0.58f});
+      plain.StandIn();
+      const size_t block = plain.v.size();
+      PlainBox(plain, top + Vector3(0, 0.4f, 0), {size.x + 0.2f, 0.8f, size.z + 0.2f}, b.yaw, col);
+      for (size_t i = block; i < plain.v.size(); ++i)
+        if (plain.n[i].y > 0.9f) plain.c[i] = slab;
+      plain.EndPart(std::max({size.x, size.y, size.z}));
       if (b.kind == "school") {
         // A yellow band with the school's name board over the entrance.
         PlainBox(plain, base + f * (size.z * 0.5f + 0.05f) + Vector3(0, wallTop - 1.f, 0), {size.x * 0.6f, 1.2f, 0.1f},
@@ -481,10 +543,12 @@ void Buildings(const Town& town, Sink& s, PreloadedLevels& out) {
                  {0.2f, 0.3f, 0.6f});
       }
     }
-    // Front door.
+    // Front door: left out where the building is small on screen.
     Vector3 f = Dir(b.yaw);
+    plain.BeginPart();
     PlainBox(plain, base + f * (size.z * 0.5f + 0.04f) + Vector3(0, 1.05f, 0), {1.1f, 2.1f, 0.1f}, b.yaw,
              {0.35f, 0.22f, 0.14f});
+    plain.EndPart(std::max({size.x, size.y, size.z}), true);
     if (b.kind == "church") {
       Vector3 tower = base - f * (size.z * 0.5f - 2.5f);
       float th = size.y * 1.9f;
@@ -501,11 +565,20 @@ void Trees(const Town& town, Sink& s, PreloadedLevels& out) {
   static const auto ball = Mesh::Sphere(1.f, 6, 9);
   for (const Tree& t : town.trees) {
     Geo& g = s.At(kMatPlain, t.position);
+    g.BeginPart();
     unsigned h = HashStr(std::to_string(static_cast<int>(t.position.x * 10)) + std::to_string(static_cast<int>(t.position.z * 10)));
     float shade = 0.85f + 0.3f * static_cast<float>(h % 100) / 100.f;
+    // The trunk is a thin post, the crown a big blob: from afar, a box and a coarse copy.
+    Vector3 trunkAt, trunkSize;
+    Color trunkColour;
+    size_t crown = 0;
     if (t.kind == "pine") {
       float th = t.height * 0.25f;
-      MeshAt(g, *trunk, t.position + Vector3(0, th * 0.5f, 0), {0.5f, th, 0.5f}, {0.36f, 0.24f, 0.15f});
+      trunkAt = t.position + Vector3(0, th * 0.5f, 0);
+      trunkSize = {0.5f, th, 0.5f};
+      trunkColour = {0.36f, 0.24f, 0.15f};
+      MeshAt(g, *trunk, trunkAt, trunkSize, trunkColour);
+      crown = g.Mark();
       Color c{0.13f * shade, 0.35f * shade, 0.2f * shade};
       for (int i = 0; i < 3; ++i) {
         float k = 1.f - 0.27f * static_cast<float>(i);
@@ -515,8 +588,11 @@ void Trees(const Town& town, Sink& s, PreloadedLevels& out) {
     } else {
       bool birch = t.kind == "birch";
       float th = t.height * 0.45f;
-      MeshAt(g, *trunk, t.position + Vector3(0, th * 0.5f, 0), {birch ? 0.3f : 0.45f, th, birch ? 0.3f : 0.45f},
-             birch ? Color(0.9f, 0.88f, 0.84f) : Color(0.38f, 0.26f, 0.16f));
+      trunkAt = t.position + Vector3(0, th * 0.5f, 0);
+      trunkSize = {birch ? 0.3f : 0.45f, th, birch ? 0.3f : 0.45f};
+      trunkColour = birch ? Color(0.9f, 0.88f, 0.84f) : Color(0.38f, 0.26f, 0.16f);
+      MeshAt(g, *trunk, trunkAt, trunkSize, trunkColour);
+      crown = g.Mark();
       Color c = birch ? Color(0.45f * shade, 0.62f * shade, 0.25f * shade) : Color(0.2f * shade, 0.45f * shade, 0.18f * shade);
       float r = t.radius;
       MeshAt(g, *ball, t.position + Vector3(0, t.height - r, 0), {r, birch ? r * 1.3f : r, r}, c);
@@ -524,6 +600,10 @@ void Trees(const Town& town, Sink& s, PreloadedLevels& out) {
         MeshAt(g, *ball, t.position + Vector3(r * 0.4f, t.height - r * 1.5f, r * 0.3f), {r * 0.7f, r * 0.7f, r * 0.7f},
                Color(c.r * 0.9f, c.g * 0.9f, c.b * 0.9f));
     }
+    g.CoarseStandIn(std::max(t.radius, 0.5f) * 0.6f, crown);
+    g.StandIn();
+    PlainBox(g, trunkAt, trunkSize * Vector3(0.8f, 1.f, 0.8f), 0.f, trunkColour);
+    g.EndPart(std::max(t.height, 2.f * t.radius));
     out.solids.push_back({"Tree", t.position + Vector3(0, 1.5f, 0), {0.5f, 3.f, 0.5f}, 0.f});
   }
 }
@@ -533,9 +613,15 @@ void Lamps(const Town& town, Sink& s, PreloadedLevels& out) {
   for (const Lamp& l : town.lamps) {
     Geo& g = s.At(kMatPlain, l.position);
     const Color steel{0.32f, 0.34f, 0.36f};
+    g.BeginPart();
     MeshAt(g, *pole, l.position + Vector3(0, l.height * 0.5f, 0), {0.16f, l.height, 0.16f}, steel);
     Vector3 d = Dir(l.yaw);
     PlainBox(g, l.position + d * 0.8f + Vector3(0, l.height - 0.05f, 0), {0.1f, 0.1f, 1.6f}, l.yaw, steel);
+    // From afar, a square post and the arm.
+    g.StandIn();
+    PlainBox(g, l.position + Vector3(0, l.height * 0.5f, 0), {0.14f, l.height, 0.14f}, l.yaw, steel);
+    PlainBox(g, l.position + d * 0.8f + Vector3(0, l.height - 0.05f, 0), {0.1f, 0.1f, 1.6f}, l.yaw, steel);
+    g.EndPart(l.height);
     PlainBox(s.At(kMatGlow, l.position), l.position + d * 1.5f + Vector3(0, l.height - 0.18f, 0), {0.35f, 0.14f, 0.6f},
              l.yaw, Color::white());
     out.solids.push_back({"Lamp", l.position + Vector3(0, l.height * 0.5f, 0), {0.25f, l.height, 0.25f}, 0.f});
@@ -590,7 +676,9 @@ glm::mat4 DrumFor(const Mesh& wheel) {
   return glm::translate(glm::mat4(1.f), centre) * turn * glm::scale(glm::mat4(1.f), Vector3(across, size[axis] * 0.5f, across));
 }
 
-void ModelParkedCar(const Model& model, const glm::mat4& xf, Color paint, Sink& s, Vector3 where) {
+void ModelParkedCar(const Model& model, const glm::mat4& xf, Color paint, Sink& s, Vector3 where, float length) {
+  Geo& body = s.At(kMatPlain, where);
+  body.BeginPart();
   std::vector<std::pair<int, glm::mat4>> todo;
   for (int r : model.roots) todo.push_back({r, xf});
   while (!todo.empty()) {
@@ -615,6 +703,8 @@ void ModelParkedCar(const Model& model, const glm::mat4& xf, Color paint, Sink& 
     }
     s.At(mat, where).AddTinted(*n.mesh, at, base);
   }
+  body.CoarseStandIn(0.4f, body.partStart());
+  body.EndPart(length);
 }
 
 void ParkedCars(const Town& town, const std::string& dataDir, Sink& s, PreloadedLevels& out) {
@@ -640,7 +730,7 @@ void ParkedCars(const Town& town, const std::string& dataDir, Sink& s, Preloaded
     const float fit = std::min({1.f, sz.x / k.width, sz.z / k.length});
     glm::mat4 xf = glm::translate(glm::mat4(1.f), c.position) * glm::mat4_cast(Quat::Euler(0.f, c.yaw, 0.f)) *
                    glm::scale(glm::mat4(1.f), Vector3(fit));
-    ModelParkedCar(*model, xf, Hex(c.colour, {0.7f, 0.1f, 0.1f}), s, c.position);
+    ModelParkedCar(*model, xf, Hex(c.colour, {0.7f, 0.1f, 0.1f}), s, c.position, std::max(sz.x, sz.z));
   }
 }
 
@@ -679,7 +769,14 @@ void Railway(const Town& town, Sink& s) {
     for (float t = 0.4f; t < len; t += 0.9f) {
       Vector3 p = a + d * t;
       if (onRoad(p)) continue;
-      PlainBox(s.At(kMatPlain, p), p + Vector3(0, 0.07f, 0), {2.4f, 0.1f, 0.25f}, yaw, sleeper);
+      Geo& g = s.At(kMatPlain, p);
+      g.BeginPart();
+      PlainBox(g, p + Vector3(0, 0.07f, 0), {2.4f, 0.1f, 0.25f}, yaw, sleeper);
+      // From afar only its top shows: too thin for a coarse copy, which would fold it away.
+      g.StandIn();
+      const Vector3 across = r * 1.2f, along = d * 0.125f, top = p + Vector3(0, 0.12f, 0);
+      g.Quad(top - across - along, top + across - along, top + across + along, top - across + along, Vec::up, sleeper);
+      g.EndPart(2.4f);
     }
     for (float t = 0.f; t < len; t += 20.f) {
       float t1 = std::min(len, t + 20.f);
@@ -710,15 +807,23 @@ void BuildTownGeometry(PreloadedLevels& out, const std::function<void(float)>& p
   auto step = [&](float f) {
     if (progress) progress(f);
   };
+  s.Kind("ground");
   Ground(out, s);
+  s.Kind("roads");
   Roads(town, s);
   step(0.25f);
+  s.Kind("parks");
   Parks(town, s);
+  s.Kind("buildings");
   Buildings(town, s, out);
   step(0.5f);
+  s.Kind("trees");
   Trees(town, s, out);
+  s.Kind("street lamps");
   Lamps(town, s, out);
+  s.Kind("parked cars");
   ParkedCars(town, dataDir, s, out);
+  s.Kind("railway");
   Railway(town, s);
   step(0.75f);
   s.Emit(out);

@@ -64,7 +64,7 @@ UiButton* Button(Transform* parent, const std::string& name, const std::string& 
 
 ScreenPicture* Picture(const std::string& name, const std::string& art, Vector3 at, Transform* parent) {
   GameObject* g = GameObject::Create(name, parent);
-  g->transform()->localPosition = at;
+  g->transform()->set_localPosition(at);
   auto* p = g->AddComponent<ScreenPicture>();
   p->texture = Texture::Art(art);
   DesignLayout::Apply(*p);

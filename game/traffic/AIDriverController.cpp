@@ -151,12 +151,23 @@ void AIDriverController::RaycastLayers() {
   Vector3 up = transform()->up();
   const float length = static_cast<float>(tightRayDistance);
   bool hit = false;
-  for (float turn : {7.f, -7.f, 0.f}) {
-    Vector3 dir = Quat::AngleAxis(turn, up) * fwd;
-    if (Physics::Raycast(origin, dir, length, visibleLayers2, QueryTriggerInteraction::Ignore)) {
-      hit = true;
-      break;
-    }
+  const float turns[3] = {7.f, -7.f, 0.f};
+  Vector3 dirs[3], lo = origin, hi = origin;
+  for (int i = 0; i < 3; ++i) {
+    dirs[i] = Quat::AngleAxis(turns[i], up) * fwd;
+    const Vector3 end = origin + Vec::Normalized(dirs[i]) * length;
+    lo = glm::min(lo, end);
+    hi = glm::max(hi, end);
+  }
+  // Mostly nothing is near: one look at the bounds round the three rays (a centimetre wider) says
+  // so for all of them, and they are not cast.
+  const Vector3 pad(0.01f);
+  if (Physics::AnyBoundsIn(lo - pad, hi + pad, visibleLayers2, QueryTriggerInteraction::Ignore)) {
+    for (const Vector3& dir : dirs)
+      if (Physics::Raycast(origin, dir, length, visibleLayers2, QueryTriggerInteraction::Ignore)) {
+        hit = true;
+        break;
+      }
   }
   // A one-way route that has ended keeps the car braked: a clear road ahead does not set it off again.
   if (hit || routeEnded_) {

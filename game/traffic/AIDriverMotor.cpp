@@ -16,7 +16,7 @@ void AIDriverMotor::Awake() {
   m_wheelTurningParameter = m_inverseWheelTurning ? -1 : 1;
   if (playSound && motorSound) InitSound();
   if (centerOfMass)
-    if (auto* rb = GetComponent<Rigidbody>()) rb->set_centerOfMass(centerOfMass->localPosition);
+    if (auto* rb = GetComponent<Rigidbody>()) rb->set_centerOfMass(centerOfMass->localPosition());
 }
 
 void AIDriverMotor::InitGearSpeeds() {

@@ -32,10 +32,10 @@ void AIWaypoint::Awake() {
       lo = glm::min(lo, v);
       hi = glm::max(hi, v);
     }
-    box->size = hi - lo;
-    box->center = (lo + hi) * 0.5f;
+    box->set_size(hi - lo);
+    box->set_center((lo + hi) * 0.5f);
   }
-  box->isTrigger = true;
+  box->set_isTrigger(true);
   gameObject()->layer = 2;
 }
 

@@ -44,8 +44,8 @@ void AIDriverController::BuildSensorPoints() {
   Transform* car = transform();
   const Quaternion vr = viewPoint->rotation();
   const Vector3 v = viewPoint->position();
-  const float flX = flWheel ? flWheel->localPosition.x : -0.8f;
-  const float frX = frWheel ? frWheel->localPosition.x : 0.8f;
+  const float flX = flWheel ? flWheel->localPosition().x : -0.8f;
+  const float frX = frWheel ? frWheel->localPosition().x : 0.8f;
   const Vector3 carRight = car->right(), carFwd = car->forward();
   viewPointLeftGO = SensorPoint(car, "viewPointLeft", v + vr * Vector3(flX, 0, 0));
   viewPointRightGO = SensorPoint(car, "viewPointRight", v + vr * Vector3(frX, 0, 0));
@@ -79,9 +79,9 @@ void AIDriverController::BuildSensorPoints() {
 
   if (Transform* fc = car->Find("ViewPointCollider")) {
     frontCollider = fc;
-    fc->localPosition = viewPoint->localPosition + Vector3(0.f, 0.1f, 0.f);
+    fc->set_localPosition(viewPoint->localPosition() + Vector3(0.f, 0.1f, 0.f));
     fc->set_rotation(car->rotation());
-    fc->localScale = {2.f * frX + 0.1f, 0.05f, 0.05f};
+    fc->set_localScale({2.f * frX + 0.1f, 0.05f, 0.05f});
   }
 }
 

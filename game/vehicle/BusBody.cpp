@@ -116,7 +116,7 @@ GameObject* Lamp(const std::string& name, Transform* parent, Vector3 pos, Vector
                  Color lightColour, float intensity, float range) {
   auto mat = engine::Material::Create(glassColour, nullptr, name);
   GameObject* g = MeshObject(name, parent, Mesh::Box(size), mat);
-  g->transform()->localPosition = pos;
+  g->transform()->set_localPosition(pos);
   auto* light = g->AddComponent<engine::Light>(engine::LightType::Point);
   light->color = lightColour;
   light->intensity = intensity;
@@ -184,9 +184,9 @@ bool VisualsFromModel(const engine::Model& model, const BusSpec& s, GameObject* 
   for (const char* n : {"SignFront", "SignRear"})
     if (GameObject* sign = lamp(n)) {
       const Transform* t = sign->transform();
-      const Vector3 normal = t->localRotation * Vector3(0.f, 0.f, 1.f);
-      Sign(ct, std::string(n) == "SignFront" ? "SignFront" : "SignRear", "SCHOOL BUS", t->localPosition, normal,
-           t->localScale.x, t->localScale.y, kBlack);
+      const Vector3 normal = t->localRotation() * Vector3(0.f, 0.f, 1.f);
+      Sign(ct, std::string(n) == "SignFront" ? "SignFront" : "SignRear", "SCHOOL BUS", t->localPosition(), normal,
+           t->localScale().x, t->localScale().y, kBlack);
       GameObject::Destroy(sign);
     }
   parts.modelFL = find("WheelModelFL")->transform();
@@ -303,7 +303,7 @@ void BuildPlainVisuals(const BusSpec& s, GameObject* root, BusParts& parts) {
     MeshBuilder wb;
     Slab(wb, {0.f, -0.02f, 0.f}, {0.9f, 0.02f, 0.03f}, kBlack);
     GameObject* w = MeshObject("Wiper", ct, wb.Build("WiperBlade"), Vertexed());
-    w->transform()->localPosition = {-0.15f, baseY, cabFront + 0.04f};
+    w->transform()->set_localPosition({-0.15f, baseY, cabFront + 0.04f});
     w->transform()->set_localEulerAngles({0, 0, 50});
     parts.wiper = w;
   }
@@ -313,7 +313,7 @@ void BuildPlainVisuals(const BusSpec& s, GameObject* root, BusParts& parts) {
     sb.Add(*Mesh::Cylinder(0.22f, 0.04f, 18), {0, 0, 0}, Quat::Euler(90, 0, 0), engine::Vec::one, kBlack);
     sb.Add(*Mesh::Box({0.42f, 0.04f, 0.05f}), {0, 0, -0.01f}, Quat::identity(), engine::Vec::one, kHub);
     GameObject* sw = MeshObject("SteeringWheel", root->transform(), sb.Build("SteeringWheelModel"), Vertexed());
-    sw->transform()->localPosition = {-hw + 0.65f, 1.45f, cabFront - 0.55f};
+    sw->transform()->set_localPosition({-hw + 0.65f, 1.45f, cabFront - 0.55f});
     parts.steeringWheel = sw->transform();
   }
 
@@ -360,7 +360,7 @@ GameObject* BuildBusBody(const BusSpec& s, const std::string& name, Transform* p
     const bool school = s.style == "school";
     const float cabFront = hl - (school ? 1.3f : 0.f);
     GameObject* eye = GameObject::Create("DriverEye", root->transform());
-    eye->transform()->localPosition = {-hw + 0.65f, std::min(H - 0.4f, 2.4f), cabFront + 0.05f};
+    eye->transform()->set_localPosition({-hw + 0.65f, std::min(H - 0.4f, 2.4f), cabFront + 0.05f});
     eye->transform()->set_localEulerAngles({school ? 12.f : 9.f, 0.f, 0.f});
   }
 
@@ -387,7 +387,7 @@ GameObject* BuildBusBody(const BusSpec& s, const std::string& name, Transform* p
     if (!fromModel) {
       std::string modelName = extra ? "WheelModel" + extraNames[i - 4] : m.model;
       GameObject* wheelModel = MeshObject(modelName, root->transform(), WheelMesh(m.radius), Vertexed());
-      wheelModel->transform()->localPosition = {m.x, restY, m.z};
+      wheelModel->transform()->set_localPosition({m.x, restY, m.z});
       Transform* mt = wheelModel->transform();
       switch (i) {
         case 0: parts.modelFL = mt; break;
@@ -402,7 +402,7 @@ GameObject* BuildBusBody(const BusSpec& s, const std::string& name, Transform* p
     GameObject* wg = GameObject::Create(colliderName, root->transform());
     // The extra axle rides a little higher on softer springs: it steadies the long tail while the
     // driven and braked axle keeps most of the load, so the bus still pulls away and stops well.
-    wg->transform()->localPosition = {m.x, s.mountHeight + (extra ? kExtraAxleLift : 0.f), m.z};
+    wg->transform()->set_localPosition({m.x, s.mountHeight + (extra ? kExtraAxleLift : 0.f), m.z});
     auto* wc = wg->AddComponent<engine::WheelCollider>();
     wc->radius = m.radius;
     wc->suspensionDistance = s.suspensionDistance;
@@ -425,7 +425,7 @@ GameObject* BuildBusBody(const BusSpec& s, const std::string& name, Transform* p
   }
 
   GameObject* com = GameObject::Create("COM", root->transform());
-  com->transform()->localPosition = s.centreOfMass;
+  com->transform()->set_localPosition(s.centreOfMass);
   parts.com = com->transform();
 
   if (withPhysics) {
@@ -443,8 +443,8 @@ GameObject* BuildBusBody(const BusSpec& s, const std::string& name, Transform* p
       GameObject* g = GameObject::Create(n, root->transform());
       g->tag = std::string(n) == "BodyCollider" ? "Player" : "Untagged";
       if (carLayer >= 0) g->layer = carLayer;
-      g->transform()->localPosition = (lo + hi) * 0.5f;
-      g->AddComponent<engine::BoxCollider>()->size = hi - lo;
+      g->transform()->set_localPosition((lo + hi) * 0.5f);
+      g->AddComponent<engine::BoxCollider>()->set_size(hi - lo);
     };
     float wheelTop = std::max(s.radiusFront, s.radiusRear) * 2.f + 0.15f;
     float lastAxle = s.rearAxle;

@@ -105,7 +105,7 @@ engine::GameObject* FindUnder(engine::Transform* t, const std::string& name) {
 }
 
 void MoveLocal(engine::GameObject* g, Vector3 d) {
-  if (g) g->transform()->localPosition += d;
+  if (g) g->transform()->set_localPosition(g->transform()->localPosition() + d);
 }
 
 }  // namespace
@@ -166,7 +166,7 @@ void CarControllerV22::Start() {
   if (WheelSlipTemplate) SmokeInit();
   Time::fixedDeltaTime = 0.03f;
   if (auto* rb = body()) {
-    if (COM) rb->set_centerOfMass(COM->localPosition * transform()->localScale);
+    if (COM) rb->set_centerOfMass(COM->localPosition() * transform()->localScale());
     rb->maxAngularVelocity = 5.f;
   }
   guiWidth = static_cast<float>(engine::Screen::width / 2 - 200);
@@ -840,7 +840,7 @@ void CarControllerV22::AlignWheel(engine::WheelCollider* w, engine::Transform* m
 
 void CarControllerV22::WheelAlign() {
   const float dt = Time::deltaTime;
-  const float s = transform()->localScale.y;
+  const float s = transform()->localScale().y;
   AlignWheel(Wheel_FL, FrontLeftWheelT, RotationValueFL, true, fwd, dt, s);
   AlignWheel(Wheel_FR, FrontRightWheelT, RotationValueFR, true, fwd, dt, s);
   AlignWheel(Wheel_RL, RearLeftWheelT, RotationValueRL, false, rwd, dt, s);
@@ -1054,19 +1054,19 @@ void CarControllerV22::WalkAnimation() {
 
 void CarControllerV22::DropCharRotation_1() {
   for (engine::GameObject* g : {dropChar1, dropChar2})
-    if (g) g->transform()->localRotation = engine::Quat::identity();
+    if (g) g->transform()->set_localRotation(engine::Quat::identity());
   Invoke("LevelComplete", 2.f);
 }
 
 void CarControllerV22::DropCharRotation_2() {
   for (engine::GameObject* g : {dropChar3, dropChar4})
-    if (g) g->transform()->localRotation = engine::Quat::identity();
+    if (g) g->transform()->set_localRotation(engine::Quat::identity());
   Invoke("LevelComplete", 2.f);
 }
 
 void CarControllerV22::DropCharRotation_3() {
   for (engine::GameObject* g : {dropChar5, dropChar1})
-    if (g) g->transform()->localRotation = engine::Quat::identity();
+    if (g) g->transform()->set_localRotation(engine::Quat::identity());
   Invoke("LevelComplete", 2.f);
 }
 

@@ -54,7 +54,7 @@ void NewWheelPosition::Update() {
   engine::RaycastHit hit;
   if (engine::Physics::Raycast(origin, -up, hit, WheelCol->suspensionDistance + WheelCol->radius,
                                engine::Physics::DefaultRaycastLayers, engine::QueryTriggerInteraction::Collide)) {
-    if (hit.collider && hit.collider->isTrigger)
+    if (hit.collider && hit.collider->isTrigger())
       newPos = transform()->position();
     else
       newPos = hit.point + up * WheelCol->radius;

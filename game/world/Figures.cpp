@@ -40,7 +40,7 @@ std::shared_ptr<Mesh> Limb(Vector3 size, Color top, Color bottom, float bottomSh
 
 GameObject* Part(const std::string& name, Transform* parent, std::shared_ptr<Mesh> mesh, Vector3 at) {
   GameObject* g = GameObject::Create(name, parent);
-  g->transform()->localPosition = at;
+  g->transform()->set_localPosition(at);
   g->AddComponent<MeshRenderer>(std::move(mesh), FigureMaterial());
   return g;
 }
@@ -89,8 +89,8 @@ bool PartsFromModel(GameObject* root, const FigureLook& look, Transform* limbs[4
   std::vector<Transform*> kids = placed->transform()->children();
   for (Transform* t : kids) {
     t->SetParent(root->transform(), false);
-    t->localPosition = t->localPosition * k - Vector3(0.f, drop, 0.f);
-    t->localScale = t->localScale * k;
+    t->set_localPosition(t->localPosition() * k - Vector3(0.f, drop, 0.f));
+    t->set_localScale(t->localScale() * k);
   }
   GameObject::Destroy(placed);
   Transform* rt = root->transform();
@@ -103,6 +103,12 @@ bool PartsFromModel(GameObject* root, const FigureLook& look, Transform* limbs[4
   // with their colours, so a figure costs as few draws as the plain one did.
   for (const char* group : {"Torso", "Torso/Head", "Torso/ArmL", "Torso/ArmR", "LegL", "LegR"})
     if (Transform* g = rt->Find(group)) MergePieces(g, look.backpack);
+  // From afar, each part as a coarse copy, judged by the figure's height.
+  for (MeshRenderer* r : root->GetComponentsInChildren<MeshRenderer>(true)) {
+    if (!r->mesh) continue;
+    r->standInCell = look.height * 0.05f;
+    r->detailSize = look.height;
+  }
   limbs[0] = rt->Find("LegL");
   limbs[1] = rt->Find("LegR");
   limbs[2] = rt->Find("Torso/ArmL");
@@ -176,9 +182,9 @@ GameObject* BuildFigure(const std::string& name, const FigureLook& look, Transfo
   }
 
   auto* cap = root->AddComponent<CapsuleCollider>();
-  cap->radius = w * 0.6f;
-  cap->height = H;
-  cap->center = {0.f, H * 0.5f, 0.f};
+  cap->set_radius(w * 0.6f);
+  cap->set_height(H);
+  cap->set_center({0.f, H * 0.5f, 0.f});
   auto* anim = root->AddComponent<Animator>();
   anim->SetBool("I2W", false);
   auto* motion = root->AddComponent<FigureMotion>();
@@ -189,12 +195,12 @@ GameObject* BuildFigure(const std::string& name, const FigureLook& look, Transfo
   motion->seated = look.seated;
   // Standing at rest from the first frame: arms a little out from the sides.
   if (!look.seated) {
-    if (motion->armL) motion->armL->localRotation = FigureMotion::ArmRest(-1.f);
-    if (motion->armR) motion->armR->localRotation = FigureMotion::ArmRest(1.f);
+    if (motion->armL) motion->armL->set_localRotation(FigureMotion::ArmRest(-1.f));
+    if (motion->armR) motion->armR->set_localRotation(FigureMotion::ArmRest(1.f));
   }
   if (look.seated) {
     // Thighs forward, shins down would need knees; forward legs read as sitting from the road.
-    for (Transform* l : {motion->legL, motion->legR}) l->localRotation = Quat::Euler(-80.f, 0.f, 0.f);
+    for (Transform* l : {motion->legL, motion->legR}) l->set_localRotation(Quat::Euler(-80.f, 0.f, 0.f));
   }
   return root;
 }
@@ -207,8 +213,8 @@ void DropOffCast::Start() {
   for (size_t i = 0; i < chars.size(); ++i) {
     Transform* spot = group->transform()->Find("dropChar" + std::to_string(i + 1));
     if (!spot || !chars[i]) continue;
-    chars[i]->transform()->localPosition = spot->localPosition;
-    chars[i]->transform()->localRotation = spot->localRotation;
+    chars[i]->transform()->set_localPosition(spot->localPosition());
+    chars[i]->transform()->set_localRotation(spot->localRotation());
   }
 }
 
@@ -235,8 +241,8 @@ void FigureMotion::LateUpdate() {
   if (seated) {
     phase_ += dt * 1.5f * speed;
     float wave = std::sin(phase_) * 6.f;
-    if (armL) armL->localRotation = Quat::Euler(-30.f + wave, 0.f, 0.f);
-    if (armR) armR->localRotation = Quat::Euler(-30.f - wave, 0.f, 0.f);
+    if (armL) armL->set_localRotation(Quat::Euler(-30.f + wave, 0.f, 0.f));
+    if (armR) armR->set_localRotation(Quat::Euler(-30.f - wave, 0.f, 0.f));
     return;
   }
   if (walking) {
@@ -245,10 +251,10 @@ void FigureMotion::LateUpdate() {
     if (moved) phase_ += covered * 3.14159265f / std::max(stepLength, 0.1f);
     else if (moveHold_ <= 0.f) phase_ += dt * cadence * speed;
     float s = std::sin(phase_) * stride;
-    if (legL) legL->localRotation = Quat::Euler(s, 0.f, 0.f);
-    if (legR) legR->localRotation = Quat::Euler(-s, 0.f, 0.f);
-    if (armL) armL->localRotation = Quat::Euler(-s * 0.8f, 0.f, 4.f);
-    if (armR) armR->localRotation = Quat::Euler(s * 0.8f, 0.f, -4.f);
+    if (legL) legL->set_localRotation(Quat::Euler(s, 0.f, 0.f));
+    if (legR) legR->set_localRotation(Quat::Euler(-s, 0.f, 0.f));
+    if (armL) armL->set_localRotation(Quat::Euler(-s * 0.8f, 0.f, 4.f));
+    if (armR) armR->set_localRotation(Quat::Euler(s * 0.8f, 0.f, -4.f));
     return;
   }
   // Standing: the limbs come back to rest and stay there.
@@ -256,7 +262,7 @@ void FigureMotion::LateUpdate() {
   const float ease = std::min(1.f, dt * 10.f);
   auto settle = [ease](Transform* t, Quaternion rest) {
     if (!t) return;
-    t->localRotation = Quat::Angle(t->localRotation, rest) < 0.5f ? rest : Quat::Slerp(t->localRotation, rest, ease);
+    t->set_localRotation(Quat::Angle(t->localRotation(), rest) < 0.5f ? rest : Quat::Slerp(t->localRotation(), rest, ease));
   };
   settle(legL, Quat::identity());
   settle(legR, Quat::identity());

@@ -30,8 +30,8 @@ void TrainMovement::Start() {
 void TrainMovement::OnTriggerEnter(Collider& other) {
   if (!other.CompareTag("Player") || isTrainMoved || isGatesOpened) return;
   // The barriers are turned in their mounts' frames (see the crossing builder).
-  if (gate_1) gate_1->transform()->localRotation = Quat::Euler(0.f, 90.f, 0.f);
-  if (gate_2) gate_2->transform()->localRotation = Quat::Euler(0.f, 270.f, 0.f);
+  if (gate_1) gate_1->transform()->set_localRotation(Quat::Euler(0.f, 90.f, 0.f));
+  if (gate_2) gate_2->transform()->set_localRotation(Quat::Euler(0.f, 270.f, 0.f));
   if (Sounds* bank = Sounds::soundsNew)
     if (bank->trainPass) bank->trainPass->Play();
   isTrainMoved = true;
@@ -50,8 +50,8 @@ void TrainMovement::Update() {
 
 void TrainMovement::GatesOpen() {
   float t = Time::deltaTime;
-  if (gate_1) gate_1->transform()->localRotation = Quat::Slerp(gate_1->transform()->localRotation, rot1, t);
-  if (gate_2) gate_2->transform()->localRotation = Quat::Slerp(gate_2->transform()->localRotation, rot2, t);
+  if (gate_1) gate_1->transform()->set_localRotation(Quat::Slerp(gate_1->transform()->localRotation(), rot1, t));
+  if (gate_2) gate_2->transform()->set_localRotation(Quat::Slerp(gate_2->transform()->localRotation(), rot2, t));
   for (GameObject* g : {greenLight_1, greenLight_2, downGreenLite_1, downGreenLite_2}) SetActiveIf(g, true);
   for (GameObject* g : {redLight_1, redLight_2, downRedLite_1, downRedLite_2}) SetActiveIf(g, false);
 }
@@ -83,7 +83,7 @@ void FootGates::LateUpdate() {
   for (Leaf& l : leaves) {
     if (!l.leaf) continue;
     float yaw = l.leaf->localEulerAngles().y;
-    l.leaf->localRotation = Quat::Euler(0.f, Mathf::MoveTowardsAngle(yaw, shut ? l.closedYaw : l.openYaw, step), 0.f);
+    l.leaf->set_localRotation(Quat::Euler(0.f, Mathf::MoveTowardsAngle(yaw, shut ? l.closedYaw : l.openYaw, step), 0.f));
   }
 }
 
@@ -97,7 +97,7 @@ void TrainInTunnel::LateUpdate() {
   }
 }
 
-bool BarrierBlock::closed() const { return arm && Quat::Angle(arm->localRotation, down) < downWithin; }
+bool BarrierBlock::closed() const { return arm && Quat::Angle(arm->localRotation(), down) < downWithin; }
 
 void BarrierBlock::LateUpdate() {
   if (!blocker) return;

@@ -43,7 +43,7 @@ void AIDisableandEnable::OnTriggerEnter(Collider& other) {
 }
 
 void BarrierBehaviour::Awake() {
-  if (auto* c = GetComponent<Collider>()) c->isTrigger = triggerCollider;
+  if (auto* c = GetComponent<Collider>()) c->set_isTrigger(triggerCollider);
   if (auto* r = GetComponent<MeshRenderer>()) r->set_enabled(show);
 }
 

@@ -159,17 +159,17 @@ TEST_F(TweenTest, CompletionNobodyListensToLogsOneError) {
 
 TEST_F(TweenTest, StopHaltsWithoutCompleting) {
   auto* f = obj->AddComponent<Finisher>();
-  obj->transform()->localScale = Vector3(1.f);
+  obj->transform()->set_localScale(Vector3(1.f));
   Tween::MoveTo(obj, Tween::Hash("x", 10, "time", 1, "easetype", "linear", "oncomplete", "ShowNext"));
   Tween::ScaleTo(obj, Tween::Hash("x", 3, "time", 1, "easetype", "linear"));
   Frames(2, 0.25f);
   Tween::Stop(obj, "move");
   Frames(1, 0.25f);
   EXPECT_NEAR(obj->transform()->position().x, 5.f, 1e-4f);
-  EXPECT_NEAR(obj->transform()->localScale.x, 2.5f, 1e-4f);  // the scale tween goes on
+  EXPECT_NEAR(obj->transform()->localScale().x, 2.5f, 1e-4f);  // the scale tween goes on
   Tween::Stop(obj);
   Frames(4, 0.25f);
-  EXPECT_NEAR(obj->transform()->localScale.x, 2.5f, 1e-4f);
+  EXPECT_NEAR(obj->transform()->localScale().x, 2.5f, 1e-4f);
   EXPECT_EQ(f->calls, 0);
   EXPECT_EQ(Tween::Count(), 0);
 }

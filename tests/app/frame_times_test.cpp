@@ -79,3 +79,35 @@ TEST(FrameTimes, OptionsTurnItAndTheEsContextOn) {
   EXPECT_FALSE(p->frameTimes);
   EXPECT_FALSE(p->gles);
 }
+
+TEST(FrameTimes, CountsPrintAsMediansByRowWithAFigureMissingFromAFrameCountedAsNothing) {
+  FrameTimes t;
+  for (int i = 1; i <= 5; ++i) {
+    std::vector<app::FrameCount> c = {{"all", "triangles", 1000.0 * i}, {"all", "draws", 10.0}};
+    if (i >= 3) c.push_back({"trees", "triangles", 100.0 * i});  // in sight from the third frame on
+    c.push_back({"nothing", "triangles", 0.0});
+    t.AddCounts("Levels", c);
+  }
+  t.AddCounts("MenuManager", {});
+  const std::string out = Printed(t);
+  EXPECT_NE(out.find("frame counts Levels, median per frame:\n  all: triangles 3000, draws 10\n  trees: triangles 300\n"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(out.find("nothing"), std::string::npos) << "a row of zeros says nothing: " << out;
+  EXPECT_EQ(out.find("frame counts MenuManager"), std::string::npos) << out;
+}
+
+TEST(FrameTimes, TheMainThreadsShareGoesOnTheSceneLineWhenKnown) {
+  FrameTimes t;
+  for (int i = 1; i <= 3; ++i) {
+    t.Add("Levels", 0.040);
+    t.AddMainThread("Levels", 0.010 * i);
+  }
+  t.Add("Loading", 0.020);
+  const std::string out = Printed(t);
+  EXPECT_NE(out.find("frame times Levels: 3 frames, median 40.0 ms, p90 40.0 ms, p99 40.0 ms, max 40.0 ms, main thread median 20.0 ms\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("frame times Loading: 1 frames, median 20.0 ms, p90 20.0 ms, p99 20.0 ms, max 20.0 ms\n"), std::string::npos)
+      << out;
+}

@@ -24,7 +24,8 @@ TEST(Options, BadNumbersAreRefusedNamingTheOption) {
       {"--level", "2.5"},   {"--level", "-1"},     {"--level", " 3"},      {"--frames", "1e10"},
       {"--frames", "nan"},  {"--frames", "-1"},    {"--frames", "99999999999999999999"},
       {"--seed", "1e10"},   {"--seed", "nan"},     {"--seed", "-1"},       {"--seed", "18446744073709551616"},
-      {"--at-frame", "x"},  {"--at-frame", "1.5"},
+      {"--at-frame", "x"},  {"--at-frame", "1.5"},  {"--render-scale", "24"}, {"--render-scale", "101"},
+      {"--render-scale", "0.5"}, {"--render-scale", "50%"},
   };
   for (const auto& args : bad) {
     std::string error;
@@ -46,6 +47,29 @@ TEST(Options, GoodNumbersAtTheEdgesOfTheirRanges) {
   EXPECT_EQ(*o->frames, 0);
   EXPECT_EQ(*o->atFrame, 1000000000);
   ASSERT_TRUE(Parse({"--level", "1", "--seconds", "1e6", "--dt", "0.05"}, error)) << error;
+  for (int percent : {25, 100}) {
+    auto scaled = Parse({"--render-scale", std::to_string(percent)}, error);
+    ASSERT_TRUE(scaled) << error;
+    EXPECT_EQ(scaled->renderScale, percent);
+  }
+  EXPECT_FALSE(Parse({}, error)->renderScale) << "a run without the option keeps the saved choice";
+}
+
+TEST(Options, WindowSizeIsTwoSidesInRange) {
+  std::string error;
+  auto o = Parse({}, error);
+  ASSERT_TRUE(o) << error;
+  EXPECT_EQ(o->windowWidth, 1280);
+  EXPECT_EQ(o->windowHeight, 800);
+  o = Parse({"--window", "2400x1080"}, error);
+  ASSERT_TRUE(o) << error;
+  EXPECT_EQ(o->windowWidth, 2400);
+  EXPECT_EQ(o->windowHeight, 1080);
+  for (const char* bad : {"", "1920", "1920x", "x1080", "1920x1080x", "1920X1080", "63x800", "1280x8193", "-1x800",
+                          "1280x 800", "1e3x800", "99999999999x800"}) {
+    EXPECT_FALSE(Parse({"--window", bad}, error)) << bad;
+    EXPECT_EQ(error.rfind("--window:", 0), 0u) << error;
+  }
 }
 
 TEST(Options, EmptyTextsAreNotFolders) {

@@ -45,7 +45,7 @@ class Sponge : public Behaviour {
 
 std::vector<SceneDefinition> Scenes() {
   return {{"Sponge", [](Scene&, const std::shared_ptr<void>&) { GameObject::Create("sponge")->AddComponent<Sponge>(); },
-           nullptr}};
+           nullptr, nullptr}};
 }
 
 class Recording : public ::testing::Test {

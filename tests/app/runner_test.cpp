@@ -56,7 +56,7 @@ std::vector<SceneDefinition> TestScenes() {
              g->AddComponent<PadButton>();
              g->transform()->set_position({1, 2, 3});
            },
-           nullptr}};
+           nullptr, nullptr}};
 }
 
 class Runner : public ::testing::Test {
@@ -144,7 +144,7 @@ TEST_F(Runner, TapFindsTheObjectWithAScreenRectangle) {
                                             GameObject::Create("wiper");  // a sound, say: nothing to tap
                                             GameObject::Create("wiper")->AddComponent<PadButton>();
                                           },
-                                          nullptr}};
+                                          nullptr, nullptr}};
   std::ofstream(dir / "script.jsonl") << "{\"frame\": 1, \"tap\": \"wiper\"}\n";
   app::Options o;
   o.headless = true;

@@ -47,9 +47,9 @@ TEST_F(Maths, HierarchyTransformsPointsBothWays) {
   GameObject* parent = GameObject::Create("p");
   parent->transform()->set_position({10, 0, 0});
   parent->transform()->set_eulerAngles({0, 90, 0});
-  parent->transform()->localScale = {2, 2, 2};
+  parent->transform()->set_localScale({2, 2, 2});
   GameObject* child = GameObject::Create("c", parent->transform());
-  child->transform()->localPosition = {0, 0, 1};
+  child->transform()->set_localPosition({0, 0, 1});
   ExpectVec(child->transform()->position(), {12, 0, 0});
   ExpectVec(parent->transform()->InverseTransformPoint({12, 0, 0}), {0, 0, 1});
   ExpectVec(child->transform()->forward(), Vec::right);
@@ -82,15 +82,17 @@ TEST_F(Maths, LookAtAndRotateAround) {
   EXPECT_NEAR(cam->transform()->eulerAngles().y, 270.f, 1e-2f);
 }
 
-TEST_F(Maths, VersionGrowsWithEveryChangeIncludingDirectFieldWrites) {
+TEST_F(Maths, VersionGrowsWithEveryChangeAndOnlyWithChanges) {
   GameObject* parent = GameObject::Create("p");
   GameObject* child = GameObject::Create("c", parent->transform());
   unsigned long v0 = child->transform()->version();
   EXPECT_EQ(child->transform()->version(), v0);  // asking twice changes nothing
-  child->transform()->localPosition.x += 1.f;     // a plain field write, as walking figures do
+  child->transform()->set_localPosition(child->transform()->localPosition());  // the same value
+  EXPECT_EQ(child->transform()->version(), v0);
+  child->transform()->set_localPosition({1, 0, 0});
   unsigned long v1 = child->transform()->version();
   EXPECT_GT(v1, v0);
-  parent->transform()->localScale = {2, 2, 2};
+  parent->transform()->set_localScale({2, 2, 2});
   unsigned long v2 = child->transform()->version();
   EXPECT_GT(v2, v1);
   parent->transform()->set_eulerAngles({0, 30, 0});
@@ -108,7 +110,7 @@ TEST_F(Maths, AVersionAskedInASweepMatchesTheVersionAskedAlone) {
     for (Transform* t : all) EXPECT_EQ(t->VersionInSweep(sweep), t->version()) << after;
   };
   sweepAgrees("nothing");
-  root->transform()->localPosition.z = 4.f;  // a plain write above everything
+  root->transform()->set_localPosition({0, 0, 4});  // a write above everything
   sweepAgrees("a write to the root");
   unsigned long sweep = Transform::BeginSweep();
   unsigned long before = leaf->transform()->VersionInSweep(sweep);
@@ -117,6 +119,40 @@ TEST_F(Maths, AVersionAskedInASweepMatchesTheVersionAskedAlone) {
   EXPECT_EQ(leaf->transform()->VersionInSweep(sweep), leaf->transform()->version());
   leaf->transform()->SetParent(b->transform());
   sweepAgrees("a new parent");
+}
+
+TEST_F(Maths, ChangedTransformsAreListedOnceWhenSomethingFollowsAtOrBelowThem) {
+  GameObject* root = GameObject::Create("root");
+  GameObject* arm = GameObject::Create("arm", root->transform());
+  GameObject* hand = GameObject::Create("hand", arm->transform());
+  GameObject* other = GameObject::Create("other");
+  std::vector<Transform*> changed;
+  Transform::TakeChanged(changed);
+  hand->transform()->AddFollower();
+  EXPECT_EQ(root->transform()->followersBelow(), 1);
+  EXPECT_EQ(arm->transform()->followers(), 0);
+  root->transform()->set_position({1, 0, 0});
+  root->transform()->set_position({2, 0, 0});  // twice: listed once
+  arm->transform()->set_localScale({2, 2, 2});
+  other->transform()->set_position({1, 0, 0});  // nothing follows it
+  Transform::TakeChanged(changed);
+  EXPECT_EQ(changed, (std::vector<Transform*>{root->transform(), arm->transform()}));
+  Transform::TakeChanged(changed);
+  EXPECT_TRUE(changed.empty());
+  // The count moves with the follower's branch.
+  arm->transform()->SetParent(other->transform());
+  EXPECT_EQ(root->transform()->followersBelow(), 0);
+  EXPECT_EQ(other->transform()->followersBelow(), 1);
+  Transform::TakeChanged(changed);
+  EXPECT_EQ(changed, (std::vector<Transform*>{arm->transform()}));
+  root->transform()->set_position({3, 0, 0});
+  Transform::TakeChanged(changed);
+  EXPECT_TRUE(changed.empty());
+  hand->transform()->RemoveFollower();
+  EXPECT_EQ(other->transform()->followersBelow(), 0);
+  other->transform()->set_position({5, 0, 0});
+  Transform::TakeChanged(changed);
+  EXPECT_TRUE(changed.empty());
 }
 
 TEST_F(Maths, SharedHelpers) {

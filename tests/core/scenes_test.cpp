@@ -228,7 +228,7 @@ TEST_F(Scenes, InstantiateCopiesTheTreeAndItsFields) {
   GameObject* tpl = GameObject::Create("smoke");
   tpl->tag = "fx";
   GameObject* child = GameObject::Create("puff", tpl->transform());
-  child->transform()->localPosition = {0, 1, 0};
+  child->transform()->set_localPosition({0, 1, 0});
   auto* t = tpl->AddComponent<Ticker>();
   t->updates = 7;
   GameObject* copy = GameObject::Instantiate(tpl, {5, 0, 0}, Quat::identity());

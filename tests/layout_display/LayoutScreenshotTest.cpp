@@ -162,9 +162,10 @@ class LayoutPicture : public testsupport::GameWindow {
   void ExpectOnScreen(const std::string& screen) {
     Rect all{0, 0, static_cast<float>(Screen::width), static_cast<float>(Screen::height)};
     for (const auto& target : UiSystem::Instance().HitTargets())
-      if (target.object->GetComponent<UiSelectable>())
+      if (target.object->GetComponent<UiSelectable>()) {
         EXPECT_TRUE(Inside(target.rect, all, 2.f)) << screen << ": " << target.object->name << " at "
                                                   << Describe(target.rect) << " leaves the screen";
+      }
   }
 
   std::vector<uint8_t> pixels;

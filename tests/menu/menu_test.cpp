@@ -5,6 +5,7 @@
 #include "engine/ui/Font.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/render/Renderer.h"
+#include "game/core/GraphicsSettings.h"
 #include "game/core/Loading.h"
 #include "engine/audio/SoundBank.h"
 #include "game/ui/ExitPopUp.h"
@@ -676,5 +677,59 @@ TEST_F(MenuTest, SettingsSwitchTheShadowsOfTheRenderer) {
   Click("ShadowsBtn");
   EXPECT_TRUE(engine::Renderer::instance()->shadows);
   EXPECT_EQ(PlayerPrefs::GetInt("Shadows", 0), 1);
+  engine::Renderer::Uninstall();
+}
+
+TEST_F(MenuTest, SettingsStepTheRenderScaleDownAndBackToFullSize) {
+  struct EndRunScale {
+    ~EndRunScale() { game::GraphicsSettings::SetRenderScaleForRun(0); }
+  } endRunScale;  // the run's own choice is process-wide
+  engine::Renderer::Install(nullptr);
+  Open("MenuManager");
+  Menu()->settings();
+  UiText* label = GameObject::Find("RenderScaleBtn")->GetComponentInChildren<UiText>(true);
+  // Full size unless the player chose less.
+  EXPECT_EQ(label->text, "PIXELS: 100%");
+  EXPECT_FLOAT_EQ(engine::Renderer::instance()->renderScale, 1.f);
+  struct Step {
+    int percent;
+    const char* label;
+  } steps[] = {{75, "PIXELS: 75%"}, {50, "PIXELS: 50%"}, {100, "PIXELS: 100%"}, {75, "PIXELS: 75%"}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.label);
+    Click("RenderScaleBtn");
+    EXPECT_EQ(PlayerPrefs::GetInt("RenderScale"), s.percent);
+    EXPECT_EQ(label->text, s.label);
+    EXPECT_FLOAT_EQ(engine::Renderer::instance()->renderScale, static_cast<float>(s.percent) / 100.f);
+  }
+  // Kept for the next scene built, with a renderer made afresh.
+  engine::Renderer::Install(nullptr);
+  Open("MenuManager");
+  EXPECT_FLOAT_EQ(engine::Renderer::instance()->renderScale, 0.75f);
+  // A saved value out of range counts as the nearest allowed one; the next tap steps on from it.
+  PlayerPrefs::SetInt("RenderScale", 5);
+  Open("MenuManager");
+  EXPECT_FLOAT_EQ(engine::Renderer::instance()->renderScale, 0.25f);
+  Menu()->settings();
+  label = GameObject::Find("RenderScaleBtn")->GetComponentInChildren<UiText>(true);
+  EXPECT_EQ(label->text, "PIXELS: 25%");
+  Click("RenderScaleBtn");
+  EXPECT_EQ(PlayerPrefs::GetInt("RenderScale"), 100);
+
+  // A run's own scale (the runner's --render-scale) wins over the saved one without changing it,
+  // until the player picks one on the page.
+  game::GraphicsSettings::SetRenderScaleForRun(40);
+  EXPECT_FLOAT_EQ(engine::Renderer::instance()->renderScale, 0.4f);
+  Open("MenuManager");
+  EXPECT_FLOAT_EQ(engine::Renderer::instance()->renderScale, 0.4f);
+  EXPECT_EQ(PlayerPrefs::GetInt("RenderScale"), 100);
+  Menu()->settings();
+  label = GameObject::Find("RenderScaleBtn")->GetComponentInChildren<UiText>(true);
+  EXPECT_EQ(label->text, "PIXELS: 40%");
+  Click("RenderScaleBtn");
+  EXPECT_EQ(PlayerPrefs::GetInt("RenderScale"), 100) << "the first choice below 40 % is none: back to full";
+  EXPECT_FLOAT_EQ(engine::Renderer::instance()->renderScale, 1.f);
+  Click("RenderScaleBtn");
+  EXPECT_FLOAT_EQ(engine::Renderer::instance()->renderScale, 0.75f) << "the run's scale still held";
   engine::Renderer::Uninstall();
 }

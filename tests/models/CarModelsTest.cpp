@@ -92,8 +92,8 @@ TEST(CarModels, ATrafficCarWearsItsKindsModelInItsOwnColour) {
     EXPECT_FLOAT_EQ(g->GetComponent<Rigidbody>()->mass, s.mass);
     auto* box = g->GetComponent<BoxCollider>();
     ASSERT_NE(box, nullptr);
-    EXPECT_FLOAT_EQ(box->size.x, k.width);
-    EXPECT_FLOAT_EQ(box->center.y, s.radius * 2.f + 0.04f + (k.height - s.radius * 2.f - 0.04f) * 0.5f);
+    EXPECT_FLOAT_EQ(box->size().x, k.width);
+    EXPECT_FLOAT_EQ(box->center().y, s.radius * 2.f + 0.04f + (k.height - s.radius * 2.f - 0.04f) * 0.5f);
     EXPECT_EQ(g->GetComponentsInChildren<WheelCollider>().size(), 4u);
     EXPECT_EQ(g->tag, k.tag);
   }

@@ -70,7 +70,7 @@ TEST_F(Figures, AFigureWearsTheModelInItsOwnColoursAtItsOwnHeight) {
   EXPECT_NEAR(top, look.height, 0.05f * look.height);
   auto* cap = kid->GetComponent<CapsuleCollider>();
   ASSERT_NE(cap, nullptr);
-  EXPECT_FLOAT_EQ(cap->height, look.height);
+  EXPECT_FLOAT_EQ(cap->height(), look.height);
   // An adult has no bag.
   GameObject* adult = game::BuildFigure("Adult", game::FigureLookFor(3, false), nullptr);
   EXPECT_EQ(adult->transform()->Find("Torso/Backpack"), nullptr);
@@ -83,22 +83,22 @@ TEST_F(Figures, MovedTheySwingArmsAndLegsWithTheGroundCoveredAndStandStillOtherw
   GameObject* g = game::BuildFigure("Walker", game::FigureLookFor(11, true), nullptr);
   auto* m = g->GetComponent<game::FigureMotion>();
   Frames(5);
-  const Quaternion legRest = m->legL->localRotation, armRest = m->armR->localRotation;
+  const Quaternion legRest = m->legL->localRotation(), armRest = m->armR->localRotation();
   Frames(20);
   EXPECT_FALSE(m->walking);
-  EXPECT_LT(Quat::Angle(m->legL->localRotation, legRest), 0.01f) << "standing figures do not move their limbs";
-  EXPECT_LT(Quat::Angle(m->armR->localRotation, armRest), 0.01f);
+  EXPECT_LT(Quat::Angle(m->legL->localRotation(), legRest), 0.01f) << "standing figures do not move their limbs";
+  EXPECT_LT(Quat::Angle(m->armR->localRotation(), armRest), 0.01f);
 
   // Moved by a fixed amount a frame, as the stop's walk does: legs and arms swing, opposite ways.
   float widestLeg = 0.f, widestArm = 0.f;
   bool opposite = true;
   for (int i = 0; i < 30; ++i) {
-    g->transform()->localPosition += Vector3(0.f, 0.f, 0.05f);
+    g->transform()->set_localPosition(g->transform()->localPosition() + Vector3(0.f, 0.f, 0.05f));
     Frames(1);
     EXPECT_TRUE(m->walking);
-    widestLeg = std::max(widestLeg, Quat::Angle(m->legL->localRotation, legRest));
-    widestArm = std::max(widestArm, Quat::Angle(m->armR->localRotation, armRest));
-    const float l = (m->legL->localRotation * Vector3(0, -1, 0)).z, r = (m->legR->localRotation * Vector3(0, -1, 0)).z;
+    widestLeg = std::max(widestLeg, Quat::Angle(m->legL->localRotation(), legRest));
+    widestArm = std::max(widestArm, Quat::Angle(m->armR->localRotation(), armRest));
+    const float l = (m->legL->localRotation() * Vector3(0, -1, 0)).z, r = (m->legR->localRotation() * Vector3(0, -1, 0)).z;
     if (std::abs(l) > 0.05f) opposite = opposite && l * r < 0.f;
   }
   EXPECT_GT(widestLeg, 15.f);
@@ -108,11 +108,11 @@ TEST_F(Figures, MovedTheySwingArmsAndLegsWithTheGroundCoveredAndStandStillOtherw
   // Twice as far a frame: the step cycle goes twice as fast (the feet keep pace with the ground).
   auto cycleOver = [&](float perFrame, int frames) {
     int flips = 0;
-    float last = (m->legL->localRotation * Vector3(0, -1, 0)).z;
+    float last = (m->legL->localRotation() * Vector3(0, -1, 0)).z;
     for (int i = 0; i < frames; ++i) {
-      g->transform()->localPosition += Vector3(perFrame, 0.f, 0.f);
+      g->transform()->set_localPosition(g->transform()->localPosition() + Vector3(perFrame, 0.f, 0.f));
       Frames(1);
-      float z = (m->legL->localRotation * Vector3(0, -1, 0)).z;
+      float z = (m->legL->localRotation() * Vector3(0, -1, 0)).z;
       flips += (z > 0.f) != (last > 0.f);
       last = z;
     }
@@ -125,10 +125,10 @@ TEST_F(Figures, MovedTheySwingArmsAndLegsWithTheGroundCoveredAndStandStillOtherw
   // Stopped: back to rest within a second, then still.
   Frames(30);
   EXPECT_FALSE(m->walking);
-  EXPECT_LT(Quat::Angle(m->legL->localRotation, legRest), 0.01f);
-  EXPECT_LT(Quat::Angle(m->armR->localRotation, armRest), 0.01f);
+  EXPECT_LT(Quat::Angle(m->legL->localRotation(), legRest), 0.01f);
+  EXPECT_LT(Quat::Angle(m->armR->localRotation(), armRest), 0.01f);
   // Put somewhere else in one go (a level placing its people): no steps.
-  g->transform()->localPosition += Vector3(30.f, 0.f, 0.f);
+  g->transform()->set_localPosition(g->transform()->localPosition() + Vector3(30.f, 0.f, 0.f));
   Frames(1);
   EXPECT_FALSE(m->walking);
 }

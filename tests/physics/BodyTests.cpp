@@ -21,13 +21,13 @@ TEST_P(RestOnGround, StaysStillForTenSeconds) {
   obj->transform()->set_position({1, c.restHeight + 0.3f, 2});
   obj->AddComponent<Rigidbody>()->mass = 50.f;
   switch (c.kind) {
-    case Collider::Kind::Box: obj->AddComponent<BoxCollider>()->size = {1, 1, 1}; break;
-    case Collider::Kind::Sphere: obj->AddComponent<SphereCollider>()->radius = 0.5f; break;
+    case Collider::Kind::Box: obj->AddComponent<BoxCollider>()->set_size({1, 1, 1}); break;
+    case Collider::Kind::Sphere: obj->AddComponent<SphereCollider>()->set_radius(0.5f); break;
     default: {
       auto* cap = obj->AddComponent<CapsuleCollider>();
-      cap->radius = 0.3f;
-      cap->height = 2.f;
-      cap->direction = 1;
+      cap->set_radius(0.3f);
+      cap->set_height(2.f);
+      cap->set_direction(1);
     }
   }
   Seconds(2.f);

@@ -12,11 +12,11 @@ class ContactFixture : public PhysicsFixture {
   static VehicleTestRig CompoundCar(Vector3 pos = {0, 0, 0}) {
     VehicleTestRig car(VehicleTestRig::Bus(), pos);
     GameObject* bumper = GameObject::Create("Bumper", car.root->transform());
-    bumper->transform()->localPosition = {0, 0.9f, 5.6f};
-    bumper->AddComponent<BoxCollider>()->size = {2.5f, 0.5f, 0.3f};
+    bumper->transform()->set_localPosition({0, 0.9f, 5.6f});
+    bumper->AddComponent<BoxCollider>()->set_size({2.5f, 0.5f, 0.3f});
     GameObject* roof = GameObject::Create("Roof", car.root->transform());
-    roof->transform()->localPosition = {0, 3.0f, 0};
-    roof->AddComponent<BoxCollider>()->size = {2.4f, 0.2f, 10.8f};
+    roof->transform()->set_localPosition({0, 3.0f, 0});
+    roof->AddComponent<BoxCollider>()->set_size({2.4f, 0.2f, 10.8f});
     return car;
   }
   static GameObject* Wall(float z) {
@@ -37,7 +37,7 @@ TEST_F(ContactFixture, BodyOfSeveralPartsLandingOnTheGroundTouchesItOnce) {
   for (float x : {-0.45f, 0.45f}) {  // two feet under the crate, both land
     GameObject* foot = Box("Foot", {0, 0, 0}, {0.3f, 0.2f, 1.f});
     foot->transform()->SetParent(crate->transform());
-    foot->transform()->localPosition = {x, -0.6f, 0};
+    foot->transform()->set_localPosition({x, -0.6f, 0});
   }
   crate->AddComponent<Rigidbody>()->mass = 20.f;
   auto* log = crate->AddComponent<Recorder>();

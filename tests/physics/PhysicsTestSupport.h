@@ -43,15 +43,15 @@ class PhysicsFixture : public ::testing::Test {
     GameObject* g = GameObject::Create("Ground");
     g->tag = tag;
     g->transform()->set_position({0, y - 0.5f, 0});
-    g->AddComponent<BoxCollider>()->size = {400, 1, 400};
+    g->AddComponent<BoxCollider>()->set_size({400, 1, 400});
     return g;
   }
   static GameObject* Box(const std::string& name, Vector3 pos, Vector3 size, bool trigger = false) {
     GameObject* g = GameObject::Create(name);
     g->transform()->set_position(pos);
     auto* b = g->AddComponent<BoxCollider>();
-    b->size = size;
-    b->isTrigger = trigger;
+    b->set_size(size);
+    b->set_isTrigger(trigger);
     return g;
   }
 };
@@ -107,15 +107,15 @@ struct VehicleTestRig {
     body->mass = s.mass;
     body->angularDrag = 0.05f;
     GameObject* shell = GameObject::Create("Shell", root->transform());
-    shell->transform()->localPosition = {0, s.bodyLift, 0};
-    shell->AddComponent<BoxCollider>()->size = s.bodySize;
+    shell->transform()->set_localPosition({0, s.bodyLift, 0});
+    shell->AddComponent<BoxCollider>()->set_size(s.bodySize);
     body->set_centerOfMass(s.centerOfMass);
     const char* names[4] = {"FL", "FR", "RL", "RR"};
     for (int i = 0; i < 4; ++i) {
       float x = (i % 2 == 0) ? -s.axleX : s.axleX;
       float z = (i < 2) ? s.axleZ : -s.axleZ;
       GameObject* w = GameObject::Create(names[i], root->transform());
-      w->transform()->localPosition = {x, s.mountY, z};
+      w->transform()->set_localPosition({x, s.mountY, z});
       auto* wc = w->AddComponent<WheelCollider>();
       wc->radius = s.wheelRadius;
       wc->suspensionDistance = s.suspensionDistance;

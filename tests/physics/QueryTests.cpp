@@ -1,5 +1,6 @@
 // Layers and scene queries.
 #include "PhysicsTestSupport.h"
+#include "engine/core/Random.h"
 
 namespace physics_test {
 
@@ -109,6 +110,35 @@ TEST_F(RayScene, RaycastAllNearestFirst) {
   EXPECT_EQ(hits[0].collider->name(), "Hidden");
 }
 
+TEST_F(RayScene, AnyBoundsInSaysWhetherARayInTheBoxCouldHit) {
+  struct Case {
+    Vector3 lo, hi;
+    int mask;
+    QueryTriggerInteraction q;
+    bool expect;
+  } cases[] = {
+      {{-1, -1, 0}, {1, 1, 1}, Physics::AllLayers, QueryTriggerInteraction::Collide, false},  // short of the zone
+      {{-1, -1, 0}, {1, 1, 2}, Physics::AllLayers, QueryTriggerInteraction::Collide, true},   // the zone
+      {{-1, -1, 0}, {1, 1, 3}, Physics::AllLayers, QueryTriggerInteraction::Ignore, false},   // a trigger only
+      {{-1, -1, 3}, {1, 1, 4}, Physics::DefaultRaycastLayers, QueryTriggerInteraction::Ignore, false},  // "Ignore Raycast"
+      {{-1, -1, 3}, {1, 1, 4}, Physics::AllLayers, QueryTriggerInteraction::Ignore, true},
+      {{-1, -1, 5}, {1, 1, 7}, kTraffic, QueryTriggerInteraction::Ignore, true},  // the van, a body
+      {{-1, -1, 7.9f}, {1, 1, 9}, kTraffic, QueryTriggerInteraction::Ignore, false},
+      {{1, -1, 9}, {-1, 1, 7.9f}, 1, QueryTriggerInteraction::Ignore, true},  // corners in any order
+      {{-1, 2, 0}, {1, 3, 9}, Physics::AllLayers, QueryTriggerInteraction::Collide, false},  // above it all
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Physics::AnyBoundsIn(c.lo, c.hi, c.mask, c.q), c.expect) << c.lo.z << ".." << c.hi.z << " mask " << c.mask;
+  // Whatever a ray inside a box hits, the box says may be hit.
+  for (int i = 0; i < 400; ++i) {
+    const Vector3 from(Random::Range(-2.f, 2.f), Random::Range(-2.f, 2.f), Random::Range(-1.f, 10.f));
+    const Vector3 to(Random::Range(-2.f, 2.f), Random::Range(-2.f, 2.f), Random::Range(-1.f, 10.f));
+    for (int mask : {Physics::AllLayers, Physics::DefaultRaycastLayers, kTraffic, 1})
+      if (Physics::Linecast(from, to, mask, QueryTriggerInteraction::Ignore))
+        EXPECT_TRUE(Physics::AnyBoundsIn(from, to, mask, QueryTriggerInteraction::Ignore));
+  }
+}
+
 TEST_F(RayScene, OverlapSphereFindsWhatItTouches) {
   auto names = [](const std::vector<Collider*>& cs) {
     std::vector<std::string> out;
@@ -136,7 +166,7 @@ TEST_F(PhysicsFixture, QueriesFollowAMovedStaticAfterAStep) {
 
 TEST_F(PhysicsFixture, ScaleAndRotationShapeTheCollider) {
   GameObject* post = Box("Post", {0, 0, 5}, {1, 1, 1});
-  post->transform()->localScale = {1, 1, 4};  // 4 m deep now: front face at 3
+  post->transform()->set_localScale({1, 1, 4});  // 4 m deep now: front face at 3
   Physics::SyncTransforms();
   RaycastHit hit;
   ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, 10.f, hit));

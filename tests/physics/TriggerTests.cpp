@@ -23,7 +23,7 @@ TEST_P(TriggerCrossing, EnterAndExitOnceEach) {
   switch (GetParam().mover) {
     case Mover::SlowBody:
     case Mover::FastBody:
-      mover->AddComponent<SphereCollider>()->radius = 0.25f;
+      mover->AddComponent<SphereCollider>()->set_radius(0.25f);
       rb = mover->AddComponent<Rigidbody>();
       rb->useGravity = false;
       // 3 m/s, or 300 m/s: 9 m per step, over the zone and out the other side in one step.
@@ -31,11 +31,11 @@ TEST_P(TriggerCrossing, EnterAndExitOnceEach) {
       moverLog = mover->AddComponent<Recorder>();
       break;
     case Mover::MovedByTransform:
-      mover->AddComponent<SphereCollider>()->radius = 0.25f;
+      mover->AddComponent<SphereCollider>()->set_radius(0.25f);
       moverLog = mover->AddComponent<Recorder>();
       break;
     case Mover::KinematicBody:
-      mover->AddComponent<SphereCollider>()->radius = 0.25f;
+      mover->AddComponent<SphereCollider>()->set_radius(0.25f);
       mover->AddComponent<Rigidbody>()->isKinematic = true;
       moverLog = mover->AddComponent<Recorder>();
       break;
@@ -45,7 +45,7 @@ TEST_P(TriggerCrossing, EnterAndExitOnceEach) {
       rb->useGravity = false;
       rb->set_velocity({0, 0, 3.f});
       GameObject* part = GameObject::Create("Part", mover->transform());
-      part->AddComponent<SphereCollider>()->radius = 0.25f;
+      part->AddComponent<SphereCollider>()->set_radius(0.25f);
       part->AddComponent<Recorder>();
       moverLog = mover->AddComponent<Recorder>();
       break;

@@ -215,8 +215,8 @@ TEST_F(WheelFixture, WheelRayIgnoresTheCarsOwnColliders) {
   VehicleTestRig car;
   // A skirt right under the mounts, on the car itself.
   GameObject* skirt = GameObject::Create("Skirt", car.root->transform());
-  skirt->transform()->localPosition = {0, 0.3f, 0};
-  skirt->AddComponent<BoxCollider>()->size = {2.f, 0.05f, 3.f};
+  skirt->transform()->set_localPosition({0, 0.3f, 0});
+  skirt->AddComponent<BoxCollider>()->set_size({2.f, 0.05f, 3.f});
   Seconds(2.f);
   WheelHit hit;
   ASSERT_TRUE(car.wheels[0]->GetGroundHit(hit));

@@ -203,7 +203,7 @@ TEST_F(ModelFiles, PlacedCopiesHaveTheirOwnMaterials) {
   ASSERT_NE(ra, nullptr);
   EXPECT_NE(ra->materials[0], rb->materials[0]);
   EXPECT_TRUE(ra->materials[0]->unlit);
-  EXPECT_EQ(a->transform()->Find("WheelModelFR")->localScale, Vector3(1.f, 0.5f, 1.f));
+  EXPECT_EQ(a->transform()->Find("WheelModelFR")->localScale(), Vector3(1.f, 0.5f, 1.f));
   // The model's box takes in every part where the tree puts it.
   Bounds box = m.ComputeBounds();
   EXPECT_NEAR(box.center.y - box.extents.y, 0.f, 1e-4f);     // the wheel stands on the ground

@@ -170,6 +170,60 @@ TEST_F(RenderDisplay, BoxOnSkyWithInterfaceQuads) {
   EXPECT_EQ(shot->pixels(), pixels) << "the file holds the frame as read back";
 }
 
+// Below full render scale the scene is drawn into a smaller picture and stretched over the
+// window; the interface on top keeps every pixel of its edges, and the picture read back (and so
+// a screenshot) is of the window's size.
+TEST_F(RenderDisplay, TheSceneDrawnSmallerIsStretchedUnderAFullSizeInterface) {
+  auto frameWithQuad = [&] {
+    DrawQuad plain;
+    plain.rect = {11, 11, 40, 30};  // odd edges: a picture of half the size could not hold them
+    plain.color = Color(0.2f, 0.4f, 0.9f);
+    UiDrawList::Current().Add(plain);
+    Frame();
+  };
+  frameWithQuad();
+  EXPECT_EQ(renderer->stats().sceneWidth, 320);
+  EXPECT_EQ(renderer->stats().sceneHeight, 200);
+  const std::vector<uint8_t> full = pixels;
+
+  for (float scale : {0.5f, 0.75f}) {
+    SCOPED_TRACE(scale);
+    renderer->renderScale = scale;
+    frameWithQuad();
+    const Renderer::Size want = Renderer::SceneSize(320, 200, scale);
+    EXPECT_EQ(renderer->stats().sceneWidth, want.width);
+    EXPECT_EQ(renderer->stats().sceneHeight, want.height);
+    ASSERT_EQ(pixels.size(), full.size()) << "the frame is read back at the window's size";
+    // The box and the sky where they were.
+    Rgb centre = At(160, 100), sky = At(160, 195);
+    EXPECT_GT(centre.r, 150) << Str(centre);
+    EXPECT_LT(centre.g, 60) << Str(centre);
+    EXPECT_GT(sky.b, sky.r) << Str(sky);
+    // The interface quad's edges to the pixel.
+    const Rgb quad{51, 102, 230};
+    for (auto [x, y] : {std::pair{11, 25}, {50, 25}, {30, 11}, {30, 40}})
+      EXPECT_TRUE(Near(At(x, y), quad, 1)) << x << "," << y << ": " << Str(At(x, y));
+    for (auto [x, y] : {std::pair{10, 25}, {51, 25}, {30, 10}, {30, 41}})
+      EXPECT_FALSE(Near(At(x, y), quad, 40)) << x << "," << y << ": " << Str(At(x, y));
+    // Close to the full-size picture over all, but not the same.
+    long sum = 0, differing = 0;
+    for (size_t i = 0; i < full.size(); ++i) {
+      const int d = std::abs(int(full[i]) - int(pixels[i]));
+      sum += d;
+      if (d > 8) ++differing;
+    }
+    EXPECT_LT(static_cast<double>(sum) / static_cast<double>(full.size()), 4.0);
+    EXPECT_GT(differing, 0) << "the smaller picture left no mark";
+  }
+  renderer->renderScale = 1.f;
+  frameWithQuad();
+  EXPECT_EQ(renderer->stats().sceneWidth, 320);
+  // As before, but for the clouds' drift of a few frames.
+  int worst = 0;
+  for (size_t i = 0; i < full.size(); ++i) worst = std::max(worst, std::abs(int(full[i]) - int(pixels[i])));
+  EXPECT_LE(worst, 3) << "back at full scale, the picture is not as before";
+}
+
 TEST_F(RenderDisplay, SkyAndMaterialChangesShowNextFrame) {
   Frame();
   Rgb daySky = At(160, 195);

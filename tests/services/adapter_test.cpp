@@ -50,7 +50,9 @@ TEST_P(InterstitialChain, FallsBackInItsOrder) {
   (Ctl().*c.show)();
   EXPECT_EQ(Opened(), c.shown);
   EXPECT_EQ(View().showing(), *c.shown != 0);
-  if (!*c.shown) EXPECT_FALSE(Log::Contains("interstitial opened"));
+  if (!*c.shown) {
+    EXPECT_FALSE(Log::Contains("interstitial opened"));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -95,7 +95,9 @@ TEST_F(Rewards, PendingVideoRewardPaysByItsKind) {
     else SkipClip();
     EXPECT_EQ(Coins(), c.added);
     EXPECT_EQ(PopUpShown(), c.added > 0);
-    if (c.line) EXPECT_EQ(LogCount(c.line), 1);
+    if (c.line) {
+      EXPECT_EQ(LogCount(c.line), 1);
+    }
     Frames(1);
   }
   // The coin pop-up thanked for the video.

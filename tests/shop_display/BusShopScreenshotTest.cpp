@@ -28,6 +28,7 @@
 #include "engine/render/Window.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/UiSystem.h"
+#include "game/core/GraphicsSettings.h"
 #include "game/scenes/BuildList.h"
 #include "tests/support/GameWindow.h"
 #include "game/ui/BusShowcase.h"
@@ -75,33 +76,42 @@ class ShopPicture : public testsupport::GameWindow {
   }
   static Box Clip(Box b, int w, int h) { return {std::max(0, b.x0), std::max(0, b.y0), std::min(w, b.x1), std::min(h, b.y1)}; }
 
+  // The menu full screen at the screen's shape, then the bus shop with its turntable held still at
+  // the angle the shop first shows, so every bus is seen the same way.
+  void OpenShop() {
+    Screen::fullScreen = true;
+    SceneManager::LoadScene("MenuManager");
+    for (int i = 0; i < 20 && SceneManager::GetActiveScene().name() != "MenuManager"; ++i) Frames(1);
+    ASSERT_EQ(SceneManager::GetActiveScene().name(), "MenuManager");
+    Frames(3);
+    for (int i = 0; i < 60 && !shape.empty() && Shape() != shape; ++i) {
+      SDL_Delay(20);
+      Frames(1);
+    }
+    if (!shape.empty()) {
+      ASSERT_EQ(Shape(), shape) << "the menu did not take the screen's shape";
+    }
+    auto* menu = GameObject::FindObjectOfType<game::MenuNew>();
+    show = GameObject::FindObjectOfType<game::BusShowcase>();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_NE(show, nullptr);
+    ASSERT_EQ(show->buses.size(), game::BusCatalogue().size());
+    menu->Busselection();
+    Frames(40);  // the loading cover goes after 1.5 s
+    page = GameObject::FindObjectOfType<game::busselection>();
+    ASSERT_NE(page, nullptr);
+    show->degreesPerSecond = 0.f;
+    show->turntable->set_eulerAngles({0.f, 210.f, 0.f});
+  }
+  game::BusShowcase* show = nullptr;
+  game::busselection* page = nullptr;
+
   std::vector<uint8_t> pixels;
   int width = 0, height = 0;
 };
 
 TEST_F(ShopPicture, EveryCatalogueBusIsInFrameStandsOnTheTurntableAndLooksItsOwn) {
-  Screen::fullScreen = true;
-  SceneManager::LoadScene("MenuManager");
-  for (int i = 0; i < 20 && SceneManager::GetActiveScene().name() != "MenuManager"; ++i) Frames(1);
-  ASSERT_EQ(SceneManager::GetActiveScene().name(), "MenuManager");
-  Frames(3);
-  for (int i = 0; i < 60 && !shape.empty() && Shape() != shape; ++i) {
-    SDL_Delay(20);
-    Frames(1);
-  }
-  if (!shape.empty()) ASSERT_EQ(Shape(), shape) << "the menu did not take the screen's shape";
-  auto* menu = GameObject::FindObjectOfType<game::MenuNew>();
-  auto* show = GameObject::FindObjectOfType<game::BusShowcase>();
-  ASSERT_NE(menu, nullptr);
-  ASSERT_NE(show, nullptr);
-  ASSERT_EQ(show->buses.size(), game::BusCatalogue().size());
-  menu->Busselection();
-  Frames(40);  // the loading cover goes after 1.5 s
-  auto* page = GameObject::FindObjectOfType<game::busselection>();
-  ASSERT_NE(page, nullptr);
-  // Held still at the angle the shop first shows, so every bus is seen the same way.
-  show->degreesPerSecond = 0.f;
-  show->turntable->set_eulerAngles({0.f, 210.f, 0.f});
+  ASSERT_NO_FATAL_FAILURE(OpenShop());
   const float tableTop = show->turntable->position().y + 0.06f;
 
   // The backdrop alone, to tell the bus from it.
@@ -192,6 +202,66 @@ TEST_F(ShopPicture, EveryCatalogueBusIsInFrameStandsOnTheTurntableAndLooksItsOwn
       EXPECT_GT(diff, 8.0) << game::BusCatalogue()[a].name << " looks like " << game::BusCatalogue()[b].name
                            << " (mean channel difference " << diff << ")";
     }
+}
+
+// At half the render scale the shop's 3D view is drawn at half the screen's sides and stretched
+// over it; the interface on top is the same to the pixel, and the picture keeps the screen's size.
+TEST_F(ShopPicture, AtHalfRenderScaleTheBusIsStretchedUnderTheSameInterface) {
+  ASSERT_NO_FATAL_FAILURE(OpenShop());
+  struct ScaleBack {
+    ~ScaleBack() { game::GraphicsSettings::SetRenderScale(100); }
+  } scaleBack;
+  std::vector<uint8_t> shots[2];
+  for (int k = 0; k < 2; ++k) {
+    const int percent = k == 0 ? 100 : 50;
+    game::GraphicsSettings::SetRenderScale(percent);
+    Frames(2);
+    Read();
+    EXPECT_EQ(width, Screen::width);
+    EXPECT_EQ(height, Screen::height);
+    const Renderer::Size scene = Renderer::SceneSize(width, height, static_cast<float>(percent) / 100.f);
+    EXPECT_EQ(renderer->stats().sceneWidth, scene.width);
+    EXPECT_EQ(renderer->stats().sceneHeight, scene.height);
+    char file[96];
+    std::snprintf(file, sizeof file, "/shop_scale%d_%dx%d.png", percent, width, height);
+    renderer->SaveScreenshot(std::string(BUSGAME_BINARY_DIR) + file);
+    shots[k] = pixels;
+  }
+  // The middle of the BACK button, drawn over the 3D view: the same at either scale.
+  GameObject* back = GameObject::Find("BackBtn");
+  ASSERT_NE(back, nullptr);
+  const Rect r = back->GetComponent<UiRect>()->ComputeScreenRect();
+  long buttonDiffers = 0, buttonPixels = 0;
+  for (int y = static_cast<int>(r.y + r.height * 0.3f); y < static_cast<int>(r.y + r.height * 0.7f); ++y)
+    for (int x = static_cast<int>(r.x + r.width * 0.2f); x < static_cast<int>(r.x + r.width * 0.8f); ++x) {
+      const size_t i = (static_cast<size_t>(height - 1 - y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4;
+      for (int c = 0; c < 3; ++c)
+        if (std::abs(int(shots[0][i + c]) - int(shots[1][i + c])) > 2) {
+          ++buttonDiffers;
+          break;
+        }
+      ++buttonPixels;
+    }
+  ASSERT_GT(buttonPixels, 100);
+  EXPECT_EQ(buttonDiffers, 0) << "the interface changed with the scale of the 3D view";
+  // The bus: about the same picture, but softer.
+  const Box box = Clip(ScreenBox(show->buses[static_cast<size_t>(page->index)]), width, height);
+  ASSERT_GT(box.area(), 0);
+  double mean = 0;
+  long softened = 0;
+  for (int y = box.y0; y < box.y1; ++y)
+    for (int x = box.x0; x < box.x1; ++x) {
+      const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4;
+      int d = 0;
+      for (int c = 0; c < 3; ++c) d += std::abs(int(shots[0][i + c]) - int(shots[1][i + c]));
+      mean += d / 3.0;
+      if (d > 30) ++softened;
+    }
+  mean /= static_cast<double>(box.area());
+  std::printf("half scale at %dx%d: bus box mean channel difference %.1f, %.1f%% of it clearly changed\n", width, height,
+              mean, 100.0 * static_cast<double>(softened) / static_cast<double>(box.area()));
+  EXPECT_LT(mean, 20.0) << "the stretched view does not show the same bus";
+  EXPECT_GT(softened, 0) << "the view was not drawn smaller";
 }
 
 }  // namespace

@@ -48,11 +48,11 @@ inline engine::GameObject* BuildWorldWithStandInBus(game::LevelSceneParts& parts
   rb->isKinematic = true;
   rb->useGravity = false;
   auto* box = bus->AddComponent<BoxCollider>();
-  box->size = {2.6f, 3.f, 11.f};
-  box->center = {0.f, 1.7f, 0.f};
+  box->set_size({2.6f, 3.f, 11.f});
+  box->set_center({0.f, 1.7f, 0.f});
   if (body) {
     GameObject* b = GameObject::Create("Body", bus->transform());
-    b->transform()->localPosition = {0, 1.7f, 0};
+    b->transform()->set_localPosition({0, 1.7f, 0});
     b->AddComponent<MeshRenderer>(Mesh::Box({2.6f, 3.f, 11.f}), Material::Create({1.f, 0.76f, 0.03f}));
   }
   parts.buses.push_back(bus);

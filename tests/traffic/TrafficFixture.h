@@ -48,7 +48,7 @@ class TrafficFixture : public ::testing::Test {
     engine::GameObject* g = engine::GameObject::Create("Road");
     g->layer = engine::LayerMask::NameToLayer("Road");
     g->transform()->set_position({0, -0.5f, 0});
-    g->AddComponent<engine::BoxCollider>()->size = {600, 1, 600};
+    g->AddComponent<engine::BoxCollider>()->set_size({600, 1, 600});
   }
   // Loads the scene afresh with the ground and these levels' traffic; returns the cars.
   std::vector<engine::GameObject*> Load(std::vector<game::LevelData> levels) {
@@ -92,8 +92,8 @@ class TrafficFixture : public ::testing::Test {
     g->layer = layer;
     g->transform()->set_position(at);
     auto* b = g->AddComponent<engine::BoxCollider>();
-    b->size = size;
-    b->isTrigger = trigger;
+    b->set_size(size);
+    b->set_isTrigger(trigger);
     return g;
   }
 

@@ -151,7 +151,9 @@ TEST_F(BodyTest, LevelGetsTenBusesWithOnlyTheChosenOneRunning) {
     EXPECT_EQ(parts.buses[static_cast<size_t>(i)]->activeSelf(), i == 3);
     // Only the chosen one is built; the others hold their places, empty.
     EXPECT_EQ(parts.buses[static_cast<size_t>(i)]->GetComponent<game::CarControllerV22>() != nullptr, i == 3) << i;
-    if (i != 3) EXPECT_EQ(parts.buses[static_cast<size_t>(i)]->transform()->childCount(), 0) << i;
+    if (i != 3) {
+      EXPECT_EQ(parts.buses[static_cast<size_t>(i)]->transform()->childCount(), 0) << i;
+    }
   }
   EXPECT_EQ(GameObject::FindWithTag("Player"), parts.buses[3]);
   ASSERT_NE(GameObject::Find("Wiper"), nullptr);
@@ -176,7 +178,7 @@ TEST(DriverEye, EveryBusHasOneAtItsWindscreen) {
     ASSERT_NE(root, nullptr);
     engine::Transform* eye = root->transform()->Find("DriverEye");
     ASSERT_NE(eye, nullptr) << cat[i].name;
-    engine::Vector3 p = eye->localPosition;
+    engine::Vector3 p = eye->localPosition();
     float hl = cat[i].length * 0.5f;
     EXPECT_LT(p.x, 0.f) << cat[i].name << ": the driver sits on the left";
     EXPECT_LE(p.z, hl + 0.1f) << cat[i].name << ": not out in front of the bus";

@@ -159,7 +159,7 @@ TEST_F(Crashes, DrivingIntoAnObstacleOnThePhysicsCountsOneCrash) {
   GameObject* wall = GameObject::Create("Wall");
   wall->tag = "obstacle";
   wall->transform()->set_position(car->transform()->position() + Vector3(0, 1.5f, 16.f));
-  wall->AddComponent<BoxCollider>()->size = {8, 3, 1};
+  wall->AddComponent<BoxCollider>()->set_size({8, 3, 1});
   Key(KeyCode::UpArrow, true);
   Seconds(6.f);
   Key(KeyCode::UpArrow, false);
@@ -171,7 +171,7 @@ TEST_F(Crashes, HeldAgainstAnObstacleForTenSecondsCountsOneCrash) {
   GameObject* block = GameObject::Create("Roadblock");
   block->tag = "obstacle";
   block->transform()->set_position(car->transform()->position() + Vector3(0, 1.f, 12.f));
-  block->AddComponent<BoxCollider>()->size = {8, 2, 0.6f};
+  block->AddComponent<BoxCollider>()->set_size({8, 2, 0.6f});
   Key(KeyCode::UpArrow, true);
   for (int i = 0; i < 400 && Key_("Health") == 0; ++i) Steps(1);
   ASSERT_EQ(Key_("Health"), 1) << "reached the roadblock";
@@ -247,7 +247,7 @@ class Stops : public VehicleFixture {
     for (GameObject* c : children)
       if (c->tag == tag) {
         auto* col = c->AddComponent<BoxCollider>();
-        col->isTrigger = true;
+        col->set_isTrigger(true);
         car->OnTriggerEnter(*col);
       }
   }
@@ -270,10 +270,10 @@ TEST_F(Stops, StartFindsTheBaysChildrenAndHiddenDropOffCharacters) {
 
 TEST_F(Stops, ThePickUpWalkNeedsBothVolumes) {
   Load();
-  Vector3 before = children[2]->transform()->localPosition;
+  Vector3 before = children[2]->transform()->localPosition();
   car->pr->stopped = true;
   Steps(3);
-  EXPECT_EQ(children[2]->transform()->localPosition, before);
+  EXPECT_EQ(children[2]->transform()->localPosition(), before);
   EXPECT_FALSE(car->pickUpCharAnim1->GetBool("I2W"));
 
   game::InGameManager::camSelection = 2;
@@ -281,7 +281,7 @@ TEST_F(Stops, ThePickUpWalkNeedsBothVolumes) {
   Steps(1);
   EXPECT_TRUE(car->pickUpCharAnim1->GetBool("I2W"));
   EXPECT_EQ(game::InGameManager::camSelection, 0);
-  EXPECT_NEAR(children[2]->transform()->localPosition.x - before.x, 0.2f, 1e-4f);
+  EXPECT_NEAR(children[2]->transform()->localPosition().x - before.x, 0.2f, 1e-4f);
   EXPECT_NEAR(car->body()->drag, 500.f, 1e-3f);
 }
 
@@ -295,11 +295,11 @@ class WalkSteps : public Stops, public ::testing::WithParamInterface<WalkCase> {
 TEST_P(WalkSteps, FollowTheWeather) {
   PlayerPrefs::SetInt("SkyBox", GetParam().skyBox);
   Load();
-  Vector3 a = children[0]->transform()->localPosition, c = children[2]->transform()->localPosition;
+  Vector3 a = children[0]->transform()->localPosition(), c = children[2]->transform()->localPosition();
   car->pr->stopped = car->pr2->stopped = true;
   Steps(1);
-  EXPECT_NEAR(children[0]->transform()->localPosition.x - a.x, GetParam().children12, 1e-4f);
-  EXPECT_NEAR(children[2]->transform()->localPosition.x - c.x, GetParam().children34, 1e-4f);
+  EXPECT_NEAR(children[0]->transform()->localPosition().x - a.x, GetParam().children12, 1e-4f);
+  EXPECT_NEAR(children[2]->transform()->localPosition().x - c.x, GetParam().children34, 1e-4f);
   EXPECT_FLOAT_EQ(car->newPosition, GetParam().dropSideways);
 }
 
@@ -412,7 +412,7 @@ class Controls : public BusLive {
     GameObject* root = GameObject::Create("mobileController");
     auto pic = [&](const char* n, Vector2 at, Vector2 size) {
       GameObject* g = GameObject::Create(n, root->transform());
-      g->transform()->localPosition = {at.x, at.y, 0};
+      g->transform()->set_localPosition({at.x, at.y, 0});
       auto* p = g->AddComponent<ScreenPicture>();
       p->pixelInset = {0, 0, size.x, size.y};
       return p;

@@ -43,7 +43,7 @@ class VehicleFixture : public ::testing::Test {
   static engine::GameObject* Ground() {
     engine::GameObject* g = engine::GameObject::Create("Road");
     g->transform()->set_position({0, -0.5f, 0});
-    g->AddComponent<engine::BoxCollider>()->size = {2000, 1, 2000};
+    g->AddComponent<engine::BoxCollider>()->set_size({2000, 1, 2000});
     return g;
   }
   // One frame of one physics step.

@@ -38,8 +38,8 @@ class BayWorld : public ::testing::Test {
     GameObject* g = GameObject::Create(name);
     g->transform()->set_position(at);
     auto* box = g->AddComponent<BoxCollider>();
-    box->size = {3, 3, 3};
-    box->isTrigger = true;
+    box->set_size({3, 3, 3});
+    box->set_isTrigger(true);
     return second ? g->AddComponent<ParkingTrigger2>() : g->AddComponent<ParkingTrigger>();
   }
   GameObject* Visitor(const char* tag, Vector3 at) {
@@ -48,7 +48,7 @@ class BayWorld : public ::testing::Test {
     g->transform()->set_position(at);
     auto* rb = g->AddComponent<Rigidbody>();
     rb->isKinematic = true;
-    g->AddComponent<BoxCollider>()->size = {1, 1, 1};
+    g->AddComponent<BoxCollider>()->set_size({1, 1, 1});
     return g;
   }
   void Frames(int n) {

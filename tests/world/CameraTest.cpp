@@ -149,7 +149,7 @@ TEST_F(CameraRig, ChaseCameraStaysOutOfAWallBehindTheBusAndEasesBackAfter) {
   GameObject* wall = GameObject::Create("Wall");
   wall->transform()->set_position(b->position() - b->forward() * 12.f + Vector3(0, 10, 0));
   wall->transform()->set_rotation(b->rotation());
-  wall->AddComponent<BoxCollider>()->size = {40.f, 20.f, 1.f};
+  wall->AddComponent<BoxCollider>()->set_size({40.f, 20.f, 1.f});
   Frames(1);
   float pulled = Vec::Distance(CamPos(), roof);
   EXPECT_LT(pulled, 12.f / 0.9f) << "the camera is on the bus's side of the wall";
@@ -170,7 +170,7 @@ TEST_F(CameraRig, ALampPostBetweenBusAndCameraDoesNotPullTheCameraIn) {
   GameObject* post = GameObject::Create("Lamp");
   Vector3 mid = (b->position() + b->up() * 3.f + before) * 0.5f;
   post->transform()->set_position({mid.x, mid.y - 3.f, mid.z});
-  post->AddComponent<BoxCollider>()->size = {0.25f, 12.f, 0.25f};
+  post->AddComponent<BoxCollider>()->set_size({0.25f, 12.f, 0.25f});
   Frames(1);
   EXPECT_LT(Vec::Distance(CamPos(), before), 0.5f);
 }

@@ -49,11 +49,11 @@ TEST_F(WorldFixture, ChildrenWalkWhenTheirAnimatorSaysSoOrWhenMoved) {
   ASSERT_NE(motion, nullptr);
   Frames(3);
   EXPECT_FALSE(motion->walking);
-  Quaternion still = motion->legL->localRotation;
+  Quaternion still = motion->legL->localRotation();
   child->GetComponent<Animator>()->SetBool("I2W", true);
   Frames(3);
   EXPECT_TRUE(motion->walking);
-  EXPECT_GT(Quat::Angle(motion->legL->localRotation, still), 5.f) << "legs swing";
+  EXPECT_GT(Quat::Angle(motion->legL->localRotation(), still), 5.f) << "legs swing";
   child->GetComponent<Animator>()->SetBool("I2W", false);
   Frames(10);
   EXPECT_FALSE(motion->walking);
@@ -62,7 +62,7 @@ TEST_F(WorldFixture, ChildrenWalkWhenTheirAnimatorSaysSoOrWhenMoved) {
   drop->SetActive(true);
   auto* dm = drop->GetComponent<game::FigureMotion>();
   for (int i = 0; i < 4; ++i) {
-    drop->transform()->localPosition += Vector3(0.27f, 0, 0);
+    drop->transform()->set_localPosition(drop->transform()->localPosition() + Vector3(0.27f, 0, 0));
     Frames(1);
   }
   EXPECT_TRUE(dm->walking);

@@ -137,9 +137,9 @@ TEST_F(SceneMovers, TheAircraftCirclesTheTownAndTheBalloonDrifts) {
   Vector3 p0 = plane->transform()->position(), b0 = balloon->transform()->position();
   Transform* prop = plane->transform()->Find("Body/Propeller");
   ASSERT_NE(prop, nullptr);
-  Quaternion r0 = prop->localRotation;
+  Quaternion r0 = prop->localRotation();
   Frames(1);
-  EXPECT_GT(Quat::Angle(prop->localRotation, r0), 45.f) << "the propeller spins";
+  EXPECT_GT(Quat::Angle(prop->localRotation(), r0), 45.f) << "the propeller spins";
   Frames(200);  // 10 s
   EXPECT_GT(Vec::Distance(plane->transform()->position(), p0), 100.f);
   EXPECT_GT(plane->transform()->position().y, 80.f);

@@ -158,7 +158,7 @@ TEST_P(PlacedLevel, LevelIsActivatedPlacedAndRecorded) {
     EXPECT_TRUE(Under(o, parts.levelObjs[static_cast<size_t>(n - 1)])) << o->name;
     auto* box = o->GetComponent<BoxCollider>();
     ASSERT_NE(box, nullptr) << o->name;
-    EXPECT_FALSE(box->isTrigger) << o->name;
+    EXPECT_FALSE(box->isTrigger()) << o->name;
   }
   // The drop-off cast stands at this level's drop-off, hidden.
   GameObject* drop = root->transform()->Find("DropGroup")->gameObject();

@@ -37,7 +37,7 @@ class SignalsAndCrossings : public WorldFixture {
     auto* rb = g->AddComponent<Rigidbody>();
     rb->isKinematic = true;
     rb->useGravity = false;
-    g->AddComponent<BoxCollider>()->size = {1.8f, 1.5f, 4.3f};
+    g->AddComponent<BoxCollider>()->set_size({1.8f, 1.5f, 4.3f});
     g->transform()->set_position(at);
     return g;
   }
@@ -50,7 +50,7 @@ class SignalsAndCrossings : public WorldFixture {
   }
   static bool Solid(GameObject* g) {
     auto* c = g ? g->GetComponent<BoxCollider>() : nullptr;
-    return c && On(g) && !c->isTrigger;
+    return c && On(g) && !c->isTrigger();
   }
 };
 
@@ -170,7 +170,7 @@ TEST_F(SignalsAndCrossings, RunningTheRedShowsTheWarningForTwoSecondsFromTheFirs
   auto* rb = runner->AddComponent<Rigidbody>();
   rb->mass = 8000.f;
   rb->useGravity = false;
-  runner->AddComponent<BoxCollider>()->size = {2.2f, 1.2f, 4.f};
+  runner->AddComponent<BoxCollider>()->set_size({2.2f, 1.2f, 4.f});
   auto launch = [&] {
     runner->transform()->set_position(block->position() - fwd * 4.f);
     runner->transform()->set_rotation(block->rotation());
@@ -234,7 +234,9 @@ TEST_P(TrainPace, TheTrainAdvancesAFixedStepEachFrameByTheWeather) {
     EXPECT_EQ(r->enabled(), onLine) << car->gameObject()->name;
     hidden += onLine ? 0 : 1;
   }
-  if (c.sky == 1) EXPECT_GT(hidden, 0) << "the fastest train runs into the far tunnel";
+  if (c.sky == 1) {
+    EXPECT_GT(hidden, 0) << "the fastest train runs into the far tunnel";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Weathers, TrainPace,
@@ -269,8 +271,8 @@ TEST_F(SignalsAndCrossings, TheCrossingClosesForTheTrainOnceAndThenStaysOpen) {
   Frames(1);
   const double start = Time::time;
   ASSERT_TRUE(t->isTrainMoved);
-  EXPECT_LT(Quat::Angle(t->gate_1->transform()->localRotation, Quat::Euler(0.f, 90.f, 0.f)), 0.01f);
-  EXPECT_LT(Quat::Angle(t->gate_2->transform()->localRotation, Quat::Euler(0.f, 270.f, 0.f)), 0.01f);
+  EXPECT_LT(Quat::Angle(t->gate_1->transform()->localRotation(), Quat::Euler(0.f, 90.f, 0.f)), 0.01f);
+  EXPECT_LT(Quat::Angle(t->gate_2->transform()->localRotation(), Quat::Euler(0.f, 270.f, 0.f)), 0.01f);
   EXPECT_NEAR(tipHeight(t->gate_1), 0.f, 0.01f) << "lowered arms lie level across the lane";
   for (auto* b : blocks) EXPECT_TRUE(Solid(b->blocker)) << "solid across the lane while the barriers are down";
 

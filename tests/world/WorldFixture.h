@@ -58,8 +58,8 @@ class WorldFixture : public ::testing::Test {
     rb->isKinematic = true;
     rb->useGravity = false;
     auto* box = bus->AddComponent<engine::BoxCollider>();
-    box->size = {2.6f, 3.f, 11.f};
-    box->center = {0.f, 1.6f, 0.f};
+    box->set_size({2.6f, 3.f, 11.f});
+    box->set_center({0.f, 1.6f, 0.f});
     for (int i = 0; i < 10; ++i) parts.buses.push_back(engine::GameObject::Create("BusBody" + std::to_string(i)));
   }
   // Loads the level scene and runs its first frame.

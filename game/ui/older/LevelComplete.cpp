@@ -129,7 +129,7 @@ void LevelComplete::ApplyStarScale() {
   Picture* stars[] = {star_1, star_2, star_3};
   for (size_t i = 0; i < 3 && i < starRest_.size(); ++i) {
     if (!stars[i]) continue;
-    Vector3 s = stars[i]->transform()->localScale;
+    Vector3 s = stars[i]->transform()->localScale();
     float gw = s.x * static_cast<float>(Screen::width), gh = s.y * static_cast<float>(Screen::height);
     const Rect& r = starRest_[i];
     stars[i]->pixelInset = {r.x - gw * 0.5f, r.y - gh * 0.5f, r.width + gw, r.height + gh};
