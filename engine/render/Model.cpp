@@ -39,8 +39,19 @@ namespace fs = std::filesystem;
 
 // glTF keeps colours linear; our materials and vertex colours are the colours as shown.
 float ToShown(double linear) {
+  // A model's vertex colours come in long runs of the same few values: the last answers are kept
+  // (per thread, as models are read on several), which spares most of the powers.
+  thread_local double lastIn[4] = {-1.0, -1.0, -1.0, -1.0};
+  thread_local float lastOut[4] = {0.f, 0.f, 0.f, 0.f};
+  thread_local unsigned next = 0;
+  for (int k = 0; k < 4; ++k)
+    if (lastIn[k] == linear) return lastOut[k];
   const double c = std::clamp(linear, 0.0, 1.0);
-  return static_cast<float>(c <= 0.0031308 ? c * 12.92 : 1.055 * std::pow(c, 1.0 / 2.4) - 0.055);
+  const float shown = static_cast<float>(c <= 0.0031308 ? c * 12.92 : 1.055 * std::pow(c, 1.0 / 2.4) - 0.055);
+  lastIn[next] = linear;
+  lastOut[next] = shown;
+  next = (next + 1) % 4;
+  return shown;
 }
 double ToLinear(float shown) {
   const double c = std::clamp(static_cast<double>(shown), 0.0, 1.0);

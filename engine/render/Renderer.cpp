@@ -1815,6 +1815,13 @@ void Renderer::EndGUI() {
     glUniform2f(glGetUniformLocation(I.ui, "uScreen"), static_cast<float>(W), static_cast<float>(H));
     glUniform1i(glGetUniformLocation(I.ui, "uTex"), 0);
     glActiveTexture(GL_TEXTURE0);
+    // The pictures this pass puts on the GPU for the first time are read several at a time.
+    std::vector<std::shared_ptr<Texture>> fresh;
+    for (const DrawQuad& q : quads)
+      if (q.texture && !q.texture->pixelsHeld() && !I.Uploaded(q.texture) &&
+          std::find(fresh.begin(), fresh.end(), q.texture) == fresh.end())
+        fresh.push_back(q.texture);
+    Texture::MakePixels(fresh);
 
     auto& v = I.quadScratch;
     v.clear();

@@ -1,6 +1,8 @@
 #include "engine/render/Texture.h"
 
+#include <atomic>
 #include <map>
+#include <thread>
 
 #include "engine/core/Assets.h"
 #include "engine/core/Log.h"
@@ -187,6 +189,22 @@ bool Texture::ReleasePixels() const {
   made_ = false;
   std::vector<uint8_t>().swap(rgba_);
   return true;
+}
+
+void Texture::MakePixels(const std::vector<std::shared_ptr<Texture>>& list) {
+  if (list.size() < 2) {
+    for (const auto& t : list) t->pixels();
+    return;
+  }
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t i = next++; i < list.size(); i = next++) list[i]->pixels();
+  };
+  const size_t helpers = std::min<size_t>(3, list.size() - 1);
+  std::vector<std::thread> threads;
+  for (size_t k = 0; k < helpers; ++k) threads.emplace_back(work);
+  work();
+  for (auto& th : threads) th.join();
 }
 
 bool Texture::pixelsHeld() const {

@@ -43,6 +43,10 @@ class Texture {
   bool ReleasePixels() const;
   // Whether the pixels are in memory now (tests, benchmarks).
   bool pixelsHeld() const;
+  // Makes the pixels of every picture in `list` (read from their files or painted), a few at a time
+  // on worker threads: a frame that puts many new pictures on the GPU at once (the first of a
+  // level) then waits for the slowest of them rather than for all in turn.
+  static void MakePixels(const std::vector<std::shared_ptr<Texture>>& list);
   unsigned version() const { return version_; }
 
   // Renderer bookkeeping.

@@ -1,6 +1,7 @@
 // Art pictures know their size at once and decode their pixels only when asked.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -125,4 +126,26 @@ TEST_F(ArtTexture, PixelsLetGoComeBackTheSameOrAreKept) {
   EXPECT_GT(art->version(), before);
   EXPECT_FALSE(art->ReleasePixels());
   EXPECT_EQ(art->pixels(), want);
+}
+
+TEST(TexturePixels, MadeSeveralAtATimeEachOnceAndWhole) {
+  // Pictures painted on worker threads: each painter runs once, every picture gets its own pixels,
+  // and pictures already holding theirs are left as they are.
+  std::atomic<int> painted{0};
+  std::vector<std::shared_ptr<Texture>> list;
+  for (int i = 0; i < 9; ++i)
+    list.push_back(Texture::Deferred(8, 4, [&painted, i] {
+      ++painted;
+      return std::vector<uint8_t>(8 * 4 * 4, static_cast<uint8_t>(i + 1));
+    }));
+  list.push_back(Texture::Solid(2, 2, 7, 7, 7));
+  Texture::MakePixels(list);
+  EXPECT_EQ(painted.load(), 9);
+  for (int i = 0; i < 9; ++i) {
+    EXPECT_TRUE(list[static_cast<size_t>(i)]->pixelsHeld());
+    EXPECT_EQ(list[static_cast<size_t>(i)]->pixels(), std::vector<uint8_t>(8 * 4 * 4, static_cast<uint8_t>(i + 1)));
+  }
+  EXPECT_EQ(list.back()->pixels()[0], 7);
+  Texture::MakePixels(list);
+  EXPECT_EQ(painted.load(), 9);  // held already: not painted again
 }
