@@ -1071,7 +1071,14 @@ bool Renderer::WarmUp(double budgetMs) {
   const auto start = std::chrono::steady_clock::now();
   while (I.warmNext < I.warmSteps.size() &&
          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() < budgetMs)
-    I.RunWarmStep(I.warmSteps[I.warmNext++], depthPrepass);
+  {
+    const Impl::WarmStep& step = I.warmSteps[I.warmNext++];
+    I.RunWarmStep(step, depthPrepass && depthPrepassDistance > 0.f);
+    // A pre-pass of the near surfaces only: the far ones are lit with the depth test alone, in the
+    // states of a frame without it.
+    if (depthPrepass && depthPrepassDistance > 0.f && std::isfinite(depthPrepassDistance) && step.kind == Impl::WarmStep::Lit)
+      I.RunWarmStep(step, false);
+  }
   // Back to what a frame starts from.
   glDisable(GL_BLEND);
   glDisable(GL_POLYGON_OFFSET_FILL);
