@@ -161,12 +161,18 @@ int main() {
     std::string out = dir + "/out.txt";
     Measured m = RunGame(args, out);
     std::ifstream log(out);
-    std::string line, report = "no frames of " + std::string(d.scene);
+    std::string line, report = "no frames of " + std::string(d.scene), drew;
     const std::string want = std::string("frame times ") + d.scene + ":";
-    while (std::getline(log, line))
+    const std::string counts = std::string("frame counts ") + d.scene + ",";
+    bool inCounts = false;
+    while (std::getline(log, line)) {
       if (line.rfind(want, 0) == 0) report = line.substr(want.size() + 1);
+      if (inCounts && line.rfind("  all: ", 0) == 0) drew = line.substr(7);
+      inCounts = line.rfind(counts, 0) == 0 || (inCounts && line.rfind("  ", 0) == 0);
+    }
     std::printf("rendered %-20s 1280x800: %s; peak %.1f MiB (exit %d)\n", d.what, report.c_str(),
                 static_cast<double>(m.peakKiB) / 1024.0, m.exitCode);
+    if (!drew.empty()) std::printf("  drawn per frame (median): %s\n", drew.c_str());
   }
   return 0;
 }

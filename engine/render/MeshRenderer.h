@@ -32,7 +32,8 @@ class MeshRenderer : public Component {
   // A moving object's simpler look for when it is small on screen (see Renderer::partDetail): its
   // mesh coarsened on a grid of `standInCell` metres (Mesh::Simplified, made by the renderer when
   // first needed), judged by `detailSize` metres across (0: its box's largest side). With either
-  // set, it is also left out where it would cover too few pixels to see.
+  // set, it is also left out where it would cover too few pixels to see. A static one is judged as
+  // one MeshPart (when its mesh has none) with that coarse copy as its stand-in.
   float standInCell = 0.f;
   float detailSize = 0.f;
 

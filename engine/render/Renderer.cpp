@@ -950,11 +950,25 @@ void Renderer::Impl::BuildBatches(float cellSize) {
         for (size_t i = 0; i + 2 < t.size(); i += 3) std::swap(t[i + 1], t[i + 2]);
     };
     // The triangles in no part, cut by cell.
-    if (mesh.parts.empty()) {
+    // A static object with a stand-in of its own making is one part, whole.
+    const std::vector<MeshPart>* parts = &mesh.parts;
+    std::vector<MeshPart> whole;
+    if (parts->empty() && (r->standInCell > 0.f || r->detailSize > 0.f)) {
+      MeshPart p;
+      p.count = static_cast<uint32_t>(mesh.triangles.size());
+      p.bounds = mesh.bounds();
+      p.coarseCount = r->standInCell > 0.f ? p.count : 0;
+      p.coarseCell = r->standInCell;
+      p.size = r->detailSize;
+      p.omitWhenSmall = r->standInCell <= 0.f;
+      whole.push_back(p);
+      parts = &whole;
+    }
+    if (parts->empty()) {
       tris = mesh.triangles;
     } else {
       inPart.assign(mesh.triangles.size(), false);
-      for (const MeshPart& part : mesh.parts) {
+      for (const MeshPart& part : *parts) {
         for (uint32_t i = part.first; i < part.first + part.count && i < inPart.size(); ++i) inPart[i] = true;
         for (uint32_t i = part.standInFirst; i < part.standInFirst + part.standInCount && i < inPart.size(); ++i)
           inPart[i] = true;
@@ -990,7 +1004,7 @@ void Renderer::Impl::BuildBatches(float cellSize) {
       tally(p, static_cast<long>(piece.triangles.size() / 3));
     }
     // Each part whole, in the cell of its centre.
-    for (const MeshPart& part : mesh.parts) {
+    for (const MeshPart& part : *parts) {
       const Bounds world = TransformBounds(m, part.bounds);
       Pending& p = groups[Key{r->materials[0].get(), static_cast<int>(std::floor(world.center.x * inv)),
                               static_cast<int>(std::floor(world.center.z * inv))}];
@@ -1138,7 +1152,14 @@ bool Renderer::WarmUp(double budgetMs) {
   const auto start = std::chrono::steady_clock::now();
   while (I.warmNext < I.warmSteps.size() &&
          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() < budgetMs)
-    I.RunWarmStep(I.warmSteps[I.warmNext++], depthPrepass);
+  {
+    const Impl::WarmStep& step = I.warmSteps[I.warmNext++];
+    I.RunWarmStep(step, depthPrepass && depthPrepassDistance > 0.f);
+    // A pre-pass of the near surfaces only: the far ones are lit with the depth test alone, in the
+    // states of a frame without it.
+    if (depthPrepass && depthPrepassDistance > 0.f && std::isfinite(depthPrepassDistance) && step.kind == Impl::WarmStep::Lit)
+      I.RunWarmStep(step, false);
+  }
   // Back to what a frame starts from.
   glDisable(GL_BLEND);
   glDisable(GL_POLYGON_OFFSET_FILL);

@@ -88,9 +88,12 @@ class Renderer : public EngineSystem {
   // on llvmpipe with one thread, 150 drawn frames of level 1 cost 24.5-24.9 s with it against
   // 29.5-32.2 s without, level 30 23.9-24.1 s against 26.3-27.2 s; the menu the same either way.
   bool depthPrepass = true;
-  // Only what lies nearer than this (metres to its box) goes through the pre-pass: the software
-  // rasterizer shades in parallel but takes in triangles one thread at a time, and far surfaces
-  // cover few pixels for their triangles. Drawn front to back, they still hide behind the near.
+  // Only what lies nearer than this (metres to its box) goes through the pre-pass; farther surfaces
+  // are drawn front to back behind it with the depth test alone. The software rasterizer shades in
+  // parallel but takes in and bins every triangle on the calling thread, twice with the pre-pass:
+  // level 1 (1280x800, machine at load 50-60) spent 20-21 ms a frame on the main thread with all
+  // of it, 15-18 ms within 60 m, 12-15 ms without, for frames of 52-61 ms either way, where the
+  // drawing threads wait for the machine. All of it by default, until a quiet machine says more.
   float depthPrepassDistance = std::numeric_limits<float>::infinity();
   // The static world is cut into square cells this many metres a side, each merged per material.
   float staticCellSize = 200.f;

@@ -115,6 +115,7 @@ void SignalHead(const SignalKit& kit, Transform* parent, Vector3 at, const std::
   auto modelled = ModelMesh("signals.gltf", "SignalHead");
   auto* r = head->AddComponent<MeshRenderer>(modelled ? modelled : b.Build("signal_head"), kit.plain);
   r->isStatic = true;
+  r->standInCell = 0.1f;  // from afar, a coarse copy (its lamps are drawn apart and stay)
   red = Lamp(kit, "redLight" + suffix, head->transform(), Vector3(0, ys[0], 0.2f), true);
   green = Lamp(kit, "greenLight" + suffix, head->transform(), Vector3(0, ys[2], 0.2f), false);
   // Traffic looks along -z here, so its right is -x: the arrow points there.
@@ -143,6 +144,7 @@ void BuildSignal(const SignalKit& kit, const Signal& s, Transform* parent, GameO
   b.Add(*Mesh::Box({0.08f, 0.5f, 0.08f}), Vector3(reach, 6.0f, 0), Quat::identity(), Vec::one, kPole);
   auto* pr = post->AddComponent<MeshRenderer>(b.Build("signal_post"), kit.plain);
   pr->isStatic = true;
+  pr->standInCell = 0.1f;
   auto* pole = post->AddComponent<CapsuleCollider>();
   pole->set_radius(0.15f);
   pole->set_height(6.4f);
@@ -292,6 +294,7 @@ GateLamps BuildGate(const SignalKit& kit, const Gate& gate, Transform* parent, G
   auto modelled = ModelMesh("signals.gltf", "CrossingPost");
   auto* r = post->AddComponent<MeshRenderer>(modelled ? modelled : b.Build("crossing_post"), kit.plain);
   r->isStatic = true;
+  r->standInCell = 0.1f;
   GateLamps lamps;
   lamps.upRed = Lamp(kit, "redLight_" + k, post->transform(), mast + Vector3(-0.32f, 3.3f, 0.24f), true);
   lamps.upGreen = Lamp(kit, "greenLight_" + k, post->transform(), mast + Vector3(0.32f, 3.3f, 0.24f), false);

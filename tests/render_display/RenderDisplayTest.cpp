@@ -632,3 +632,50 @@ TEST_F(RenderDisplay, AWarmedUpRendererDrawsTheSamePictureWithTheShadersItMadeAh
   for (size_t i = 0; i < pixels.size(); ++i) differing += pixels[i] != cold[i];
   EXPECT_EQ(differing, 0u) << "the warm-up changed the picture";
 }
+
+// A merged mesh's parts are judged one by one: whole while large on screen, as their stand-in when
+// small, not at all when too small or out of view.
+TEST_F(RenderDisplay, PartsOfAMergedMeshKeepTheirDetailByTheirSizeOnScreen) {
+  GameObject::Find("Box")->SetActive(false);
+  auto box = Mesh::Box({2.f, 2.f, 2.f});
+  MeshBuilder b;
+  b.Add(*box, Vector3(0.f), Quat::identity(), Vec::one, Color(0.1f, 0.9f, 0.1f));    // the part: green
+  b.Add(*box, Vector3(0.f), Quat::identity(), Vec::one, Color(0.1f, 0.1f, 0.9f));    // its stand-in: blue
+  b.Add(*box, Vector3(60.f, 0.f, 0.f), Quat::identity(), Vec::one, Color(0.9f, 0.9f, 0.1f));  // far to the side
+  auto mesh = b.Build("parts");
+  const uint32_t n = static_cast<uint32_t>(box->triangles.size());
+  MeshPart near;
+  near.count = n;
+  near.standInFirst = n;
+  near.standInCount = n;
+  near.bounds = Bounds(Vector3(0.f), Vector3(2.f));
+  MeshPart aside;
+  aside.first = 2 * n;
+  aside.count = n;
+  aside.bounds = Bounds(Vector3(60.f, 0.f, 0.f), Vector3(2.f));
+  mesh->parts = {near, aside};
+  GameObject* g = GameObject::Create("Parts");
+  g->transform()->set_position({0.f, 0.f, 4.f});
+  g->AddComponent<MeshRenderer>(mesh, Material::Create(Color::white()))->isStatic = true;
+
+  // 200 pixels tall at 60 degrees: 2 m at 3 m cover 115 pixels, at 11 m 31.
+  struct Case {
+    float cameraZ, hiddenPixels;
+    const char* what;
+    bool green, blue;
+  } cases[] = {
+      {0.f, 1.5f, "near: the part itself", true, false},
+      {-8.f, 1.5f, "small: its stand-in", false, true},
+      {-8.f, 40.f, "too small: nothing", false, false},
+  };
+  for (const Case& c : cases) {
+    camera->transform()->set_position({0.f, 0.f, c.cameraZ});
+    renderer->partDetail.hiddenPixels = c.hiddenPixels;
+    Frame();
+    const Rgb centre = At(160, 100);
+    EXPECT_EQ(centre.g > centre.r + 40 && centre.g > centre.b + 40, c.green) << c.what << ": " << Str(centre);
+    EXPECT_EQ(centre.b > centre.r + 40 && centre.b > centre.g + 40, c.blue) << c.what << ": " << Str(centre);
+    // The yellow box lies outside the view: never drawn, whatever its size.
+    EXPECT_EQ(renderer->stats().triangles, c.green || c.blue ? static_cast<long>(n / 3) : 0L) << c.what;
+  }
+}
