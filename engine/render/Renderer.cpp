@@ -1681,6 +1681,7 @@ void Renderer::Render() {
     }
   }
   auto drawDynamic = [&](MeshRenderer* r) {
+    if (!lookOf(*r)) return;  // too small to see from here
     useLampsFor(r->bounds(), *r->materials[0]);
     useMaterial(r->materials[0]);
     glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(r->localToWorld())));

@@ -600,7 +600,7 @@ void Trees(const Town& town, Sink& s, PreloadedLevels& out) {
         MeshAt(g, *ball, t.position + Vector3(r * 0.4f, t.height - r * 1.5f, r * 0.3f), {r * 0.7f, r * 0.7f, r * 0.7f},
                Color(c.r * 0.9f, c.g * 0.9f, c.b * 0.9f));
     }
-    g.CoarseStandIn(std::max(t.radius, 0.5f) * 0.6f, crown);
+    g.CoarseStandIn(std::max(t.radius, 0.5f) * 0.9f, crown);
     g.StandIn();
     PlainBox(g, trunkAt, trunkSize * Vector3(0.8f, 1.f, 0.8f), 0.f, trunkColour);
     g.EndPart(std::max(t.height, 2.f * t.radius));
