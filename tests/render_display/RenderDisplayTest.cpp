@@ -632,3 +632,24 @@ TEST_F(RenderDisplay, AWarmedUpRendererDrawsTheSamePictureWithTheShadersItMadeAh
   for (size_t i = 0; i < pixels.size(); ++i) differing += pixels[i] != cold[i];
   EXPECT_EQ(differing, 0u) << "the warm-up changed the picture";
 }
+
+// Under a sky only the depth is cleared: the sky and the solid surfaces must still take every
+// pixel, so nothing of an earlier frame's colour may show through, at full size or drawn smaller.
+TEST_F(RenderDisplay, TheSkyLeavesNothingOfTheLastFrameBehind) {
+  for (float scale : {1.f, 0.5f}) {
+    SCOPED_TRACE("render scale " + std::to_string(scale));
+    renderer->renderScale = scale;
+    camera->clearFlags = CameraClearFlags::SolidColor;
+    camera->backgroundColor = Color(1.f, 0.f, 1.f);
+    Frame();
+    ASSERT_TRUE(Near(At(160, 195), {255, 0, 255}, 2)) << Str(At(160, 195));
+    camera->clearFlags = CameraClearFlags::Skybox;
+    Frame();
+    int left = 0;
+    for (int y = 0; y < Screen::height; ++y)
+      for (int x = 0; x < Screen::width; ++x)
+        if (Near(At(x, y), {255, 0, 255}, 40)) ++left;
+    EXPECT_EQ(left, 0);
+    EXPECT_GT(At(160, 100).r, 150) << Str(At(160, 100));  // the box still in front of the sky
+  }
+}
