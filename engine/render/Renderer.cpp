@@ -225,7 +225,6 @@ struct Renderer::Impl {
   bool frameReady = false;  // the offscreen picture holds a finished frame
   // The 3D scene's own picture when it is drawn smaller than the window (render scale below 1).
   GLuint sceneFbo = 0, sceneColorRb = 0, sceneDepthRb = 0;
-  GLuint stretch = 0;  // draws the scene's smaller picture over the window's
   int sceneW = 0, sceneH = 0;
   bool mainDepth = true;  // the window-size picture has its depth buffer (not while the scene is drawn smaller)
 
@@ -261,8 +260,6 @@ struct Renderer::Impl {
   // Stretches the smaller scene picture over the window's, filtered; nothing at full size.
   void ScaleSceneUp(int W, int H);
   void FreeSceneTarget();
-  // Draws `picture` over the whole of `target`, W x H pixels.
-  void DrawPicture(GLuint picture, GLuint sampler, GLuint target, int W, int H);
   void UseMainDepth(bool on);
   bool EnsureShadowMap(int size);
   void EnsureQuadIndices(size_t quads);
@@ -322,10 +319,6 @@ bool Renderer::Impl::Init() {
   // The builds every level frame uses, made before the first one.
   for (bool shadowed : {false, true}) LitFor(0, shadowed, 1, false);
   sky = Program(shaders::kSkyVertex, shaders::kSkyFragment, true, "sky");
-  stretch = Program(shaders::kStretchVertex, shaders::kStretchFragment, false, "stretch");
-  glUseProgram(stretch);
-  glUniform1i(glGetUniformLocation(stretch, "uTex"), 0);
-  glUseProgram(0);
   particle = Program(shaders::kParticleVertex, shaders::kParticleFragment, true, "particle");
   ui = Program(shaders::kUiVertex, shaders::kUiFragment, false, "ui");
   depthOnly = Program(shaders::kDepthVertex, shaders::kDepthFragment, false, "depth");
@@ -407,7 +400,7 @@ void Renderer::Impl::Shutdown() {
   glDeleteBuffers(1, &quadVbo);
   glDeleteBuffers(1, &quadIbo);
   if (fbo) glDeleteFramebuffers(1, &fbo);
-  if (colorRb) glDeleteTextures(1, &colorRb);
+  if (colorRb) glDeleteRenderbuffers(1, &colorRb);
   if (depthRb) glDeleteRenderbuffers(1, &depthRb);
   FreeSceneTarget();
   for (GLuint f : {shadowFbo, staticShadowFbo})
@@ -416,7 +409,7 @@ void Renderer::Impl::Shutdown() {
     if (t) glDeleteTextures(1, &t);
   for (const auto& [k, lp] : lit) glDeleteProgram(lp.id);
   lit.clear();
-  for (GLuint p : {sky, particle, ui, depthOnly, flat, stretch}) glDeleteProgram(p);
+  for (GLuint p : {sky, particle, ui, depthOnly, flat}) glDeleteProgram(p);
   ready = false;
 }
 
@@ -444,22 +437,17 @@ void Renderer::Impl::EnsureTarget(int w, int h) {
   if (fbo && w == fbW && h == fbH) return;
   if (!fbo) {
     glGenFramebuffers(1, &fbo);
-    glGenTextures(1, &colorRb);
+    glGenRenderbuffers(1, &colorRb);
     glGenRenderbuffers(1, &depthRb);
   }
   // The frame is drawn off screen, then copied to the window, so a screenshot can be taken at
   // any time after the frame and not only between drawing and presenting.
-  // A picture, so presenting it is a draw (on a software driver far cheaper than a blit into
-  // the window's own format).
-  glBindTexture(GL_TEXTURE_2D, colorRb);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+  glBindRenderbuffer(GL_RENDERBUFFER, colorRb);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
   glBindRenderbuffer(GL_RENDERBUFFER, depthRb);
   glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, mainDepth ? w : 1, mainDepth ? h : 1);
   glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colorRb, 0);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorRb);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, mainDepth ? depthRb : 0);
   if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
     Log::Error("renderer: offscreen frame is incomplete");
@@ -496,17 +484,15 @@ GLuint Renderer::Impl::BindSceneTarget(int W, int H, float scale, Renderer::Size
   if (!sceneFbo || size.width != sceneW || size.height != sceneH) {
     if (!sceneFbo) {
       glGenFramebuffers(1, &sceneFbo);
-      glGenTextures(1, &sceneColorRb);
+      glGenRenderbuffers(1, &sceneColorRb);
       glGenRenderbuffers(1, &sceneDepthRb);
     }
-    // A picture the stretch pass can sample.
-    glBindTexture(GL_TEXTURE_2D, sceneColorRb);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.width, size.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glBindRenderbuffer(GL_RENDERBUFFER, sceneColorRb);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size.width, size.height);
     glBindRenderbuffer(GL_RENDERBUFFER, sceneDepthRb);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size.width, size.height);
     glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneColorRb, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, sceneColorRb);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepthRb);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
       Log::Error("renderer: the scene's picture of " + std::to_string(size.width) + "x" + std::to_string(size.height) +
@@ -521,33 +507,17 @@ GLuint Renderer::Impl::BindSceneTarget(int W, int H, float scale, Renderer::Size
 
 void Renderer::Impl::ScaleSceneUp(int W, int H) {
   if (!sceneFbo) return;
-  // Drawn, filtered, rather than blitted: on a software driver a scaling blit costs about as much
-  // as the whole scene at half size.
-  DrawPicture(sceneColorRb, samplers[4], fbo, W, H);
-}
-
-void Renderer::Impl::DrawPicture(GLuint picture, GLuint sampler, GLuint target, int W, int H) {
-  glBindFramebuffer(GL_FRAMEBUFFER, target);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
+  glBlitFramebuffer(0, 0, sceneW, sceneH, 0, 0, W, H, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
   glViewport(0, 0, W, H);
-  glDisable(GL_DEPTH_TEST);
-  glDepthMask(GL_FALSE);
-  glDisable(GL_BLEND);
-  glDisable(GL_CULL_FACE);
-  glDisable(GL_SCISSOR_TEST);
-  glUseProgram(stretch);
-  glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, picture);
-  glBindSampler(0, sampler);
-  glBindVertexArray(emptyVao);
-  glDrawArrays(GL_TRIANGLES, 0, 3);
-  glBindVertexArray(0);
-  glDepthMask(GL_TRUE);
 }
 
 void Renderer::Impl::FreeSceneTarget() {
   if (!sceneFbo) return;
   glDeleteFramebuffers(1, &sceneFbo);
-  glDeleteTextures(1, &sceneColorRb);
+  glDeleteRenderbuffers(1, &sceneColorRb);
   glDeleteRenderbuffers(1, &sceneDepthRb);
   sceneFbo = sceneColorRb = sceneDepthRb = 0;
   sceneW = sceneH = 0;
@@ -1910,7 +1880,9 @@ void Renderer::EndGUI() {
   list.Clear();
 
   // Present: copy the offscreen frame to the window.
-  I.DrawPicture(I.colorRb, 0, 0, W, H);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, I.fbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glBlitFramebuffer(0, 0, W, H, 0, 0, W, H, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   I.frameReady = true;
   window_->SwapBuffers();

@@ -253,27 +253,6 @@ void main() {
 }
 )";
 
-// ---- the scene drawn smaller, stretched over the whole window ----
-inline const char* kStretchVertex = R"(
-precision highp float;
-out vec2 vUv;
-void main() {
-  // One triangle that covers the screen.
-  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
-  vUv = p;
-  gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
-}
-)";
-
-inline const char* kStretchFragment = R"(
-in vec2 vUv;
-uniform sampler2D uTex;
-out vec4 fragColor;
-void main() {
-  fragColor = texture(uTex, vUv);
-}
-)";
-
 // ---- depth pre-pass ----
 inline const char* kDepthVertex = R"(
 precision highp float;
