@@ -1318,10 +1318,11 @@ void Renderer::Render() {
   }
   const Color fc = RenderSettings::fogColor;
 
-  // Sky, or a plain clear.
+  // Sky, or a plain clear. The sky is drawn over every pixel no solid surface takes, so under a
+  // sky only the depth is cleared: a software driver then writes each pixel's colour once.
   Color bg = cam->backgroundColor;
   glClearColor(bg.r, bg.g, bg.b, 1.f);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glClear(cam->clearFlags == CameraClearFlags::Skybox ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   Light* sun = RenderSettings::ActiveSun();
   SkyLook look = LookOf(RenderSettings::skybox);
   // Drawn after the solid objects at the far plane, so only the pixels they leave are shaded.

@@ -679,3 +679,55 @@ TEST_F(RenderDisplay, PartsOfAMergedMeshKeepTheirDetailByTheirSizeOnScreen) {
     EXPECT_EQ(renderer->stats().triangles, c.green || c.blue ? static_cast<long>(n / 3) : 0L) << c.what;
   }
 }
+
+// Under a sky only the depth is cleared: the sky and the solid surfaces must still take every
+// pixel, so nothing of an earlier frame's colour may show through, at full size or drawn smaller.
+TEST_F(RenderDisplay, TheSkyLeavesNothingOfTheLastFrameBehind) {
+  for (float scale : {1.f, 0.5f}) {
+    SCOPED_TRACE("render scale " + std::to_string(scale));
+    renderer->renderScale = scale;
+    camera->clearFlags = CameraClearFlags::SolidColor;
+    camera->backgroundColor = Color(1.f, 0.f, 1.f);
+    Frame();
+    ASSERT_TRUE(Near(At(160, 195), {255, 0, 255}, 2)) << Str(At(160, 195));
+    camera->clearFlags = CameraClearFlags::Skybox;
+    Frame();
+    int left = 0;
+    for (int y = 0; y < Screen::height; ++y)
+      for (int x = 0; x < Screen::width; ++x)
+        if (Near(At(x, y), {255, 0, 255}, 40)) ++left;
+    EXPECT_EQ(left, 0);
+    EXPECT_GT(At(160, 100).r, 150) << Str(At(160, 100));  // the box still in front of the sky
+  }
+}
+
+// What the window shows is the frame the renderer drew (and a screenshot reads), at full size and
+// with the scene drawn smaller and stretched. Read from the window's back buffer, which the
+// software driver keeps through the swap.
+TEST_F(RenderDisplay, TheWindowShowsTheDrawnFrame) {
+  for (float scale : {1.f, 0.5f}) {
+    SCOPED_TRACE("render scale " + std::to_string(scale));
+    renderer->renderScale = scale;
+    DrawQuad blue;
+    blue.rect = Rect{10.f, 10.f, 60.f, 30.f};
+    blue.color = Color(0.f, 0.f, 1.f);
+    UiDrawList::Current().Add(blue);
+    Frame();
+    std::vector<uint8_t> shown(pixels.size());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, Screen::width, Screen::height, GL_RGBA, GL_UNSIGNED_BYTE, shown.data());
+    glReadBuffer(GL_BACK);
+    ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    int differ = 0;
+    for (int y = 0; y < Screen::height; ++y)
+      for (int x = 0; x < Screen::width; ++x) {
+        const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(Screen::width) + static_cast<size_t>(x)) * 4;
+        const Rgb window{shown[i], shown[i + 1], shown[i + 2]};
+        if (!Near(window, At(x, y), 0)) ++differ;
+      }
+    EXPECT_EQ(differ, 0);
+    EXPECT_TRUE(Near(At(30, 20), {0, 0, 255}, 2)) << Str(At(30, 20));
+  }
+}
