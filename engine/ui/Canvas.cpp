@@ -2,6 +2,7 @@
 
 #include "engine/core/Registry.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/GameObject.h"
@@ -16,6 +17,7 @@ float Canvas::scaleFactor() const {
   if (!scaleWithScreenSize || referenceResolution.x <= 0 || referenceResolution.y <= 0) return 1.f;
   float sx = static_cast<float>(Screen::width) / referenceResolution.x;
   float sy = static_cast<float>(Screen::height) / referenceResolution.y;
+  if (fitWhole) return std::min(sx, sy);
   float m = Mathf::Clamp01(matchWidthOrHeight);
   // Blend in log space so that halving one side and doubling the other leaves the scale at one.
   return std::exp2(Mathf::LerpUnclamped(std::log2(sx), std::log2(sy), m));

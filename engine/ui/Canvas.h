@@ -26,6 +26,11 @@ class Canvas : public Component {
   Vector2 referenceResolution{1280, 800};
   bool scaleWithScreenSize = true;  // false: one canvas unit is one pixel
   float matchWidthOrHeight = 0.5f;
+  // The whole design screen fits inside the real one, whatever its shape: the smaller of the two
+  // side ratios (by the height on screens wider than the design, by the width on narrower ones), in
+  // place of matchWidthOrHeight. Pages laid out for the design's full height stay whole on a wide
+  // phone and on a 4:3 tablet alike.
+  bool fitWhole = false;
 
   float scaleFactor() const;
   // The whole screen, bottom-left pixels.

@@ -566,6 +566,8 @@ void BuildMenuScene(Scene& scene, const std::shared_ptr<void>& preloaded) {
   World world = BuildWorld();
 
   GameObject* canvas = ui::Canvas("MenuCanvas");
+  // The settings card and the level grid take the design's whole height: keep every page whole.
+  canvas->GetComponent<engine::Canvas>()->fitWhole = true;
   Transform* c = canvas->transform();
   ExitPopUp* exitPopUp = nullptr;
   menu->MenuPage = BuildMainPage(c, menu, exitPopUp);
@@ -579,6 +581,7 @@ void BuildMenuScene(Scene& scene, const std::shared_ptr<void>& preloaded) {
   menu->BusSelectionPage = busPage.page;
 
   GameObject* top = ui::Canvas("MenuOverlay", 10);
+  top->GetComponent<engine::Canvas>()->fitWhole = true;
   menu->Exitpage = BuildExitPage(top->transform(), menu, exitPopUp);
   menu->LoadingPageNew = BuildCover(top->transform());
 

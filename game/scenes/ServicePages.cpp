@@ -16,24 +16,6 @@ constexpr Color kRoad{0.22f, 0.23f, 0.26f, 1.f};
 constexpr Color kDark{0.08f, 0.09f, 0.12f, 1.f};
 constexpr Color kGrey{0.62f, 0.66f, 0.74f, 1.f};
 
-// Scales its canvas to fit the design screen inside the real one, whatever its shape: by the
-// height on screens wider than 16:10, by the width on narrower ones, so full-screen pages and
-// their cards stay whole on a wide phone and on a 4:3 tablet alike.
-class FitCanvas : public Behaviour {
-  BUSGAME_COMPONENT(FitCanvas)
- public:
-  void Awake() override { Fit(); }
-  void Update() override { Fit(); }
-
- private:
-  void Fit() {
-    auto* c = GetComponent<engine::Canvas>();
-    if (!c || Screen::height <= 0) return;
-    const float aspect = static_cast<float>(Screen::width) / static_cast<float>(Screen::height);
-    c->matchWidthOrHeight = aspect > 1280.f / 800.f ? 1.f : 0.f;
-  }
-};
-
 UiImage* Block(Transform* parent, const std::string& name, Vector2 anchor, Vector2 pos, Vector2 size, Color c,
                bool takesTaps = false) {
   UiImage* img = ui::Fill(ui::Panel(parent, name, anchor, pos, size), c);
@@ -154,10 +136,13 @@ GameObject* Card(Transform* page, const std::string& title) {
 
 void BuildHouseAds(Transform* root) {
   GameObject* canvas = ui::Canvas("HouseAdsCanvas", 150, root);
-  canvas->AddComponent<FitCanvas>();
+  canvas->GetComponent<engine::Canvas>()->fitWhole = true;
   auto* view = canvas->AddComponent<HouseAdView>();
   // Banners sit over the screens but under the services' pop-ups and pages.
-  BuildBanners(ui::Canvas("HouseBannersCanvas", 90, root)->transform(), view);
+  // The banners keep the menus' scale, so the strip the menu titles leave free fits them.
+  GameObject* banners = ui::Canvas("HouseBannersCanvas", 90, root);
+  banners->GetComponent<engine::Canvas>()->fitWhole = true;
+  BuildBanners(banners->transform(), view);
   BuildInterstitial(canvas->transform(), view);
   BuildClip(canvas->transform(), view);
 }
@@ -173,7 +158,7 @@ void BuildToast(Transform* root) {
 
 void BuildPlayServicesPages(Transform* root) {
   GameObject* canvas = ui::Canvas("PlayServicesCanvas", 120, root);
-  canvas->AddComponent<FitCanvas>();
+  canvas->GetComponent<engine::Canvas>()->fitWhole = true;
 
   GameObject* lbPage = ui::FullPanel(canvas->transform(), "LeaderboardPage");
   ui::Fill(lbPage, ui::kDim);

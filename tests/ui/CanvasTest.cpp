@@ -53,6 +53,28 @@ TEST_F(CanvasTest, ScaleFactorMatchesWidthAndHeightHalfAndHalf) {
   EXPECT_EQ(canvas->scaleFactor(), 1.f);
 }
 
+TEST_F(CanvasTest, AFittedCanvasKeepsTheWholeDesignScreenOnAnyShape) {
+  GameObject* c = MakeCanvas();
+  Canvas* canvas = c->GetComponent<Canvas>();
+  canvas->fitWhole = true;
+  canvas->matchWidthOrHeight = 0.5f;  // not used while fitted
+  struct Case {
+    int w, h;
+    float want;
+  } cases[] = {
+      {1280, 800, 1.f}, {2400, 1080, 1.35f}, {1920, 1080, 1.35f}, {1024, 768, 0.8f}, {2560, 1600, 2.f}, {800, 1280, 0.625f},
+  };
+  for (const auto& k : cases) {
+    SetScreen(k.w, k.h);
+    EXPECT_NEAR(canvas->scaleFactor(), k.want, 1e-4f) << k.w << "x" << k.h;
+    // The 1280 x 800 design, scaled, lies inside the screen and touches two of its sides.
+    EXPECT_LE(1280.f * canvas->scaleFactor(), k.w + 1e-3f);
+    EXPECT_LE(800.f * canvas->scaleFactor(), k.h + 1e-3f);
+    EXPECT_TRUE(std::abs(1280.f * canvas->scaleFactor() - k.w) < 1e-2f ||
+                std::abs(800.f * canvas->scaleFactor() - k.h) < 1e-2f);
+  }
+}
+
 TEST_F(CanvasTest, AnchorsPinAndStretchAtTwoScreenSizes) {
   GameObject* c = MakeCanvas();
   // A pinned top-right button 100x50, 20 units in from the corner.
