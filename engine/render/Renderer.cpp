@@ -1601,7 +1601,7 @@ void Renderer::Render() {
   };
   // Visible batches, nearest first so the depth test rejects what stands behind.
   std::vector<const Impl::Batch*> opaqueBatches, clearBatches, foggedBatches;
-  std::vector<float> opaqueSqrDistance, dynamicSqrDistance;
+  std::vector<float> opaqueSqrDistance;
   // Past the end of linear fog a solid surface is the fog colour and nothing else: drawn flat,
   // without the depth pre-pass, lamps or shadows.
   const float foggedOut = fogMode == 1.f && RenderSettings::fogEndDistance > 0.f
@@ -1676,10 +1676,7 @@ void Renderer::Render() {
         near.emplace_back(d, r);
     }
     std::stable_sort(near.begin(), near.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [d, r] : near) {
-      dynamic.push_back(r);
-      dynamicSqrDistance.push_back(d);
-    }
+    for (const auto& [d, r] : near) dynamic.push_back(r);
   }
   auto drawDynamic = [&](MeshRenderer* r) {
     if (!lookOf(*r)) return;  // too small to see from here
@@ -1705,23 +1702,20 @@ void Renderer::Render() {
       ++stats_.depthDrawCalls;
       countBatch(*opaqueBatches[i], kDepthPass, true);
     }
-    for (size_t i = 0; i < dynamic.size() && prepassed(dynamicSqrDistance[i]); ++i) {
-      MeshRenderer* r = dynamic[i];
-      if (r->materials[0]->transparent) continue;
-      countPlaced(*r, drawLook(*r, I.depthModel), kDepthPass);
-      ++stats_.depthDrawCalls;
-    }
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
     glUseProgram(lit->id);
   }
-  drawBatches(false);
+  // Moving objects go through no pre-pass: they are drawn first, nearest first, writing their
+  // depth, so the town behind them is not lit where they stand (the bus is always near the
+  // camera). That saves their vertex work a second time on the calling thread.
   for (size_t i = 0; i < dynamic.size(); ++i)
     if (!dynamic[i]->materials[0]->transparent) {
-      depthWrites(!prepassed(dynamicSqrDistance[i]));
+      depthWrites(true);
       drawDynamic(dynamic[i]);
     }
+  drawBatches(false);
   glDepthFunc(GL_LESS);
   glDepthMask(GL_TRUE);
   if (!foggedBatches.empty() || !foggedDynamic.empty()) {

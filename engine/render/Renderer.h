@@ -88,13 +88,17 @@ class Renderer : public EngineSystem {
   // on llvmpipe with one thread, 150 drawn frames of level 1 cost 24.5-24.9 s with it against
   // 29.5-32.2 s without, level 30 23.9-24.1 s against 26.3-27.2 s; the menu the same either way.
   bool depthPrepass = true;
+  // Moving objects stay out of it: they are drawn first of all, writing their depth.
   // Only what lies nearer than this (metres to its box) goes through the pre-pass; farther surfaces
   // are drawn front to back behind it with the depth test alone. The software rasterizer shades in
   // parallel but takes in and bins every triangle on the calling thread, twice with the pre-pass:
   // level 1 (1280x800, machine at load 50-60) spent 20-21 ms a frame on the main thread with all
   // of it, 15-18 ms within 60 m, 12-15 ms without, for frames of 52-61 ms either way, where the
-  // drawing threads wait for the machine. All of it by default, until a quiet machine says more.
-  float depthPrepassDistance = std::numeric_limits<float>::infinity();
+  // drawing threads wait for the machine. On a quieter machine (load 3-11, paired runs of 260
+  // frames, 1280x800) all of it gave level 1 frames of 33-42 ms with 16-20 ms on the main thread,
+  // 20 or 40 m frames of 26-34 ms with 13-18 ms; without any, the main thread fell to 11-14 ms but
+  // level 30 cost its drawing threads 3-4 CPU seconds more a run (its near overdraw).
+  float depthPrepassDistance = 30.f;
   // The static world is cut into square cells this many metres a side, each merged per material.
   float staticCellSize = 200.f;
   // Sun shadows of everything solid, over a square of ground `shadowDistance` metres across in

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <limits>
 #include <string>
 
 #include "engine/core/GameObject.h"
@@ -730,4 +731,64 @@ TEST_F(RenderDisplay, TheWindowShowsTheDrawnFrame) {
     EXPECT_EQ(differ, 0);
     EXPECT_TRUE(Near(At(30, 20), {0, 0, 255}, 2)) << Str(At(30, 20));
   }
+}
+
+// The depth pre-pass limited to near surfaces, or left out, and moving objects drawn before the
+// town without it, change how the frame is drawn, never what it shows.
+TEST_F(RenderDisplay, ANearOrNoDepthPrepassDrawsTheSamePicture) {
+  RenderSettings::fog = true;
+  RenderSettings::fogMode = FogMode::Linear;
+  RenderSettings::fogStartDistance = 10.f;
+  RenderSettings::fogEndDistance = 200.f;
+  camera->clearFlags = CameraClearFlags::SolidColor;
+  camera->transform()->set_position({0.f, 3.f, -4.f});
+  camera->transform()->set_rotation(Quat::LookRotation({0.1f, -0.15f, 1.f}));
+  auto ground = GameObject::Create("Ground");
+  ground->transform()->set_position({0.f, -1.1f, 40.f});
+  ground->AddComponent<MeshRenderer>(Mesh::Box({80.f, 0.2f, 100.f}), Material::Create(Color(0.4f, 0.6f, 0.3f)))->isStatic = true;
+  // Rows of balls from 4 to 70 m, each half hidden behind the one in front, some static (merged
+  // in cells of 10 m) and some moving, in two materials, so the near and the far, the merged
+  // and the single draws overlap on screen.
+  renderer->staticCellSize = 10.f;
+  auto red = Material::Create(Color(0.8f, 0.2f, 0.1f)), blue = Material::Create(Color(0.2f, 0.3f, 0.9f));
+  std::vector<MeshRenderer*> movers;
+  for (int i = 0; i < 24; ++i) {
+    GameObject* g = GameObject::Create("Row" + std::to_string(i));
+    g->transform()->set_position({static_cast<float>(i % 3) * 1.3f - 1.3f, 0.3f * static_cast<float>(i % 4), 4.f + 2.8f * static_cast<float>(i)});
+    g->transform()->set_rotation(Quat::Euler(0.f, 17.f * static_cast<float>(i), 0.f));
+    MeshRenderer* r = g->AddComponent<MeshRenderer>(Mesh::Sphere(1.2f, 10, 14), i % 2 ? red : blue);
+    r->isStatic = true;
+    if (i % 3 == 0) movers.push_back(r);
+  }
+  GameObject::Find("Box")->transform()->set_position({0.5f, 0.f, 9.f});
+  auto differing = [&](const std::vector<uint8_t>& a, int by) {
+    size_t n = 0;
+    for (size_t i = 0; i < a.size() && i < pixels.size(); ++i) n += std::abs(a[i] - pixels[i]) > by;
+    return n;
+  };
+
+  // All of it merged and through the whole pre-pass: the picture as it should be.
+  renderer->depthPrepassDistance = std::numeric_limits<float>::infinity();
+  Frame();
+  const std::vector<uint8_t> merged = pixels;
+  // A third of the rows moving: placed by the GPU, so their edges may move by a rounding.
+  for (MeshRenderer* r : movers) r->isStatic = false;
+  Frame();
+  const std::vector<uint8_t> reference = pixels;
+  const long allPrepassed = renderer->stats().depthTriangles;
+  EXPECT_GT(allPrepassed, 0);
+  EXPECT_LT(allPrepassed, renderer->stats().triangles) << "the moving rows are not in the pre-pass";
+  EXPECT_GE(renderer->stats().dynamicObjects, 8);
+  EXPECT_LT(differing(merged, 40), pixels.size() / 400) << "moving rows hidden by what stands behind them";
+
+  renderer->depthPrepassDistance = 30.f;
+  Frame();
+  EXPECT_GT(renderer->stats().depthTriangles, 0) << "the near rows still go through the pre-pass";
+  EXPECT_LT(renderer->stats().depthTriangles, allPrepassed) << "the far rows are left out of it";
+  EXPECT_EQ(differing(reference, 0), 0u) << "a pre-pass of the near rows only changed what the frame shows";
+
+  renderer->depthPrepass = false;
+  Frame();
+  EXPECT_EQ(renderer->stats().depthTriangles, 0);
+  EXPECT_EQ(differing(reference, 0), 0u) << "drawing without the pre-pass changed what the frame shows";
 }
