@@ -210,6 +210,12 @@ struct Renderer::Impl {
   GLuint staticShadowFbo = 0, staticShadowTex = 0;
   glm::mat4 staticShadowVP{0.f};
   long staticShadowBuild = -1;  // which build of the batches it shows
+  // The frame's picture is the static one plus the moving casters: only the tiles of it that
+  // moving casters drew into are copied back from the static one (a whole copy is a memory copy
+  // of 3 MB on the calling thread of a software driver). Off: copied whole next time.
+  static constexpr int kShadowTiles = 8;  // a side
+  bool shadowCopyKept = false;
+  std::vector<uint8_t> shadowDirty = std::vector<uint8_t>(kShadowTiles * kShadowTiles, 0);
   long batchBuilds = 0;
   GLuint sky = 0, particle = 0, ui = 0, depthOnly = 0;
   GLint depthModel = -1, depthViewProj = -1;
@@ -423,6 +429,7 @@ bool Renderer::Impl::EnsureShadowMap(int size) {
     glGenTextures(1, &staticShadowTex);
   }
   staticShadowBuild = -1;
+  shadowCopyKept = false;
   bool ok = true;
   for (auto [fbo, tex] : {std::pair{shadowFbo, shadowTex}, std::pair{staticShadowFbo, staticShadowTex}}) {
     SunDepthPicture(fbo, tex, size);
@@ -1425,12 +1432,61 @@ void Renderer::Render() {
     }
     glBindFramebuffer(GL_READ_FRAMEBUFFER, I.staticShadowFbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, I.shadowFbo);
-    glBlitFramebuffer(0, 0, shadowPixels, shadowPixels, 0, 0, shadowPixels, shadowPixels, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    const int tile = (shadowPixels + Impl::kShadowTiles - 1) / Impl::kShadowTiles;
+    auto copyBack = [&](int x0, int y0, int x1, int y1) {
+      x1 = std::min(x1, shadowPixels);
+      y1 = std::min(y1, shadowPixels);
+      if (x1 <= x0 || y1 <= y0) return;
+      glBlitFramebuffer(x0, y0, x1, y1, x0, y0, x1, y1, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+      stats_.shadowCopyTexels += static_cast<long>(x1 - x0) * (y1 - y0);
+    };
+    if (!I.shadowCopyKept || stats_.staticShadowRedrawn) {
+      copyBack(0, 0, shadowPixels, shadowPixels);
+    } else {
+      // The last frame's moving casters' tiles, a run of a row at a time.
+      for (int ty = 0; ty < Impl::kShadowTiles; ++ty)
+        for (int tx = 0; tx < Impl::kShadowTiles;) {
+          if (!I.shadowDirty[static_cast<size_t>(ty * Impl::kShadowTiles + tx)]) {
+            ++tx;
+            continue;
+          }
+          int end = tx;
+          while (end < Impl::kShadowTiles && I.shadowDirty[static_cast<size_t>(ty * Impl::kShadowTiles + end)]) ++end;
+          copyBack(tx * tile, ty * tile, end * tile, (ty + 1) * tile);
+          tx = end;
+        }
+    }
+    std::fill(I.shadowDirty.begin(), I.shadowDirty.end(), uint8_t{0});
+    I.shadowCopyKept = true;
+    // The tiles a moving caster can draw into: its box seen by the sun, a texel wider all round.
+    auto markDirty = [&](const Bounds& b) {
+      float lo[2] = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max()};
+      float hi[2] = {-lo[0], -lo[1]};
+      for (int c = 0; c < 8; ++c) {
+        const Vector3 corner = b.center + b.extents * Vector3(c & 1 ? 1.f : -1.f, c & 2 ? 1.f : -1.f, c & 4 ? 1.f : -1.f);
+        const Vector4 p = shadowVP * Vector4(corner, 1.f);
+        for (int k = 0; k < 2; ++k) {
+          const float texel = (p[k] / p.w * 0.5f + 0.5f) * static_cast<float>(shadowPixels);
+          lo[k] = std::min(lo[k], texel);
+          hi[k] = std::max(hi[k], texel);
+        }
+      }
+      auto tileOf = [&](float texel) {
+        return std::clamp(static_cast<int>(std::floor(texel / static_cast<float>(tile))), 0, Impl::kShadowTiles - 1);
+      };
+      if (hi[0] < -2.f || hi[1] < -2.f || lo[0] > static_cast<float>(shadowPixels) + 2.f ||
+          lo[1] > static_cast<float>(shadowPixels) + 2.f)
+        return;
+      for (int ty = tileOf(lo[1] - 2.f); ty <= tileOf(hi[1] + 2.f); ++ty)
+        for (int tx = tileOf(lo[0] - 2.f); tx <= tileOf(hi[0] + 2.f); ++tx)
+          I.shadowDirty[static_cast<size_t>(ty * Impl::kShadowTiles + tx)] = 1;
+    };
     beginShadowDraw(I.shadowFbo);
     for (MeshRenderer* r : MeshRenderer::All()) {
       if (r->isStatic || !r->visible() || !r->castShadows) continue;
       const Material& m = *r->materials[0];
       if (m.transparent || m.unlit || !lightView.Sees(r->bounds())) continue;
+      markDirty(r->bounds());
       countPlaced(*r, drawLook(*r, I.depthModel), kShadowPass);
       ++stats_.shadowCasters;
     }

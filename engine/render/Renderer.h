@@ -36,6 +36,7 @@ class Renderer : public EngineSystem {
     int foggedDraws = 0;         // draw calls wholly past the end of the fog, drawn in its colour
     int programsBuilt = 0;       // builds of the lit shader made in the frame
     bool staticShadowRedrawn = false;  // the static town's shadow picture was drawn again
+    long shadowCopyTexels = 0;   // of the static town's shadow picture copied into the frame's
     long triangles = 0;          // of the picture itself
     int sceneWidth = 0, sceneHeight = 0;  // of the picture the 3D scene was drawn into
     long depthTriangles = 0;     // of the depth pre-pass

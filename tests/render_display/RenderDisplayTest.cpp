@@ -792,3 +792,50 @@ TEST_F(RenderDisplay, ANearOrNoDepthPrepassDrawsTheSamePicture) {
   EXPECT_EQ(renderer->stats().depthTriangles, 0);
   EXPECT_EQ(differing(reference, 0), 0u) << "drawing without the pre-pass changed what the frame shows";
 }
+
+// A frame's sun picture is the kept static one with only the tiles moving casters drew into last
+// time copied back: as a moving board flies about, each frame shows what a fresh renderer, which
+// copies the whole static picture, shows.
+TEST_F(RenderDisplay, OnlyWhatMovingCastersDrewIsCopiedBackFromTheStaticShadowPicture) {
+  GameObject::Find("Box")->SetActive(false);
+  camera->transform()->set_position({0.f, 14.f, 0.f});
+  camera->transform()->set_rotation(Quat::Euler(90.f, 0.f, 0.f));
+  GameObject::Find("Sun")->transform()->set_rotation(Quat::Euler(60.f, 20.f, 0.f));
+  GameObject* floor = GameObject::Create("Floor");
+  floor->transform()->set_position({0.f, -0.5f, 0.f});
+  floor->AddComponent<MeshRenderer>(Mesh::Box({40.f, 1.f, 40.f}), Material::Create(Color(0.5f, 0.5f, 0.5f)))->isStatic = true;
+  GameObject* pillar = GameObject::Create("Pillar");
+  pillar->transform()->set_position({-4.f, 2.f, 2.f});
+  pillar->AddComponent<MeshRenderer>(Mesh::Box({1.f, 4.f, 1.f}), Material::Create(Color(0.9f, 0.1f, 0.1f)))->isStatic = true;
+  GameObject* board = GameObject::Create("Board");
+  board->AddComponent<MeshRenderer>(Mesh::Box({2.f, 0.2f, 2.f}), Material::Create(Color(0.1f, 0.1f, 0.9f)));
+  const std::vector<Vector3> flight = {{3.f, 4.f, 0.f}, {-3.f, 4.f, -5.f}, {6.f, 3.f, 6.f}, {-5.f, 5.f, 3.f}, {3.f, 4.f, 0.f}};
+
+  std::vector<std::vector<uint8_t>> kept;
+  long wholeCopy = 0;
+  for (size_t i = 0; i < flight.size(); ++i) {
+    board->transform()->set_position(flight[i]);
+    Frame();
+    const Renderer::Stats& s = renderer->stats();
+    ASSERT_GT(s.shadowCasters, 0);
+    if (i == 0) {
+      EXPECT_TRUE(s.staticShadowRedrawn);
+      wholeCopy = s.shadowCopyTexels;
+    } else {
+      EXPECT_FALSE(s.staticShadowRedrawn);
+      EXPECT_GT(s.shadowCopyTexels, 0) << "where the board was is copied back";
+      EXPECT_LT(s.shadowCopyTexels, wholeCopy / 4) << "and little else";
+    }
+    kept.push_back(pixels);
+  }
+  for (size_t i = 0; i < flight.size(); ++i) {
+    Renderer::Uninstall();
+    renderer = &Renderer::Install(&window);
+    board->transform()->set_position(flight[i]);
+    Frame();
+    EXPECT_EQ(renderer->stats().shadowCopyTexels, wholeCopy);
+    size_t differing = 0;
+    for (size_t k = 0; k < pixels.size(); ++k) differing += pixels[k] != kept[i][k];
+    EXPECT_EQ(differing, 0u) << "frame " << i << " differs from a whole copy's";
+  }
+}
