@@ -1458,7 +1458,7 @@ void Renderer::Render() {
     }
     std::fill(I.shadowDirty.begin(), I.shadowDirty.end(), uint8_t{0});
     I.shadowCopyKept = true;
-    // The tiles a moving caster can draw into: its box seen by the sun, a texel wider all round.
+    // The tiles a moving caster can draw into: its box seen by the sun, two texels wider all round.
     auto markDirty = [&](const Bounds& b) {
       float lo[2] = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max()};
       float hi[2] = {-lo[0], -lo[1]};
