@@ -75,6 +75,9 @@ class Renderer : public EngineSystem {
   // the frame's formats and states. Does about `budgetMs` of it per call; true once all is done.
   // Leaves the picture, the game and every setting as they were.
   bool WarmUp(double budgetMs);
+  // The fog the coming scene is drawn in (none, or linear as in rain and snow), so the warm-up
+  // makes its builds first; linear until told.
+  void PreferWarmUpFog(bool fogged);
   // Merges the static objects and puts the scene's pictures and meshes on the GPU now; done by
   // itself when a scene has been built, so its first frame only draws.
   void PrepareScene();

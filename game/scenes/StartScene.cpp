@@ -4,6 +4,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
 #include "game/core/Loading.h"
+#include "game/core/SmoothFollow.h"
 #include "game/scenes/ServicePanels.h"
 #include "game/scenes/ServicePages.h"
 #include "game/scenes/UiKit.h"
@@ -27,10 +28,13 @@ namespace {
 
 // While the level loads on its worker, the loading screen's frames have time to spare: the
 // renderer spends some of each making ready the shaders the level's first frame would otherwise
-// wait for, a little at a time so the bar keeps moving.
+// wait for, a little at a time so the bar keeps moving; those of the coming weather's fog first.
 class RendererWarmUp : public Behaviour {
   BUSGAME_COMPONENT(RendererWarmUp)
  public:
+  void Start() override {
+    if (Renderer* r = Renderer::instance()) r->PreferWarmUpFog(SmoothFollow::FoggySky(SmoothFollow::SkyForNextStart()));
+  }
   void Update() override {
     if (Renderer* r = Renderer::instance()) r->WarmUp(kBudgetMs);
   }
