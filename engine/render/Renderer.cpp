@@ -1254,8 +1254,10 @@ void Renderer::PrepareScene() {
   glBindTexture(GL_TEXTURE_2D, 0);
   glBindVertexArray(0);
   // What the loading screen had no time for of the likeliest builds in this scene's fog (see
-  // WarmUp), made now rather than by the first frame; the rest waits for the next loading screen.
-  if (!I.warmSteps.empty() && I.warmNext < I.warmSteps.size() && (!RenderSettings::fog || RenderSettings::fogMode == FogMode::Linear)) {
+  // WarmUp), made now rather than by the first frame of its 3D world; the rest waits for the next
+  // loading screen.
+  if (Camera::main() && !I.warmSteps.empty() && I.warmNext < I.warmSteps.size() &&
+      (!RenderSettings::fog || RenderSettings::fogMode == FogMode::Linear)) {
     PreferWarmUpFog(RenderSettings::fog);
     I.RunWarmSteps(std::numeric_limits<double>::infinity(), 1, depthPrepass && depthPrepassDistance > 0.f,
                    depthPrepass && depthPrepassDistance > 0.f && std::isfinite(depthPrepassDistance));

@@ -1,5 +1,8 @@
 #include "game/scenes/StartScene.h"
 
+#include <algorithm>
+
+#include "engine/core/Time.h"
 #include "engine/platform/Input.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
@@ -36,11 +39,18 @@ class RendererWarmUp : public Behaviour {
     if (Renderer* r = Renderer::instance()) r->PreferWarmUpFog(SmoothFollow::FoggySky(SmoothFollow::SkyForNextStart()));
   }
   void Update() override {
-    if (Renderer* r = Renderer::instance()) r->WarmUp(kBudgetMs);
+    if (Renderer* r = Renderer::instance()) r->WarmUp(BudgetMs());
   }
 
  private:
   static constexpr double kBudgetMs = 15.0;
+  // Under a frame-rate cap the frame would wait out the rest of its time: the warm-up may take
+  // that, leaving the screen and the bar the time they take (kRestMs).
+  static constexpr double kRestMs = 20.0;
+  static double BudgetMs() {
+    const int cap = Application::targetFrameRate;
+    return cap > 0 ? std::max(kBudgetMs, 1000.0 / cap - kRestMs) : kBudgetMs;
+  }
 };
 
 constexpr int kWelcomeGiftCoins = 500;
