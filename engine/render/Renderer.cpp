@@ -276,6 +276,8 @@ struct Renderer::Impl {
   GLuint TextureFor(const std::shared_ptr<Texture>& t, bool forUi, GLuint& sampler);
   bool Uploaded(const std::shared_ptr<Texture>& t) const;    // on the GPU as it is now
   bool HasPicture(const std::shared_ptr<Texture>& t) const;  // what TextureFor uploads, not the white stand-in
+  // Those of `pictures` whose pixels must be read or painted before they can be uploaded, once each.
+  std::vector<std::shared_ptr<Texture>> NotYetUploaded(const std::vector<std::shared_ptr<Texture>>& pictures) const;
   void Sweep();
   void BuildBatches(float cellSize);
   uint64_t StaticSignature() const;
@@ -877,6 +879,13 @@ bool Renderer::Impl::Uploaded(const std::shared_ptr<Texture>& t) const {
          known->second.owner.lock() == t && known->second.version == t->version();
 }
 
+std::vector<std::shared_ptr<Texture>> Renderer::Impl::NotYetUploaded(const std::vector<std::shared_ptr<Texture>>& pictures) const {
+  std::vector<std::shared_ptr<Texture>> fresh;
+  for (const auto& t : pictures)
+    if (t && !t->pixelsHeld() && !Uploaded(t) && std::find(fresh.begin(), fresh.end(), t) == fresh.end()) fresh.push_back(t);
+  return fresh;
+}
+
 bool Renderer::Impl::HasPicture(const std::shared_ptr<Texture>& t) const {
   if (!t || t->width() <= 0 || t->height() <= 0) return false;
   // A picture on the GPU may have let its pixels go: asking for them would read it again.
@@ -1262,6 +1271,16 @@ void Renderer::PrepareScene() {
     I.RunWarmSteps(std::numeric_limits<double>::infinity(), 1, depthPrepass && depthPrepassDistance > 0.f,
                    depthPrepass && depthPrepassDistance > 0.f && std::isfinite(depthPrepassDistance));
   }
+}
+
+void Renderer::PreparePictures(const std::vector<std::shared_ptr<Texture>>& pictures) {
+  if (headless()) return;
+  Impl& I = *impl_;
+  Texture::MakePixels(I.NotYetUploaded(pictures));
+  glActiveTexture(GL_TEXTURE0);
+  GLuint sampler = 0;
+  for (const auto& t : pictures) I.TextureFor(t, true, sampler);
+  glBindTexture(GL_TEXTURE_2D, 0);
 }
 
 long Renderer::litBuilds() const { return impl_->litBuilt; }
@@ -1908,12 +1927,10 @@ void Renderer::EndGUI() {
     glUniform1i(glGetUniformLocation(I.ui, "uTex"), 0);
     glActiveTexture(GL_TEXTURE0);
     // The pictures this pass puts on the GPU for the first time are read several at a time.
-    std::vector<std::shared_ptr<Texture>> fresh;
-    for (const DrawQuad& q : quads)
-      if (q.texture && !q.texture->pixelsHeld() && !I.Uploaded(q.texture) &&
-          std::find(fresh.begin(), fresh.end(), q.texture) == fresh.end())
-        fresh.push_back(q.texture);
-    Texture::MakePixels(fresh);
+    std::vector<std::shared_ptr<Texture>> pictures;
+    pictures.reserve(quads.size());
+    for (const DrawQuad& q : quads) pictures.push_back(q.texture);
+    Texture::MakePixels(I.NotYetUploaded(pictures));
 
     auto& v = I.quadScratch;
     v.clear();

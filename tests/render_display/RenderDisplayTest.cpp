@@ -684,6 +684,45 @@ TEST_F(RenderDisplay, APreparedSceneHasTheBuildsOfItsOwnFogAndDrawsTheSamePictur
   }
 }
 
+// An interface picture put on the GPU with the scene is painted once, let go of on the CPU, and
+// drawn by the first frame as a renderer that made it at its first draw draws it.
+TEST_F(RenderDisplay, AnInterfacePicturePreparedAheadIsMadeOnceAndDrawsTheSame) {
+  camera->clearFlags = CameraClearFlags::SolidColor;  // no sky: two frames apart in time draw the same
+  int painted = 0;
+  auto picture = [&painted] {
+    return Texture::Deferred(6, 3, [&painted] {
+      ++painted;
+      std::vector<uint8_t> px(6 * 3 * 4, 255);
+      for (size_t i = 0; i < px.size(); i += 8) px[i + 1] = 40;  // every other pixel magenta
+      return px;
+    }, "badge");
+  };
+  auto draw = [&](const std::shared_ptr<Texture>& t) {
+    DrawQuad q;
+    q.rect = {100, 60, 120, 60};
+    q.texture = t;
+    UiDrawList::Current().Add(q);
+    Frame();
+  };
+  draw(picture());
+  const std::vector<uint8_t> cold = pixels;
+  EXPECT_EQ(painted, 1);
+
+  Renderer::Uninstall();
+  renderer = &Renderer::Install(&window);
+  painted = 0;
+  auto ahead = picture();
+  renderer->PreparePictures({ahead, nullptr, ahead});
+  EXPECT_EQ(painted, 1) << "painted once, for all the times it is listed";
+  EXPECT_FALSE(ahead->pixelsHeld()) << "on the GPU, its pixels are let go";
+  draw(ahead);
+  EXPECT_EQ(painted, 1) << "the frame draws what was put on the GPU";
+  ASSERT_EQ(pixels.size(), cold.size());
+  size_t differing = 0;
+  for (size_t i = 0; i < pixels.size(); ++i) differing += pixels[i] != cold[i];
+  EXPECT_EQ(differing, 0u);
+}
+
 // A merged mesh's parts are judged one by one: whole while large on screen, as their stand-in when
 // small, not at all when too small or out of view.
 TEST_F(RenderDisplay, PartsOfAMergedMeshKeepTheirDetailByTheirSizeOnScreen) {
