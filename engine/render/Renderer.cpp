@@ -188,12 +188,18 @@ struct Renderer::Impl {
   // Warm-up: pictures of one pixel with the frame's formats (colour and depth, and the sun's
   // depth picture with its comparison), a mipmapped picture and a triangle over them.
   struct WarmStep {
-    enum Kind { Lit, DepthPrepass, SunDepth, Flat } kind;
+    enum Kind { Lit, DepthPrepass, SunDepth, Flat, Particles } kind;
     int lamps = 0;
     bool shadowed = false, textured = false, seeThrough = false;
+    int fog = 1;  // the lit builds' fog: none (day, evening, the menu) or linear (rain, snow)
   };
   std::vector<WarmStep> warmSteps;
   size_t warmNext = 0;
+  bool warmFogFirst = true;  // the coming scene's fog: its builds go first
+  int WarmTier(const WarmStep& s) const;
+  void OrderWarmUp();
+  // Runs the steps left while they are of `tier` or more urgent (and within `budgetMs`).
+  void RunWarmSteps(double budgetMs, int tier, bool prepass, bool prepassNearOnly);
   GLuint warmFbo = 0, warmColor = 0, warmDepth = 0, warmSunFbo = 0, warmSunTex = 0, warmTex = 0;
   GLuint warmVao = 0, warmVbo = 0, warmIbo = 0;
   void PlanWarmUp();
@@ -276,6 +282,8 @@ struct Renderer::Impl {
   GLuint TextureFor(const std::shared_ptr<Texture>& t, bool forUi, GLuint& sampler);
   bool Uploaded(const std::shared_ptr<Texture>& t) const;    // on the GPU as it is now
   bool HasPicture(const std::shared_ptr<Texture>& t) const;  // what TextureFor uploads, not the white stand-in
+  // Those of `pictures` whose pixels must be read or painted before they can be uploaded, once each.
+  std::vector<std::shared_ptr<Texture>> NotYetUploaded(const std::vector<std::shared_ptr<Texture>>& pictures) const;
   void Sweep();
   void BuildBatches(float cellSize);
   uint64_t StaticSignature() const;
@@ -617,14 +625,18 @@ void Renderer::Impl::PlanWarmUp() {
   // The depth-only and flat passes, then the lit builds a level's town asks for, the likeliest
   // first (no lamp or two in reach, in and out of the sun's shadows, plain and textured), then
   // the see-through pass. The town is drawn in linear fog.
+  // Every build for both of the town's fogs (none and linear), and the falling rain or snow.
   using K = WarmStep;
-  warmSteps = {{K::DepthPrepass}, {K::SunDepth}, {K::Flat}};
-  for (int lamps : {0, 2, 1, 4, 8, kMaxPointLights})
+  warmSteps = {{K::DepthPrepass}, {K::SunDepth}, {K::Flat}, {K::Particles}};
+  for (int fog : {1, 0}) {
+    for (int lamps : {0, 2, 1, 4, 8, kMaxPointLights})
+      for (bool shadowed : {true, false})
+        for (bool textured : {false, true}) warmSteps.push_back({K::Lit, lamps, shadowed, textured, false, fog});
     for (bool shadowed : {true, false})
-      for (bool textured : {false, true}) warmSteps.push_back({K::Lit, lamps, shadowed, textured, false});
-  for (bool shadowed : {true, false})
-    for (bool textured : {false, true}) warmSteps.push_back({K::Lit, 0, shadowed, textured, true});
+      for (bool textured : {false, true}) warmSteps.push_back({K::Lit, 0, shadowed, textured, true, fog});
+  }
   warmNext = 0;
+  OrderWarmUp();
 
   glGenFramebuffers(1, &warmFbo);
   glGenRenderbuffers(1, &warmColor);
@@ -668,6 +680,52 @@ void Renderer::Impl::PlanWarmUp() {
   glBindVertexArray(0);
 }
 
+int Renderer::Impl::WarmTier(const WarmStep& s) const {
+  // What the first frame of a level most likely draws comes first: the passes (0), then no lamp or
+  // two in the coming fog (1), the same in the other fog (2), then more lamps (3, 4), the
+  // see-through pass last (5, 6); the falling rain or snow only where there is fog (1, else 4).
+  if (s.kind == WarmStep::Particles) return warmFogFirst ? 1 : 4;
+  if (s.kind != WarmStep::Lit) return 0;
+  const bool near = s.lamps == 0 || s.lamps == 2;
+  const int rank = s.seeThrough ? 3 : near ? 1 : 2;
+  return rank * 2 - ((s.fog == 1) == warmFogFirst ? 1 : 0);
+}
+
+void Renderer::Impl::OrderWarmUp() {
+  std::stable_sort(warmSteps.begin() + static_cast<long>(warmNext), warmSteps.end(),
+                   [&](const WarmStep& a, const WarmStep& b) { return WarmTier(a) < WarmTier(b); });
+}
+
+void Renderer::Impl::RunWarmSteps(double budgetMs, int tier, bool prepass, bool prepassNearOnly) {
+  const auto start = std::chrono::steady_clock::now();
+  while (warmNext < warmSteps.size() && WarmTier(warmSteps[warmNext]) <= tier &&
+         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() < budgetMs)
+  {
+    const WarmStep& step = warmSteps[warmNext++];
+    RunWarmStep(step, prepass);
+    // A pre-pass of the near surfaces only: the far ones are lit with the depth test alone, in the
+    // states of a frame without it.
+    if (prepassNearOnly && step.kind == WarmStep::Lit) RunWarmStep(step, false);
+  }
+  // Back to what a frame starts from.
+  glDisable(GL_BLEND);
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  glEnable(GL_CULL_FACE);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glDepthMask(GL_TRUE);
+  glDepthFunc(GL_LESS);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glBindSampler(1, 0);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glBindSampler(0, 0);
+  glBindVertexArray(0);
+  glUseProgram(0);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (warmNext >= warmSteps.size()) FreeWarmUp();
+}
+
 void Renderer::Impl::RunWarmStep(const WarmStep& step, bool prepass) {
   const glm::mat4 one(1.f);
   const glm::mat3 one3(1.f);
@@ -700,8 +758,32 @@ void Renderer::Impl::RunWarmStep(const WarmStep& step, bool prepass) {
       glUniformMatrix4fv(flatModel, 1, GL_FALSE, &one[0][0]);
       glUniform4f(flatColor, 1.f, 1.f, 1.f, 1.f);
       break;
+    case WarmStep::Particles: {
+      // Camera-facing quads through the streamed quad buffer (each frame fills it before drawing),
+      // blended, over both faces, testing depth without writing it.
+      glUseProgram(particle);
+      glUniformMatrix4fv(glGetUniformLocation(particle, "uViewProj"), 1, GL_FALSE, &one[0][0]);
+      glUniform4f(glGetUniformLocation(particle, "uFog"), 1.f, 0.f, 0.f, 1.f);
+      QuadVertex quad[4] = {};
+      const float corners[4][2] = {{-1.f, -1.f}, {1.f, -1.f}, {1.f, 1.f}, {-1.f, 1.f}};
+      for (int i = 0; i < 4; ++i) {
+        quad[i].pos[0] = corners[i][0];
+        quad[i].pos[1] = corners[i][1];
+        quad[i].uv[0] = corners[i][0] * 0.5f + 0.5f;
+        quad[i].uv[1] = corners[i][1] * 0.5f + 0.5f;
+        std::fill(quad[i].col, quad[i].col + 4, uint8_t{255});
+      }
+      glEnable(GL_BLEND);
+      glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+      glDepthMask(GL_FALSE);
+      glBindVertexArray(quadVao);
+      glBindBuffer(GL_ARRAY_BUFFER, quadVbo);
+      glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STREAM_DRAW);
+      glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, nullptr);
+      return;
+    }
     case WarmStep::Lit: {
-      LitProgram& lp = LitFor(step.lamps, step.shadowed, 1, step.textured);
+      LitProgram& lp = LitFor(step.lamps, step.shadowed, step.fog, step.textured);
       glUseProgram(lp.id);
       // Whatever a frame then finds in these uniforms it sets again first.
       lp.preparedFrame = -1;
@@ -802,6 +884,13 @@ bool Renderer::Impl::Uploaded(const std::shared_ptr<Texture>& t) const {
   auto known = textures.find(t.get());
   return known != textures.end() && known->second.handle && !known->second.owner.expired() &&
          known->second.owner.lock() == t && known->second.version == t->version();
+}
+
+std::vector<std::shared_ptr<Texture>> Renderer::Impl::NotYetUploaded(const std::vector<std::shared_ptr<Texture>>& pictures) const {
+  std::vector<std::shared_ptr<Texture>> fresh;
+  for (const auto& t : pictures)
+    if (t && !t->pixelsHeld() && !Uploaded(t) && std::find(fresh.begin(), fresh.end(), t) == fresh.end()) fresh.push_back(t);
+  return fresh;
 }
 
 bool Renderer::Impl::HasPicture(const std::shared_ptr<Texture>& t) const {
@@ -1156,36 +1245,9 @@ bool Renderer::WarmUp(double budgetMs) {
   Impl& I = *impl_;
   if (I.warmSteps.empty()) I.PlanWarmUp();
   if (I.warmNext >= I.warmSteps.size()) return true;
-  const auto start = std::chrono::steady_clock::now();
-  while (I.warmNext < I.warmSteps.size() &&
-         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() < budgetMs)
-  {
-    const Impl::WarmStep& step = I.warmSteps[I.warmNext++];
-    I.RunWarmStep(step, depthPrepass && depthPrepassDistance > 0.f);
-    // A pre-pass of the near surfaces only: the far ones are lit with the depth test alone, in the
-    // states of a frame without it.
-    if (depthPrepass && depthPrepassDistance > 0.f && std::isfinite(depthPrepassDistance) && step.kind == Impl::WarmStep::Lit)
-      I.RunWarmStep(step, false);
-  }
-  // Back to what a frame starts from.
-  glDisable(GL_BLEND);
-  glDisable(GL_POLYGON_OFFSET_FILL);
-  glEnable(GL_CULL_FACE);
-  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  glDepthMask(GL_TRUE);
-  glDepthFunc(GL_LESS);
-  glActiveTexture(GL_TEXTURE1);
-  glBindTexture(GL_TEXTURE_2D, 0);
-  glBindSampler(1, 0);
-  glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, 0);
-  glBindSampler(0, 0);
-  glBindVertexArray(0);
-  glUseProgram(0);
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  if (I.warmNext < I.warmSteps.size()) return false;
-  I.FreeWarmUp();
-  return true;
+  I.RunWarmSteps(budgetMs, std::numeric_limits<int>::max(), depthPrepass && depthPrepassDistance > 0.f,
+                 depthPrepass && depthPrepassDistance > 0.f && std::isfinite(depthPrepassDistance));
+  return I.warmNext >= I.warmSteps.size();
 }
 
 void Renderer::PrepareScene() {
@@ -1207,9 +1269,35 @@ void Renderer::PrepareScene() {
   }
   glBindTexture(GL_TEXTURE_2D, 0);
   glBindVertexArray(0);
+  // What the loading screen had no time for of the likeliest builds in this scene's fog (see
+  // WarmUp), made now rather than by the first frame of its 3D world; the rest waits for the next
+  // loading screen.
+  if (Camera::main() && !I.warmSteps.empty() && I.warmNext < I.warmSteps.size() &&
+      (!RenderSettings::fog || RenderSettings::fogMode == FogMode::Linear)) {
+    PreferWarmUpFog(RenderSettings::fog);
+    I.RunWarmSteps(std::numeric_limits<double>::infinity(), 1, depthPrepass && depthPrepassDistance > 0.f,
+                   depthPrepass && depthPrepassDistance > 0.f && std::isfinite(depthPrepassDistance));
+  }
+}
+
+void Renderer::PreparePictures(const std::vector<std::shared_ptr<Texture>>& pictures) {
+  if (headless()) return;
+  Impl& I = *impl_;
+  Texture::MakePixels(I.NotYetUploaded(pictures));
+  glActiveTexture(GL_TEXTURE0);
+  GLuint sampler = 0;
+  for (const auto& t : pictures) I.TextureFor(t, true, sampler);
+  glBindTexture(GL_TEXTURE_2D, 0);
 }
 
 long Renderer::litBuilds() const { return impl_->litBuilt; }
+
+void Renderer::PreferWarmUpFog(bool fogged) {
+  Impl& I = *impl_;
+  if (I.warmFogFirst == fogged) return;
+  I.warmFogFirst = fogged;
+  if (!I.warmSteps.empty()) I.OrderWarmUp();
+}
 
 void Renderer::InvalidateStaticBatches() { impl_->batchesValid = false; }
 
@@ -1889,12 +1977,10 @@ void Renderer::EndGUI() {
     glUniform1i(glGetUniformLocation(I.ui, "uTex"), 0);
     glActiveTexture(GL_TEXTURE0);
     // The pictures this pass puts on the GPU for the first time are read several at a time.
-    std::vector<std::shared_ptr<Texture>> fresh;
-    for (const DrawQuad& q : quads)
-      if (q.texture && !q.texture->pixelsHeld() && !I.Uploaded(q.texture) &&
-          std::find(fresh.begin(), fresh.end(), q.texture) == fresh.end())
-        fresh.push_back(q.texture);
-    Texture::MakePixels(fresh);
+    std::vector<std::shared_ptr<Texture>> pictures;
+    pictures.reserve(quads.size());
+    for (const DrawQuad& q : quads) pictures.push_back(q.texture);
+    Texture::MakePixels(I.NotYetUploaded(pictures));
 
     auto& v = I.quadScratch;
     v.clear();

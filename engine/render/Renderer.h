@@ -15,6 +15,7 @@
 
 namespace engine {
 
+class Texture;
 class Window;
 
 class Renderer : public EngineSystem {
@@ -76,9 +77,15 @@ class Renderer : public EngineSystem {
   // the frame's formats and states. Does about `budgetMs` of it per call; true once all is done.
   // Leaves the picture, the game and every setting as they were.
   bool WarmUp(double budgetMs);
+  // The fog the coming scene is drawn in (none, or linear as in rain and snow), so the warm-up
+  // makes its builds first; linear until told.
+  void PreferWarmUpFog(bool fogged);
   // Merges the static objects and puts the scene's pictures and meshes on the GPU now; done by
   // itself when a scene has been built, so its first frame only draws.
   void PrepareScene();
+  // Reads (or paints) these interface pictures, several at a time, and puts them on the GPU now, as
+  // EndGUI would the first time it draws them: for a scene's first frame, prepared with the scene.
+  void PreparePictures(const std::vector<std::shared_ptr<Texture>>& pictures);
   long litBuilds() const;  // builds of the lit shader made so far
 
   // Rebuild the merged static buffers on the next frame (done by itself when static objects

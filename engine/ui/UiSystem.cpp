@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/SceneManager.h"
+#include "engine/render/Renderer.h"
 #include "engine/platform/Input.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/GUI.h"
@@ -122,7 +124,24 @@ UiSystem& UiSystem::Instance() {
   return s;
 }
 
-void UiSystem::Install() { Engine::AddSystem(&Instance()); }
+void UiSystem::Install() {
+  UiSystem& ui = Instance();
+  Engine::AddSystem(&ui);
+  SceneManager::RemoveSceneLoaded(ui.sceneLoaded_);
+  ui.sceneLoaded_ = SceneManager::AddSceneLoaded([&ui](Scene&, LoadSceneMode) {
+    Renderer* r = Renderer::instance();
+    if (GUI::drawQuads && r && !r->headless()) r->PreparePictures(ui.PicturesShown());
+  });
+}
+
+std::vector<std::shared_ptr<Texture>> UiSystem::PicturesShown() {
+  UiDrawList list;
+  EmitRetained(list);
+  std::vector<std::shared_ptr<Texture>> pictures;
+  for (const DrawQuad& q : list.quads())
+    if (q.texture && std::find(pictures.begin(), pictures.end(), q.texture) == pictures.end()) pictures.push_back(q.texture);
+  return pictures;
+}
 
 void UiSystem::BeginFrame() { ProcessPointer(); }
 

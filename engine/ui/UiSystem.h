@@ -7,6 +7,7 @@
 //     canvases (by sortingOrder, each in hierarchy order);
 //   BeginGUI / EndGUI: the immediate-mode pass; OnGUI calls append on top of everything else.
 // The renderer draws the list in its EndFrame, after EndGUI, so nothing lags a frame.
+#include <memory>
 #include <vector>
 
 #include "engine/core/Engine.h"
@@ -32,6 +33,11 @@ class UiSystem : public EngineSystem {
   void OnSceneUnloading(Scene& scene) override;
   int order() const override { return -50; }
 
+  // The pictures the retained layers would draw now (texts rasterised on the way), once each, in
+  // drawing order: what a scene's first frame shows, handed to the renderer when the scene has
+  // been built so that frame does not wait for them.
+  std::vector<std::shared_ptr<Texture>> PicturesShown();
+
   // The pieces, callable on their own (tools, tests).
   void ProcessPointer();
   void EmitRetained(UiDrawList& list);
@@ -49,6 +55,7 @@ class UiSystem : public EngineSystem {
   static UiSelectable* SelectableIn(const std::vector<Target>& targets, Vector2 screenPixels);
   UiSelectable* pressed_ = nullptr;
   UiSelectable* hovered_ = nullptr;
+  int sceneLoaded_ = -1;
 };
 
 }  // namespace engine

@@ -60,6 +60,14 @@ void SmoothFollow::ChooseCareerTheme() {
   }
 }
 
+int SmoothFollow::SkyForNextStart() {
+  if (PlayerPrefs::GetInt("FreeRide") == 0) {
+    const int t = NextCareerTheme(PlayerPrefs::GetInt("RandomTheme"));
+    if (t >= 0 && t <= 3) return kThemeSky[t];
+  }
+  return PlayerPrefs::GetInt("SkyBox");
+}
+
 int SmoothFollow::RoadForNextStart() {
   if (PlayerPrefs::GetInt("FreeRide") == 0) {
     const int t = NextCareerTheme(PlayerPrefs::GetInt("RandomTheme"));

@@ -78,6 +78,10 @@ class SmoothFollow : public engine::Behaviour {
   // (the next career theme's, or the free ride's stored choice), so a loader can make that set
   // ready first. Reads the store only.
   static int RoadForNextStart();
+  // The same for the "SkyBox" weather (0 rain, 1 snow, 2 clear day, 3 clear evening).
+  static int SkyForNextStart();
+  // Whether the weather of that "SkyBox" is drawn in fog (rain and snow are).
+  static bool FoggySky(int sky) { return sky == 0 || sky == 1; }
 
   // The chase camera stays out of buildings: a cast from the bus's roof to where the camera would
   // be pulls the camera in to just before whatever is in the way, and it eases back out after.

@@ -1,9 +1,12 @@
 #include "game/scenes/StartScene.h"
 
+#include <chrono>
+
 #include "engine/platform/Input.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
 #include "game/core/Loading.h"
+#include "game/core/SmoothFollow.h"
 #include "game/scenes/ServicePanels.h"
 #include "game/scenes/ServicePages.h"
 #include "game/scenes/UiKit.h"
@@ -26,17 +29,32 @@ using namespace engine;
 namespace {
 
 // While the level loads on its worker, the loading screen's frames have time to spare: the
-// renderer spends some of each making ready the shaders the level's first frame would otherwise
-// wait for, a little at a time so the bar keeps moving.
+// renderer spends it making ready the shaders the level's first frame would otherwise wait for,
+// those of the coming weather's fog first. A step at a time, and only while the worker is still
+// at it, so the level comes up as soon as it is made, a step later at most; up to kBudgetMs a
+// frame, so the bar keeps moving at about the level's 20 frames a second.
 class RendererWarmUp : public Behaviour {
   BUSGAME_COMPONENT(RendererWarmUp)
  public:
+  void Start() override {
+    if (Renderer* r = Renderer::instance()) r->PreferWarmUpFog(SmoothFollow::FoggySky(SmoothFollow::SkyForNextStart()));
+  }
   void Update() override {
-    if (Renderer* r = Renderer::instance()) r->WarmUp(kBudgetMs);
+    Renderer* r = Renderer::instance();
+    if (!r) return;
+    const Loading* loading = GetComponent<Loading>();
+    const AsyncOperation* load = loading ? loading->checkThisForProgress.get() : nullptr;
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() < kBudgetMs) {
+      if (load && load->progress() >= kMade) break;
+      if (r->WarmUp(kStepMs)) break;
+    }
   }
 
  private:
-  static constexpr double kBudgetMs = 15.0;
+  static constexpr double kBudgetMs = 35.0;
+  static constexpr double kStepMs = 1.0;  // WarmUp makes a step, and more while under this
+  static constexpr float kMade = 0.9f;    // the progress of a load whose worker is done
 };
 
 constexpr int kWelcomeGiftCoins = 500;

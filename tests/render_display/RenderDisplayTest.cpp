@@ -592,10 +592,11 @@ TEST_F(RenderDisplay, TheSunCastsShadowsThatCanBeTurnedOff) {
   renderer->shadows = true;
 }
 
-TEST_F(RenderDisplay, AWarmedUpRendererDrawsTheSamePictureWithTheShadersItMadeAhead) {
-  // What a level's first frame needs: linear fog, sun shadows, a lamp in reach, a textured
-  // static ground and a plain box. No sky, so two frames apart in time draw the same.
-  RenderSettings::fog = true;
+namespace {
+// What a level's first frame needs: fog (linear) or none, sun shadows, a textured static ground
+// and a plain box. No sky, so two frames apart in time draw the same. The ground's material.
+std::shared_ptr<Material> FirstFrameScene(Camera* camera, bool fogged, GameObject*& ground) {
+  RenderSettings::fog = fogged;
   RenderSettings::fogMode = FogMode::Linear;
   RenderSettings::fogStartDistance = 5.f;
   RenderSettings::fogEndDistance = 60.f;
@@ -603,9 +604,17 @@ TEST_F(RenderDisplay, AWarmedUpRendererDrawsTheSamePictureWithTheShadersItMadeAh
   camera->transform()->set_position({0.f, 2.f, -2.f});
   camera->transform()->set_rotation(Quat::LookRotation({0.f, -0.3f, 1.f}));
   auto groundMaterial = Material::Create(Color::white(), Texture::Solid(8, 8, 90, 160, 70));
-  GameObject* ground = GameObject::Create("Ground");
+  ground = GameObject::Create("Ground");
   ground->transform()->set_position({0.f, -1.1f, 8.f});
   ground->AddComponent<MeshRenderer>(Mesh::Box({30.f, 0.2f, 30.f}), groundMaterial)->isStatic = true;
+  return groundMaterial;
+}
+}  // namespace
+
+TEST_F(RenderDisplay, AWarmedUpRendererDrawsTheSamePictureWithTheShadersItMadeAhead) {
+  // With a lamp in reach.
+  GameObject* ground = nullptr;
+  auto groundMaterial = FirstFrameScene(camera, true, ground);
   AddLamp({0.f, 0.f, 3.f}, 4.f, Color(1.f, 0.6f, 0.f));
 
   Frame();
@@ -632,6 +641,87 @@ TEST_F(RenderDisplay, AWarmedUpRendererDrawsTheSamePictureWithTheShadersItMadeAh
   size_t differing = 0;
   for (size_t i = 0; i < pixels.size(); ++i) differing += pixels[i] != cold[i];
   EXPECT_EQ(differing, 0u) << "the warm-up changed the picture";
+}
+
+// A loading screen too short for the whole warm-up: what it left of the likeliest builds in the
+// scene's own fog (no lamp or two in reach, in and out of the sun's shadows, plain and textured)
+// is made when the scene is prepared, so its first frame builds nothing, and the picture is the
+// one a renderer that made its shaders as the frame asked draws. With and without fog, the
+// warm-up told to expect the other one, so the scene's own builds are the ones it had no time for.
+TEST_F(RenderDisplay, APreparedSceneHasTheBuildsOfItsOwnFogAndDrawsTheSamePicture) {
+  for (bool fogged : {true, false}) {
+    SCOPED_TRACE(fogged ? "linear fog" : "no fog");
+    Renderer::Uninstall();
+    renderer = &Renderer::Install(&window);
+    GameObject* ground = nullptr;
+    auto groundMaterial = FirstFrameScene(camera, fogged, ground);
+    Light* lamps[] = {AddLamp({-1.f, 0.f, 3.f}, 5.f, Color(1.f, 0.6f, 0.f)), AddLamp({1.f, 0.f, 3.f}, 5.f, Color(0.f, 0.6f, 1.f))};
+
+    Frame();
+    const std::vector<uint8_t> cold = pixels;
+    EXPECT_GT(renderer->stats().programsBuilt, 0);
+    EXPECT_GT(renderer->stats().lampDraws, 0);
+
+    Renderer::Uninstall();
+    renderer = &Renderer::Install(&window);
+    groundMaterial->mainTexture = Texture::Solid(8, 8, 90, 160, 70);
+    renderer->PreferWarmUpFog(!fogged);
+    renderer->WarmUp(0.0);  // planned, nothing made yet
+    const long before = renderer->litBuilds();
+    renderer->PrepareScene();
+    EXPECT_GT(renderer->litBuilds(), before) << "preparing the scene makes what its fog needs";
+    EXPECT_FALSE(renderer->WarmUp(0.0)) << "the other fog's builds are left for the next loading screen";
+
+    Frame();
+    EXPECT_EQ(renderer->stats().programsBuilt, 0) << "the first frame builds nothing";
+    ASSERT_EQ(pixels.size(), cold.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < pixels.size(); ++i) differing += pixels[i] != cold[i];
+    EXPECT_EQ(differing, 0u) << "the builds made ahead changed the picture";
+
+    for (Light* l : lamps) GameObject::Destroy(l->gameObject());
+    GameObject::Destroy(ground);
+    Frame();
+  }
+}
+
+// An interface picture put on the GPU with the scene is painted once, let go of on the CPU, and
+// drawn by the first frame as a renderer that made it at its first draw draws it.
+TEST_F(RenderDisplay, AnInterfacePicturePreparedAheadIsMadeOnceAndDrawsTheSame) {
+  camera->clearFlags = CameraClearFlags::SolidColor;  // no sky: two frames apart in time draw the same
+  int painted = 0;
+  auto picture = [&painted] {
+    return Texture::Deferred(6, 3, [&painted] {
+      ++painted;
+      std::vector<uint8_t> px(6 * 3 * 4, 255);
+      for (size_t i = 0; i < px.size(); i += 8) px[i + 1] = 40;  // every other pixel magenta
+      return px;
+    }, "badge");
+  };
+  auto draw = [&](const std::shared_ptr<Texture>& t) {
+    DrawQuad q;
+    q.rect = {100, 60, 120, 60};
+    q.texture = t;
+    UiDrawList::Current().Add(q);
+    Frame();
+  };
+  draw(picture());
+  const std::vector<uint8_t> cold = pixels;
+  EXPECT_EQ(painted, 1);
+
+  Renderer::Uninstall();
+  renderer = &Renderer::Install(&window);
+  painted = 0;
+  auto ahead = picture();
+  renderer->PreparePictures({ahead, nullptr, ahead});
+  EXPECT_EQ(painted, 1) << "painted once, for all the times it is listed";
+  EXPECT_FALSE(ahead->pixelsHeld()) << "on the GPU, its pixels are let go";
+  draw(ahead);
+  EXPECT_EQ(painted, 1) << "the frame draws what was put on the GPU";
+  ASSERT_EQ(pixels.size(), cold.size());
+  size_t differing = 0;
+  for (size_t i = 0; i < pixels.size(); ++i) differing += pixels[i] != cold[i];
+  EXPECT_EQ(differing, 0u);
 }
 
 // A merged mesh's parts are judged one by one: whole while large on screen, as their stand-in when

@@ -1,4 +1,5 @@
 #include "engine/ui/Canvas.h"
+#include "engine/ui/ScreenElements.h"
 
 #include "UiFixture.h"
 
@@ -296,6 +297,36 @@ TEST_F(CanvasTest, SlicedImageKeepsItsCornersAndPreserveAspectFits) {
   Frame();
   ASSERT_EQ(UiDrawList::Current().quads().size(), 1u);
   ExpectRectNear(UiDrawList::Current().quads()[0].rect, {100, 0, 200, 200});
+}
+
+}  // namespace
+
+namespace {
+
+// What a scene's first frame will show, handed to the renderer when the scene is built: the
+// pictures of shown canvas images and screen pictures, each once, not those of hidden pages or of
+// pictures drawn fully see-through, and none made headless (the renderer is never asked).
+TEST_F(CanvasTest, ThePicturesShownAreTheRetainedLayersOwnOnceEach) {
+  auto badge = Texture::Solid(4, 4, 200, 10, 10), bar = Texture::Solid(4, 4, 10, 200, 10),
+       hiddenPage = Texture::Solid(4, 4, 10, 10, 200), clear = Texture::Solid(4, 4, 9, 9, 9);
+  GameObject* c = MakeCanvas();
+  Child(c, "Badge", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {50, 50})->gameObject()->AddComponent<UiImage>()->sprite = badge;
+  Child(c, "Again", {0.5f, 0.5f}, {0.5f, 0.5f}, {80, 0}, {50, 50})->gameObject()->AddComponent<UiImage>()->sprite = badge;
+  UiRect* page = Child(c, "Page", {0.f, 0.f}, {1.f, 1.f}, {0, 0}, {0, 0});
+  Child(page->gameObject(), "OnPage", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {50, 50})
+      ->gameObject()->AddComponent<UiImage>()->sprite = hiddenPage;
+  page->gameObject()->SetActive(false);
+  auto* hud = GameObject::Create("Bar")->AddComponent<ScreenPicture>();
+  hud->texture = bar;
+  hud->pixelInset = {0, 0, 40, 10};
+  auto* faded = GameObject::Create("Faded")->AddComponent<ScreenPicture>();
+  faded->texture = clear;
+  faded->pixelInset = {0, 0, 40, 10};
+  faded->color.a = 0.f;
+
+  const auto shown = UiSystem::Instance().PicturesShown();
+  EXPECT_EQ(shown, (std::vector<std::shared_ptr<Texture>>{bar, badge})) << "screen pictures first, then the canvases";
+  EXPECT_TRUE(UiDrawList::Current().quads().empty()) << "the frame's own list is left alone";
 }
 
 }  // namespace

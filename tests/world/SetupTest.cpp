@@ -26,9 +26,13 @@ TEST_F(WorldFixture, FourCareerStartsCycleTheThemes) {
   for (const Row& r : rows) {
     // What the loader paints first is the set the set-up then dresses the roads with.
     const int predicted = SmoothFollow::RoadForNextStart();
+    // And the weather the loading screen makes the renderer ready for first.
+    const int predictedSky = SmoothFollow::SkyForNextStart();
     Load();
     SCOPED_TRACE("theme " + std::to_string(r.theme));
     EXPECT_EQ(predicted, r.road);
+    EXPECT_EQ(predictedSky, r.sky);
+    EXPECT_EQ(SmoothFollow::FoggySky(predictedSky), RenderSettings::fog);
     EXPECT_EQ(Pref("RandomTheme"), r.theme);
     EXPECT_EQ(follow()->randomThemes, r.theme);
     EXPECT_EQ(Pref("SkyBox"), r.sky);
@@ -61,7 +65,9 @@ TEST_P(FreeRideWeather, WeatherAndRoadsFollowTheChoice) {
   SetPref("Road", c.road);
   SetPref("RandomTheme", 2);
   EXPECT_EQ(SmoothFollow::RoadForNextStart(), c.road) << "the loader paints the free ride's own choice first";
+  EXPECT_EQ(SmoothFollow::SkyForNextStart(), c.sky);
   Load();
+  EXPECT_EQ(SmoothFollow::FoggySky(c.sky), RenderSettings::fog);
   EXPECT_EQ(Pref("RandomTheme"), 2) << "free ride leaves the career cycle alone";
   EXPECT_EQ(Pref("SkyBox"), c.sky);
   EXPECT_EQ(Pref("Road"), c.road);
