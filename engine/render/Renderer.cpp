@@ -1528,7 +1528,7 @@ void Renderer::Render() {
     int n = 0;
     for (int i = 0; i < lampCount; ++i)
       if (mask & (1u << i)) {
-        pos[n] = lampPos[i];
+        pos[n] = Vector4(Vector3(lampPos[i]), 1.f / lampPos[i].w);  // the shader takes one over the range
         col[n] = lampCol[i];
         ++n;
       }
