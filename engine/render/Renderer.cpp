@@ -156,12 +156,25 @@ struct Renderer::Impl {
     Bounds bounds;
     int objects = 0;
     std::vector<std::pair<int, long>> groupTriangles;  // of its part-free indices, by group index
+    // Its part-free indices cut, in their order, into stretches a few metres across with their
+    // boxes: the lit pass judges each stretch and part alone for lamps and shadows.
+    struct Stretch {
+      GLsizei first = 0, count = 0;
+      Bounds bounds;
+    };
+    std::vector<Stretch> stretches;
     // What the camera's frame draws of it: runs of indices (count, byte offset), planned once a frame.
     mutable long plannedFrame = -1;
     mutable std::vector<GLsizei> runCounts;
     mutable std::vector<const void*> runOffsets;
     mutable long runTriangles = 0;
     mutable std::vector<Detail> detail;  // of each part
+    // The same, piece by piece in the order drawn: a stretch or a part (whole or its stand-in).
+    struct Piece {
+      GLsizei first = 0, count = 0;
+      const Bounds* bounds = nullptr;
+    };
+    mutable std::vector<Piece> pieces;
   };
   struct LitUniforms {
     GLint model, normalMat, viewProj, color, tex, uvST, emission, unlit, ambient, sunDir, sunColor, pointPos, pointColor, camPos, fogColor, fog, shadowMap, shadowVP, shadowFade;
@@ -191,6 +204,7 @@ struct Renderer::Impl {
     enum Kind { Lit, DepthPrepass, SunDepth, Flat } kind;
     int lamps = 0;
     bool shadowed = false, textured = false, seeThrough = false;
+    int fog = 1;
   };
   std::vector<WarmStep> warmSteps;
   size_t warmNext = 0;
@@ -272,6 +286,11 @@ struct Renderer::Impl {
   bool HasPicture(const std::shared_ptr<Texture>& t) const;  // what TextureFor uploads, not the white stand-in
   void Sweep();
   void BuildBatches(float cellSize);
+  // How far across (x and z, metres) a stretch of a batch may reach: about a lamp's reach, so that
+  // lamps and the edge of the shadowed ground cost only the pixels near them.
+  static constexpr float kStretchSize = 24.f;
+  static std::vector<Batch::Stretch> CutIntoStretches(const std::vector<GpuVertex>& verts, const std::vector<uint32_t>& idx,
+                                                      float size);
   uint64_t StaticSignature() const;
   void FreeBatches();
 };
@@ -617,6 +636,10 @@ void Renderer::Impl::PlanWarmUp() {
       for (bool textured : {false, true}) warmSteps.push_back({K::Lit, lamps, shadowed, textured, false});
   for (bool shadowed : {true, false})
     for (bool textured : {false, true}) warmSteps.push_back({K::Lit, 0, shadowed, textured, true});
+  // What lies wholly nearer than the fog's start is drawn without fog (and all of a town without it).
+  for (int lamps : {0, 2, 1})
+    for (bool shadowed : {true, false})
+      for (bool textured : {false, true}) warmSteps.push_back({K::Lit, lamps, shadowed, textured, false, 0});
   warmNext = 0;
 
   glGenFramebuffers(1, &warmFbo);
@@ -694,7 +717,7 @@ void Renderer::Impl::RunWarmStep(const WarmStep& step, bool prepass) {
       glUniform4f(flatColor, 1.f, 1.f, 1.f, 1.f);
       break;
     case WarmStep::Lit: {
-      LitProgram& lp = LitFor(step.lamps, step.shadowed, 1, step.textured);
+      LitProgram& lp = LitFor(step.lamps, step.shadowed, step.fog, step.textured);
       glUseProgram(lp.id);
       // Whatever a frame then finds in these uniforms it sets again first.
       lp.preparedFrame = -1;
@@ -1083,6 +1106,7 @@ void Renderer::Impl::BuildBatches(float cellSize) {
       bp.standInFirst += standInsAt;
     }
     b.parts = std::move(p.parts);
+    b.stretches = CutIntoStretches(p.verts, p.idx, kStretchSize);
     p.idx.insert(p.idx.end(), p.partIdx.begin(), p.partIdx.end());
     p.idx.insert(p.idx.end(), p.standInIdx.begin(), p.standInIdx.end());
     glGenVertexArrays(1, &b.vao);
@@ -1102,6 +1126,36 @@ void Renderer::Impl::BuildBatches(float cellSize) {
   }
   batchesValid = true;
   ++batchBuilds;
+}
+
+std::vector<Renderer::Impl::Batch::Stretch> Renderer::Impl::CutIntoStretches(const std::vector<GpuVertex>& verts,
+                                                                             const std::vector<uint32_t>& idx, float size) {
+  // Greedy, in the order given (a mesh's triangles lie mostly next to the one before): a stretch
+  // grows while its box stays within `size` across, so the picture is drawn in the same order.
+  std::vector<Batch::Stretch> out;
+  Vector3 lo(0.f), hi(0.f);
+  for (size_t t = 0; t + 2 < idx.size(); t += 3) {
+    Vector3 tlo(std::numeric_limits<float>::infinity()), thi(-std::numeric_limits<float>::infinity());
+    for (size_t k = 0; k < 3; ++k) {
+      const float* p = verts[idx[t + k]].pos;
+      const Vector3 v(p[0], p[1], p[2]);
+      tlo = glm::min(tlo, v);
+      thi = glm::max(thi, v);
+    }
+    const Vector3 nlo = glm::min(lo, tlo), nhi = glm::max(hi, thi);
+    if (!out.empty() && nhi.x - nlo.x <= size && nhi.z - nlo.z <= size) {
+      lo = nlo;
+      hi = nhi;
+      out.back().count += 3;
+    } else {
+      if (!out.empty()) out.back().bounds = Bounds((lo + hi) * 0.5f, hi - lo);
+      lo = tlo;
+      hi = thi;
+      out.push_back({static_cast<GLsizei>(t), 3, {}});
+    }
+  }
+  if (!out.empty()) out.back().bounds = Bounds((lo + hi) * 0.5f, hi - lo);
+  return out;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1511,14 +1565,27 @@ void Renderer::Render() {
                                Vector2(0.f));
     return glm::dot(d, d) < shadowFade.w * shadowFade.w;
   };
-  auto useLampsFor = [&](const Bounds& b, const Material& m) {
+  auto lampsReaching = [&](const Bounds& b, const Material& m) {
     uint32_t mask = 0;
     for (int i = 0; i < lampCount && !m.unlit; ++i) {
       if (SqrDistanceToBox(Vector3(lampPos[i]), b) < lampPos[i].w * lampPos[i].w) mask |= 1u << i;
     }
+    return mask;
+  };
+  // The build for these lamps (a mask of the frame's) and shadows, with the lamps' uniforms set.
+  // Linear fog leaves what lies wholly nearer than its start as it is: such a box is drawn by the
+  // build without fog.
+  const float fogStart = RenderSettings::fogStartDistance * 0.999f;
+  const bool nearUnfogged = fogBuild == 1 && fogStart > 0.f && RenderSettings::fogEndDistance > RenderSettings::fogStartDistance;
+  auto fogFor = [&](const Bounds& b) {
+    if (!nearUnfogged) return fogBuild;
+    const Vector3 farthest = glm::abs(b.center - camPos) + b.extents;
+    return glm::dot(farthest, farthest) < fogStart * fogStart ? 0 : fogBuild;
+  };
+  auto useBuild = [&](uint32_t mask, bool shadowedHere, int fogHere, const Material& m) {
     const int reaching = std::popcount(mask);
     if (reaching > 0) ++stats_.lampDraws;
-    useLit(I.LitFor(reaching, inShadowReach(b), fogBuild, I.HasPicture(m.mainTexture)));
+    useLit(I.LitFor(reaching, shadowedHere, fogHere, I.HasPicture(m.mainTexture)));
     if (reaching == 0 || mask == lit->boundLamps) return;  // each build keeps its own uniforms
     lit->boundLamps = mask;
     // Slots past the reaching lamps light nothing: no colour, and out of reach of everything.
@@ -1535,6 +1602,7 @@ void Renderer::Render() {
     glUniform4fv(lit->u.pointPos, lit->lampSlots, &pos[0][0]);
     glUniform4fv(lit->u.pointColor, lit->lampSlots, &col[0][0]);
   };
+  auto useLampsFor = [&](const Bounds& b, const Material& m) { useBuild(lampsReaching(b, m), inShadowReach(b), fogFor(b), m); };
 
   auto useMaterial = [&](const std::shared_ptr<Material>& m) {
     if (m.get() == boundMat) return;
@@ -1558,8 +1626,10 @@ void Renderer::Render() {
     b.runCounts.clear();
     b.runOffsets.clear();
     b.runTriangles = 0;
-    auto run = [&](GLsizei first, GLsizei count) {
+    b.pieces.clear();
+    auto run = [&](GLsizei first, GLsizei count, const Bounds* bounds) {
       if (count <= 0) return;
+      b.pieces.push_back({first, count, bounds});
       b.runTriangles += count / 3;
       const uintptr_t at = static_cast<uintptr_t>(first) * sizeof(uint32_t);
       if (!b.runCounts.empty() &&
@@ -1570,7 +1640,7 @@ void Renderer::Render() {
       b.runCounts.push_back(count);
       b.runOffsets.push_back(reinterpret_cast<const void*>(at));
     };
-    run(0, b.wholeCount);
+    for (const Impl::Batch::Stretch& st : b.stretches) run(st.first, st.count, &st.bounds);
     b.detail.resize(b.parts.size());
     for (size_t i = 0; i < b.parts.size(); ++i) {
       const Impl::BatchPart& part = b.parts[i];
@@ -1581,11 +1651,11 @@ void Renderer::Render() {
       b.detail[i] = DetailFor(part.size, std::sqrt(SqrDistanceToBox(camPos, part.bounds)), pixelsPerMetre,
                               part.standInCount > 0 || part.omitWhenSmall, partDetail);
       if (b.detail[i] == Detail::StandIn && part.standInCount == 0) b.detail[i] = Detail::Hidden;
-      if (b.detail[i] == Detail::Full) run(part.first, part.count);
+      if (b.detail[i] == Detail::Full) run(part.first, part.count, &part.bounds);
     }
     // The stand-ins after all the parts, as they lie in the buffer.
     for (size_t i = 0; i < b.parts.size(); ++i)
-      if (b.detail[i] == Detail::StandIn) run(b.parts[i].standInFirst, b.parts[i].standInCount);
+      if (b.detail[i] == Detail::StandIn) run(b.parts[i].standInFirst, b.parts[i].standInCount, &b.parts[i].bounds);
   };
   auto drawRuns = [&](const Impl::Batch& b) {
     plan(b);
@@ -1641,6 +1711,74 @@ void Renderer::Render() {
     glDepthMask(on ? GL_TRUE : GL_FALSE);
     glDepthFunc(on ? GL_LESS : GL_LEQUAL);
   };
+  // A batch lit piece by piece: each stretch and part gets the lamps that reach its own box, and the
+  // shadow look-up only if it lies on the shadowed ground, so a batch is drawn in one call per build
+  // its pieces need (its planned runs when they all need the same).
+  struct BuildRuns {
+    uint32_t lamps = 0;
+    bool shadowed = false;
+    int fog = 0;
+    std::vector<GLsizei> counts;
+    std::vector<const void*> offsets;
+  };
+  std::vector<BuildRuns> builds;
+  size_t buildsInUse = 0;
+  auto drawLit = [&](const Impl::Batch& b) {
+    plan(b);
+    const Material& m = *b.material;
+    buildsInUse = 0;
+    for (const Impl::Batch::Piece& pc : b.pieces) {
+      const uint32_t lamps = lampsReaching(*pc.bounds, m);
+      const bool sh = inShadowReach(*pc.bounds);
+      const int fog = fogFor(*pc.bounds);
+      size_t k = 0;
+      while (k < buildsInUse && (builds[k].lamps != lamps || builds[k].shadowed != sh || builds[k].fog != fog)) ++k;
+      if (k == buildsInUse) {
+        if (builds.size() == k) builds.emplace_back();
+        builds[k].lamps = lamps;
+        builds[k].shadowed = sh;
+        builds[k].fog = fog;
+        builds[k].counts.clear();
+        builds[k].offsets.clear();
+        ++buildsInUse;
+      }
+      BuildRuns& br = builds[k];
+      const uintptr_t at = static_cast<uintptr_t>(pc.first) * sizeof(uint32_t);
+      if (!br.counts.empty() &&
+          reinterpret_cast<uintptr_t>(br.offsets.back()) + static_cast<uintptr_t>(br.counts.back()) * sizeof(uint32_t) == at)
+        br.counts.back() += pc.count;
+      else {
+        br.counts.push_back(pc.count);
+        br.offsets.push_back(reinterpret_cast<const void*>(at));
+      }
+    }
+    if (buildsInUse <= 1) {
+      if (buildsInUse == 1)
+        useBuild(builds[0].lamps, builds[0].shadowed, builds[0].fog, m);
+      else
+        useLampsFor(b.bounds, m);
+      useMaterial(b.material);
+      drawRuns(b);
+      ++stats_.drawCalls;
+      return;
+    }
+    glBindVertexArray(b.vao);
+    for (size_t k = 0; k < buildsInUse; ++k) {
+      const BuildRuns& br = builds[k];
+      useBuild(br.lamps, br.shadowed, br.fog, m);
+      useMaterial(b.material);
+      const GLsizei n = static_cast<GLsizei>(br.counts.size());
+      if (n == 1) {
+        glDrawElements(GL_TRIANGLES, br.counts[0], GL_UNSIGNED_INT, br.offsets[0]);
+      } else if (I.desktop) {
+        glMultiDrawElements(GL_TRIANGLES, br.counts.data(), GL_UNSIGNED_INT, br.offsets.data(), n);
+      } else {
+        for (GLsizei i = 0; i < n; ++i)
+          glDrawElements(GL_TRIANGLES, br.counts[static_cast<size_t>(i)], GL_UNSIGNED_INT, br.offsets[static_cast<size_t>(i)]);
+      }
+      ++stats_.drawCalls;
+    }
+  };
   auto drawBatches = [&](bool transparentPass) {
     glUniformMatrix4fv(lit->u.model, 1, GL_FALSE, &identity[0][0]);
     glUniformMatrix3fv(lit->u.normalMat, 1, GL_FALSE, &identity3[0][0]);
@@ -1648,10 +1786,7 @@ void Renderer::Render() {
     for (size_t i = 0; i < list.size(); ++i) {
       const Impl::Batch* b = list[i];
       if (!transparentPass) depthWrites(!prepassed(opaqueSqrDistance[i]));
-      useLampsFor(b->bounds, *b->material);
-      useMaterial(b->material);
-      drawRuns(*b);
-      ++stats_.drawCalls;
+      drawLit(*b);
       ++stats_.staticBatches;
       stats_.staticObjects += b->objects;
       countBatch(*b, kPicture, true);
