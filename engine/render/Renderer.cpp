@@ -237,6 +237,16 @@ struct Renderer::Impl {
   GLuint fbo = 0, colorRb = 0, depthRb = 0;
   int fbW = 0, fbH = 0;
   bool frameReady = false;  // the offscreen picture holds a finished frame
+  // The window keeps its picture through a swap and has a depth buffer: the frame is then drawn
+  // straight into it (`target` 0), with no copy, and read back from it. Found out once, at start.
+  bool windowKeepsFrame = false;
+  bool direct = false;  // this frame is drawn into the window
+  GLuint target = 0;    // the frame's picture: the window's (0) or `fbo`
+  bool ProbeWindow(Window& window);
+  // The window's picture follows its size in the driver's own time: it is drawn into only once it
+  // has exactly the size the frame asks for (its far corner pixel there, none past it).
+  int fitW = 0, fitH = 0;
+  bool WindowFits(int w, int h);
   // The 3D scene's own picture when it is drawn smaller than the window (render scale below 1).
   GLuint sceneFbo = 0, sceneColorRb = 0, sceneDepthRb = 0;
   int sceneW = 0, sceneH = 0;
@@ -452,7 +462,65 @@ bool Renderer::Impl::EnsureShadowMap(int size) {
   return ok;
 }
 
+bool Renderer::Impl::ProbeWindow(Window& window) {
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  GLint depthBits = 0;
+  glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &depthBits);
+  if (glGetError() != GL_NO_ERROR || depthBits < 16) return false;
+  // A near-black the window would not hold by chance, shown once, then read back after the swap.
+  glDisable(GL_SCISSOR_TEST);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glClearColor(3.f / 255.f, 1.f / 255.f, 2.f / 255.f, 1.f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  window.SwapBuffers();
+  uint8_t px[4] = {};
+  glReadBuffer(GL_BACK);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+  const bool kept = glGetError() == GL_NO_ERROR && px[0] == 3 && px[1] == 1 && px[2] == 2;
+  glClearColor(0.f, 0.f, 0.f, 1.f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  return kept;
+}
+
+bool Renderer::Impl::WindowFits(int w, int h) {
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(w - 1, h - 1, 2, 2);
+  glClearColor(3.f / 255.f, 1.f / 255.f, 2.f / 255.f, 1.f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glDisable(GL_SCISSOR_TEST);
+  // 2x2 from the corner: what lies outside the picture is left as it was.
+  uint8_t px[16];
+  std::fill(px, px + 16, uint8_t{0xAB});
+  glReadBuffer(GL_BACK);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(w - 1, h - 1, 2, 2, GL_RGBA, GL_UNSIGNED_BYTE, px);
+  if (glGetError() != GL_NO_ERROR || px[0] != 3 || px[1] != 1 || px[2] != 2) return false;
+  for (int i = 4; i < 16; ++i)
+    if (px[i] != 0xAB) return false;
+  return true;
+}
+
 void Renderer::Impl::EnsureTarget(int w, int h) {
+  if (direct) {
+    // Into the window: its own size, and no pictures of ours.
+    if (fbo) {
+      glDeleteFramebuffers(1, &fbo);
+      glDeleteRenderbuffers(1, &colorRb);
+      glDeleteRenderbuffers(1, &depthRb);
+      fbo = colorRb = depthRb = 0;
+      mainDepth = true;
+      frameReady = false;
+    }
+    if (w != fbW || h != fbH) frameReady = false;
+    fbW = w;
+    fbH = h;
+    target = 0;
+    return;
+  }
+  target = fbo;
   if (fbo && w == fbW && h == fbH) return;
   if (!fbo) {
     glGenFramebuffers(1, &fbo);
@@ -473,6 +541,7 @@ void Renderer::Impl::EnsureTarget(int w, int h) {
   fbW = w;
   fbH = h;
   frameReady = false;
+  target = fbo;
 }
 
 Renderer::Size Renderer::SceneSize(int width, int height, float scale) {
@@ -482,7 +551,7 @@ Renderer::Size Renderer::SceneSize(int width, int height, float scale) {
 }
 
 void Renderer::Impl::UseMainDepth(bool on) {
-  if (on == mainDepth) return;
+  if (direct || on == mainDepth) return;
   mainDepth = on;
   // Off, the storage shrinks to a pixel: the interface drawn over a stretched scene needs none.
   glBindRenderbuffer(GL_RENDERBUFFER, depthRb);
@@ -496,9 +565,9 @@ GLuint Renderer::Impl::BindSceneTarget(int W, int H, float scale, Renderer::Size
   UseMainDepth(size == Renderer::Size{W, H});
   if (size == Renderer::Size{W, H}) {
     FreeSceneTarget();
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, target);
     glViewport(0, 0, W, H);
-    return fbo;
+    return target;
   }
   if (!sceneFbo || size.width != sceneW || size.height != sceneH) {
     if (!sceneFbo) {
@@ -527,9 +596,9 @@ GLuint Renderer::Impl::BindSceneTarget(int W, int H, float scale, Renderer::Size
 void Renderer::Impl::ScaleSceneUp(int W, int H) {
   if (!sceneFbo) return;
   glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target);
   glBlitFramebuffer(0, 0, sceneW, sceneH, 0, 0, W, H, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, target);
   glViewport(0, 0, W, H);
 }
 
@@ -1186,6 +1255,7 @@ Renderer* Renderer::instance() { return Installed().get(); }
 Renderer::Renderer(Window* window) : impl_(std::make_unique<Impl>()), window_(window) {
   if (window_ && window_->isOpen()) {
     impl_->Init();
+    impl_->windowKeepsFrame = impl_->ProbeWindow(*window_);
     sceneLoaded_ = SceneManager::AddSceneLoaded([this](Scene&, LoadSceneMode) { PrepareScene(); });
   }
 }
@@ -1258,6 +1328,8 @@ void Renderer::PrepareScene() {
 
 long Renderer::litBuilds() const { return impl_->litBuilt; }
 
+bool Renderer::drawingToWindow() const { return impl_->direct; }
+
 void Renderer::InvalidateStaticBatches() { impl_->batchesValid = false; }
 
 void Renderer::OnSceneUnloading(Scene&) {
@@ -1329,8 +1401,14 @@ void Renderer::Render() {
     return mesh ? I.DrawPlaced(r, modelUniform, mesh) : 0;
   };
   int W = std::max(Screen::width, 1), H = std::max(Screen::height, 1);
+  const bool toWindow = I.windowKeepsFrame && drawToWindow;
+  if (toWindow && (W != I.fitW || H != I.fitH) && I.WindowFits(W, H)) {
+    I.fitW = W;
+    I.fitH = H;
+  }
+  I.direct = toWindow && W == I.fitW && H == I.fitH;
   I.EnsureTarget(W, H);
-  glBindFramebuffer(GL_FRAMEBUFFER, I.fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, I.target);
   glViewport(0, 0, W, H);
   glDisable(GL_SCISSOR_TEST);
   glDepthMask(GL_TRUE);
@@ -1958,7 +2036,7 @@ void Renderer::EndGUI() {
   Impl& I = *impl_;
   int W = std::max(Screen::width, 1), H = std::max(Screen::height, 1);
   I.EnsureTarget(W, H);
-  glBindFramebuffer(GL_FRAMEBUFFER, I.fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, I.target);
   glViewport(0, 0, W, H);
 
   const auto& quads = list.quads();
@@ -2043,10 +2121,12 @@ void Renderer::EndGUI() {
   }
   list.Clear();
 
-  // Present: copy the offscreen frame to the window.
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, I.fbo);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  glBlitFramebuffer(0, 0, W, H, 0, 0, W, H, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  // Present: copy the offscreen frame to the window (drawn there already when direct).
+  if (!I.direct) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, I.fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, W, H, 0, 0, W, H, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   I.frameReady = true;
   window_->SwapBuffers();
@@ -2058,7 +2138,9 @@ bool Renderer::ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) {
   width = I.fbW;
   height = I.fbH;
   std::vector<uint8_t> raw(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, I.fbo);
+  // The window's back buffer holds the frame through the swap when it was drawn there.
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, I.direct ? 0 : I.fbo);
+  if (I.direct) glReadBuffer(GL_BACK);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
