@@ -1806,6 +1806,7 @@ void Renderer::Render() {
     const Material& m = *b.material;
     buildsInUse = 0;
     for (const Impl::Batch::Piece& pc : b.pieces) {
+      if (!litByPiece) break;
       const uint32_t lamps = lampsReaching(*pc.bounds, m);
       const bool sh = inShadowReach(*pc.bounds);
       const int fog = fogFor(*pc.bounds);
