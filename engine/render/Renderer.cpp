@@ -178,6 +178,7 @@ struct Renderer::Impl {
   };
   struct LitUniforms {
     GLint model, normalMat, viewProj, color, tex, uvST, emission, unlit, ambient, sunDir, sunColor, pointPos, pointColor, camPos, fogColor, fog, shadowMap, shadowVP, shadowFade;
+    GLint fogLine, shadowTexel;
   };
 
   // The lit shader in builds by what a draw needs, made the first time one is asked for: lamps
@@ -325,7 +326,7 @@ Renderer::Impl::LitProgram& Renderer::Impl::LitFor(int lamps, bool shadowed, int
   lp.u = {L("uModel"),     L("uNormalMat"),  L("uViewProj"), L("uColor"),    L("uTex"),     L("uUvST"),
           L("uEmission"),  L("uUnlit"),      L("uAmbient"),  L("uSunDir"),   L("uSunColor"), L("uPointPos"),
           L("uPointColor"), L("uCamPos"),    L("uFogColor"), L("uFog"),      L("uShadowMap"), L("uShadowVP"),
-          L("uShadowFade")};
+          L("uShadowFade"), L("uFogLine"),    L("uShadowTexel")};
   return lp;
 }
 
@@ -1590,11 +1591,14 @@ void Renderer::Render() {
     glUniform3f(u.fogColor, fc.r, fc.g, fc.b);
     glUniform4f(u.fog, fogMode, RenderSettings::fogDensity, RenderSettings::fogStartDistance,
                 RenderSettings::fogEndDistance);
+    const float fogSpan = std::max(RenderSettings::fogEndDistance - RenderSettings::fogStartDistance, 0.001f);
+    if (u.fogLine >= 0) glUniform2f(u.fogLine, RenderSettings::fogEndDistance / fogSpan, 1.f / fogSpan);
     glUniform1i(u.tex, 0);
     if (u.shadowMap >= 0) {
       glUniform1i(u.shadowMap, 1);
       glUniformMatrix4fv(u.shadowVP, 1, GL_FALSE, &shadowVP[0][0]);
-      glUniform4fv(u.shadowFade, 1, &shadowFade[0]);
+      glUniform4f(u.shadowFade, shadowFade.x, shadowFade.y, shadowFade.z, 1.f / shadowFade.w);
+      glUniform2f(u.shadowTexel, 1.f / static_cast<float>(shadowPixels), 1.f / static_cast<float>(shadowPixels));
     }
   };
   const int fogBuild = static_cast<int>(fogMode);

@@ -56,6 +56,12 @@ void main() {
 inline const char* kFogFunction = R"(
 uniform vec3 uFogColor;
 uniform vec4 uFog;  // mode (0 off, 1 linear, 2 exp, 3 exp2), density, start, end
+#if defined(FOG_MODE)
+#if FOG_MODE == 1
+// Linear fog as one multiply-add: (end - dist) / (end - start) = end / (end - start) - dist / (end - start).
+uniform vec2 uFogLine;
+#endif
+#endif
 vec3 applyFog(vec3 rgb, float dist) {
 #if defined(FOG_MODE)
   // Built for one mode: 0 off, 1 linear, 2 exp, 3 exp2.
@@ -63,7 +69,7 @@ vec3 applyFog(vec3 rgb, float dist) {
   return rgb;
 #else
 #if FOG_MODE == 1
-  float keep = clamp((uFog.w - dist) / max(uFog.w - uFog.z, 0.001), 0.0, 1.0);
+  float keep = clamp(uFogLine.x - dist * uFogLine.y, 0.0, 1.0);
 #elif FOG_MODE == 2
   float keep = exp(-uFog.y * dist);
 #else
@@ -109,7 +115,8 @@ uniform vec4 uPointColor[POINT_LAMPS];  // rgb colour × intensity
 uniform vec3 uCamPos;
 #if SHADOWS
 uniform highp sampler2DShadow uShadowMap;
-uniform vec4 uShadowFade;  // xz centre of the shadowed ground in xy, how dark a shadow is in z, radius in w
+uniform vec4 uShadowFade;  // xz centre of the shadowed ground in xy, how dark a shadow is in z, one over its radius in w
+uniform vec2 uShadowTexel;  // one texel of the sun's picture
 in vec3 vShadow;
 // How much of the sun reaches this point: 0 in full shadow; filtered depth comparisons soften
 // the edge; the shadows fade out towards the edge of the covered ground.
@@ -119,11 +126,11 @@ float sunShare() {
   // Two comparisons half a texel either side, a quarter texel apart across: each is filtered
   // between the four nearest texels by the sampler, so the edge is as soft as four look-ups made
   // it, for half their cost. One alone leaves stair steps of a texel along edges near the camera.
-  vec2 texel = 1.0 / vec2(textureSize(uShadowMap, 0));
+  vec2 texel = uShadowTexel;
   float z = s.z - 0.0006;
   float lit = 0.5 * (texture(uShadowMap, vec3(s.xy + vec2(-0.5, -0.25) * texel, z)) +
                      texture(uShadowMap, vec3(s.xy + vec2(0.5, 0.25) * texel, z)));
-  float edge = length(vWorldPos.xz - uShadowFade.xy) / uShadowFade.w;
+  float edge = length(vWorldPos.xz - uShadowFade.xy) * uShadowFade.w;
   lit = mix(lit, 1.0, clamp((edge - 0.8) * 5.0, 0.0, 1.0));
   // The sky still lights what the sun does not reach.
   return 1.0 - uShadowFade.z * (1.0 - lit);
