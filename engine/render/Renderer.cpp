@@ -1815,7 +1815,10 @@ void Renderer::Render() {
       const bool sh = inShadowReach(*pc.bounds);
       const int fog = fogFor(*pc.bounds);
       size_t k = 0;
-      while (k < buildsInUse && (builds[k].lamps != lamps || builds[k].shadowed != sh || builds[k].fog != fog)) ++k;
+      // Pieces with the same lamps share a draw, shadowed and fogged if any of them needs it: what
+      // lies past the shadowed ground or nearer than the fog's start is a small share of a batch's
+      // pixels, not worth a draw of its own, while a lamp lights only a few metres of it.
+      while (k < buildsInUse && builds[k].lamps != lamps) ++k;
       if (k == buildsInUse) {
         if (builds.size() == k) builds.emplace_back();
         builds[k].lamps = lamps;
@@ -1826,6 +1829,8 @@ void Renderer::Render() {
         ++buildsInUse;
       }
       BuildRuns& br = builds[k];
+      br.fog = std::max(br.fog, fog);
+      br.shadowed = br.shadowed || sh;
       const uintptr_t at = static_cast<uintptr_t>(pc.first) * sizeof(uint32_t);
       if (!br.counts.empty() &&
           reinterpret_cast<uintptr_t>(br.offsets.back()) + static_cast<uintptr_t>(br.counts.back()) * sizeof(uint32_t) == at)
