@@ -1815,10 +1815,10 @@ void Renderer::Render() {
       const bool sh = inShadowReach(*pc.bounds);
       const int fog = fogFor(*pc.bounds);
       size_t k = 0;
-      // Pieces with the same lamps share a draw, shadowed and fogged if any of them needs it: what
-      // lies past the shadowed ground or nearer than the fog's start is a small share of a batch's
-      // pixels, not worth a draw of its own, while a lamp lights only a few metres of it.
-      while (k < buildsInUse && builds[k].lamps != lamps) ++k;
+      // Pieces with the same lamps and fog share a draw, shadowed if any of them needs it: what lies
+      // past the shadowed ground is far and small on screen, not worth a draw of its own, while a
+      // lamp lights only a few metres of a batch and what lies nearer than the fog's start is near.
+      while (k < buildsInUse && (builds[k].lamps != lamps || builds[k].fog != fog)) ++k;
       if (k == buildsInUse) {
         if (builds.size() == k) builds.emplace_back();
         builds[k].lamps = lamps;
@@ -1829,7 +1829,6 @@ void Renderer::Render() {
         ++buildsInUse;
       }
       BuildRuns& br = builds[k];
-      br.fog = std::max(br.fog, fog);
       br.shadowed = br.shadowed || sh;
       const uintptr_t at = static_cast<uintptr_t>(pc.first) * sizeof(uint32_t);
       if (!br.counts.empty() &&
