@@ -156,15 +156,29 @@ struct Renderer::Impl {
     Bounds bounds;
     int objects = 0;
     std::vector<std::pair<int, long>> groupTriangles;  // of its part-free indices, by group index
+    // Its part-free indices cut, in their order, into stretches a few metres across with their
+    // boxes: the lit pass judges each stretch and part alone for lamps and shadows.
+    struct Stretch {
+      GLsizei first = 0, count = 0;
+      Bounds bounds;
+    };
+    std::vector<Stretch> stretches;
     // What the camera's frame draws of it: runs of indices (count, byte offset), planned once a frame.
     mutable long plannedFrame = -1;
     mutable std::vector<GLsizei> runCounts;
     mutable std::vector<const void*> runOffsets;
     mutable long runTriangles = 0;
     mutable std::vector<Detail> detail;  // of each part
+    // The same, piece by piece in the order drawn: a stretch or a part (whole or its stand-in).
+    struct Piece {
+      GLsizei first = 0, count = 0;
+      const Bounds* bounds = nullptr;
+    };
+    mutable std::vector<Piece> pieces;
   };
   struct LitUniforms {
     GLint model, normalMat, viewProj, color, tex, uvST, emission, unlit, ambient, sunDir, sunColor, pointPos, pointColor, camPos, fogColor, fog, shadowMap, shadowVP, shadowFade;
+    GLint fogLine, shadowTexel;
   };
 
   // The lit shader in builds by what a draw needs, made the first time one is asked for: lamps
@@ -235,6 +249,16 @@ struct Renderer::Impl {
   GLuint fbo = 0, colorRb = 0, depthRb = 0;
   int fbW = 0, fbH = 0;
   bool frameReady = false;  // the offscreen picture holds a finished frame
+  // The window keeps its picture through a swap and has a depth buffer: the frame is then drawn
+  // straight into it (`target` 0), with no copy, and read back from it. Found out once, at start.
+  bool windowKeepsFrame = false;
+  bool direct = false;  // this frame is drawn into the window
+  GLuint target = 0;    // the frame's picture: the window's (0) or `fbo`
+  bool ProbeWindow(Window& window);
+  // The window's picture follows its size in the driver's own time: it is drawn into only once it
+  // has exactly the size the frame asks for (its far corner pixel there, none past it).
+  int fitW = 0, fitH = 0;
+  bool WindowFits(int w, int h);
   // The 3D scene's own picture when it is drawn smaller than the window (render scale below 1).
   GLuint sceneFbo = 0, sceneColorRb = 0, sceneDepthRb = 0;
   int sceneW = 0, sceneH = 0;
@@ -286,6 +310,11 @@ struct Renderer::Impl {
   std::vector<std::shared_ptr<Texture>> NotYetUploaded(const std::vector<std::shared_ptr<Texture>>& pictures) const;
   void Sweep();
   void BuildBatches(float cellSize);
+  // How far across (x and z, metres) a stretch of a batch may reach: about a lamp's reach, so that
+  // lamps and the edge of the shadowed ground cost only the pixels near them.
+  static constexpr float kStretchSize = 24.f;
+  static std::vector<Batch::Stretch> CutIntoStretches(const std::vector<GpuVertex>& verts, const std::vector<uint32_t>& idx,
+                                                      float size);
   uint64_t StaticSignature() const;
   void FreeBatches();
 };
@@ -310,7 +339,7 @@ Renderer::Impl::LitProgram& Renderer::Impl::LitFor(int lamps, bool shadowed, int
   lp.u = {L("uModel"),     L("uNormalMat"),  L("uViewProj"), L("uColor"),    L("uTex"),     L("uUvST"),
           L("uEmission"),  L("uUnlit"),      L("uAmbient"),  L("uSunDir"),   L("uSunColor"), L("uPointPos"),
           L("uPointColor"), L("uCamPos"),    L("uFogColor"), L("uFog"),      L("uShadowMap"), L("uShadowVP"),
-          L("uShadowFade")};
+          L("uShadowFade"), L("uFogLine"),    L("uShadowTexel")};
   return lp;
 }
 
@@ -448,7 +477,65 @@ bool Renderer::Impl::EnsureShadowMap(int size) {
   return ok;
 }
 
+bool Renderer::Impl::ProbeWindow(Window& window) {
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  GLint depthBits = 0;
+  glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &depthBits);
+  if (glGetError() != GL_NO_ERROR || depthBits < 16) return false;
+  // A near-black the window would not hold by chance, shown once, then read back after the swap.
+  glDisable(GL_SCISSOR_TEST);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glClearColor(3.f / 255.f, 1.f / 255.f, 2.f / 255.f, 1.f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  window.SwapBuffers();
+  uint8_t px[4] = {};
+  glReadBuffer(GL_BACK);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+  const bool kept = glGetError() == GL_NO_ERROR && px[0] == 3 && px[1] == 1 && px[2] == 2;
+  glClearColor(0.f, 0.f, 0.f, 1.f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  return kept;
+}
+
+bool Renderer::Impl::WindowFits(int w, int h) {
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(w - 1, h - 1, 2, 2);
+  glClearColor(3.f / 255.f, 1.f / 255.f, 2.f / 255.f, 1.f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glDisable(GL_SCISSOR_TEST);
+  // 2x2 from the corner: what lies outside the picture is left as it was.
+  uint8_t px[16];
+  std::fill(px, px + 16, uint8_t{0xAB});
+  glReadBuffer(GL_BACK);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(w - 1, h - 1, 2, 2, GL_RGBA, GL_UNSIGNED_BYTE, px);
+  if (glGetError() != GL_NO_ERROR || px[0] != 3 || px[1] != 1 || px[2] != 2) return false;
+  for (int i = 4; i < 16; ++i)
+    if (px[i] != 0xAB) return false;
+  return true;
+}
+
 void Renderer::Impl::EnsureTarget(int w, int h) {
+  if (direct) {
+    // Into the window: its own size, and no pictures of ours.
+    if (fbo) {
+      glDeleteFramebuffers(1, &fbo);
+      glDeleteRenderbuffers(1, &colorRb);
+      glDeleteRenderbuffers(1, &depthRb);
+      fbo = colorRb = depthRb = 0;
+      mainDepth = true;
+      frameReady = false;
+    }
+    if (w != fbW || h != fbH) frameReady = false;
+    fbW = w;
+    fbH = h;
+    target = 0;
+    return;
+  }
+  target = fbo;
   if (fbo && w == fbW && h == fbH) return;
   if (!fbo) {
     glGenFramebuffers(1, &fbo);
@@ -469,6 +556,7 @@ void Renderer::Impl::EnsureTarget(int w, int h) {
   fbW = w;
   fbH = h;
   frameReady = false;
+  target = fbo;
 }
 
 Renderer::Size Renderer::SceneSize(int width, int height, float scale) {
@@ -478,7 +566,7 @@ Renderer::Size Renderer::SceneSize(int width, int height, float scale) {
 }
 
 void Renderer::Impl::UseMainDepth(bool on) {
-  if (on == mainDepth) return;
+  if (direct || on == mainDepth) return;
   mainDepth = on;
   // Off, the storage shrinks to a pixel: the interface drawn over a stretched scene needs none.
   glBindRenderbuffer(GL_RENDERBUFFER, depthRb);
@@ -492,9 +580,9 @@ GLuint Renderer::Impl::BindSceneTarget(int W, int H, float scale, Renderer::Size
   UseMainDepth(size == Renderer::Size{W, H});
   if (size == Renderer::Size{W, H}) {
     FreeSceneTarget();
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, target);
     glViewport(0, 0, W, H);
-    return fbo;
+    return target;
   }
   if (!sceneFbo || size.width != sceneW || size.height != sceneH) {
     if (!sceneFbo) {
@@ -523,9 +611,9 @@ GLuint Renderer::Impl::BindSceneTarget(int W, int H, float scale, Renderer::Size
 void Renderer::Impl::ScaleSceneUp(int W, int H) {
   if (!sceneFbo) return;
   glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target);
   glBlitFramebuffer(0, 0, sceneW, sceneH, 0, 0, W, H, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, target);
   glViewport(0, 0, W, H);
 }
 
@@ -624,7 +712,7 @@ void AppendVertices(std::vector<GpuVertex>& out, const Mesh& mesh, const glm::ma
 void Renderer::Impl::PlanWarmUp() {
   // The depth-only and flat passes, then the lit builds a level's town asks for, the likeliest
   // first (no lamp or two in reach, in and out of the sun's shadows, plain and textured), then
-  // the see-through pass. The town is drawn in linear fog.
+  // the see-through pass.
   // Every build for both of the town's fogs (none and linear), and the falling rain or snow.
   using K = WarmStep;
   warmSteps = {{K::DepthPrepass}, {K::SunDepth}, {K::Flat}, {K::Particles}};
@@ -1179,6 +1267,7 @@ void Renderer::Impl::BuildBatches(float cellSize) {
       bp.standInFirst += standInsAt;
     }
     b.parts = std::move(p.parts);
+    b.stretches = CutIntoStretches(p.verts, p.idx, kStretchSize);
     p.idx.insert(p.idx.end(), p.partIdx.begin(), p.partIdx.end());
     p.idx.insert(p.idx.end(), p.standInIdx.begin(), p.standInIdx.end());
     glGenVertexArrays(1, &b.vao);
@@ -1198,6 +1287,36 @@ void Renderer::Impl::BuildBatches(float cellSize) {
   }
   batchesValid = true;
   ++batchBuilds;
+}
+
+std::vector<Renderer::Impl::Batch::Stretch> Renderer::Impl::CutIntoStretches(const std::vector<GpuVertex>& verts,
+                                                                             const std::vector<uint32_t>& idx, float size) {
+  // Greedy, in the order given (a mesh's triangles lie mostly next to the one before): a stretch
+  // grows while its box stays within `size` across, so the picture is drawn in the same order.
+  std::vector<Batch::Stretch> out;
+  Vector3 lo(0.f), hi(0.f);
+  for (size_t t = 0; t + 2 < idx.size(); t += 3) {
+    Vector3 tlo(std::numeric_limits<float>::infinity()), thi(-std::numeric_limits<float>::infinity());
+    for (size_t k = 0; k < 3; ++k) {
+      const float* p = verts[idx[t + k]].pos;
+      const Vector3 v(p[0], p[1], p[2]);
+      tlo = glm::min(tlo, v);
+      thi = glm::max(thi, v);
+    }
+    const Vector3 nlo = glm::min(lo, tlo), nhi = glm::max(hi, thi);
+    if (!out.empty() && nhi.x - nlo.x <= size && nhi.z - nlo.z <= size) {
+      lo = nlo;
+      hi = nhi;
+      out.back().count += 3;
+    } else {
+      if (!out.empty()) out.back().bounds = Bounds((lo + hi) * 0.5f, hi - lo);
+      lo = tlo;
+      hi = thi;
+      out.push_back({static_cast<GLsizei>(t), 3, {}});
+    }
+  }
+  if (!out.empty()) out.back().bounds = Bounds((lo + hi) * 0.5f, hi - lo);
+  return out;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1228,6 +1347,7 @@ Renderer* Renderer::instance() { return Installed().get(); }
 Renderer::Renderer(Window* window) : impl_(std::make_unique<Impl>()), window_(window) {
   if (window_ && window_->isOpen()) {
     impl_->Init();
+    impl_->windowKeepsFrame = impl_->ProbeWindow(*window_);
     sceneLoaded_ = SceneManager::AddSceneLoaded([this](Scene&, LoadSceneMode) { PrepareScene(); });
   }
 }
@@ -1298,6 +1418,8 @@ void Renderer::PreferWarmUpFog(bool fogged) {
   I.warmFogFirst = fogged;
   if (!I.warmSteps.empty()) I.OrderWarmUp();
 }
+
+bool Renderer::drawingToWindow() const { return impl_->direct; }
 
 void Renderer::InvalidateStaticBatches() { impl_->batchesValid = false; }
 
@@ -1370,8 +1492,14 @@ void Renderer::Render() {
     return mesh ? I.DrawPlaced(r, modelUniform, mesh) : 0;
   };
   int W = std::max(Screen::width, 1), H = std::max(Screen::height, 1);
+  const bool toWindow = I.windowKeepsFrame && drawToWindow;
+  if (toWindow && (W != I.fitW || H != I.fitH) && I.WindowFits(W, H)) {
+    I.fitW = W;
+    I.fitH = H;
+  }
+  I.direct = toWindow && W == I.fitW && H == I.fitH;
   I.EnsureTarget(W, H);
-  glBindFramebuffer(GL_FRAMEBUFFER, I.fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, I.target);
   glViewport(0, 0, W, H);
   glDisable(GL_SCISSOR_TEST);
   glDepthMask(GL_TRUE);
@@ -1602,11 +1730,14 @@ void Renderer::Render() {
     glUniform3f(u.fogColor, fc.r, fc.g, fc.b);
     glUniform4f(u.fog, fogMode, RenderSettings::fogDensity, RenderSettings::fogStartDistance,
                 RenderSettings::fogEndDistance);
+    const float fogSpan = std::max(RenderSettings::fogEndDistance - RenderSettings::fogStartDistance, 0.001f);
+    if (u.fogLine >= 0) glUniform2f(u.fogLine, RenderSettings::fogEndDistance / fogSpan, 1.f / fogSpan);
     glUniform1i(u.tex, 0);
     if (u.shadowMap >= 0) {
       glUniform1i(u.shadowMap, 1);
       glUniformMatrix4fv(u.shadowVP, 1, GL_FALSE, &shadowVP[0][0]);
-      glUniform4fv(u.shadowFade, 1, &shadowFade[0]);
+      glUniform4f(u.shadowFade, shadowFade.x, shadowFade.y, shadowFade.z, 1.f / shadowFade.w);
+      glUniform2f(u.shadowTexel, 1.f / static_cast<float>(shadowPixels), 1.f / static_cast<float>(shadowPixels));
     }
   };
   const int fogBuild = static_cast<int>(fogMode);
@@ -1655,14 +1786,27 @@ void Renderer::Render() {
                                Vector2(0.f));
     return glm::dot(d, d) < shadowFade.w * shadowFade.w;
   };
-  auto useLampsFor = [&](const Bounds& b, const Material& m) {
+  auto lampsReaching = [&](const Bounds& b, const Material& m) {
     uint32_t mask = 0;
     for (int i = 0; i < lampCount && !m.unlit; ++i) {
       if (SqrDistanceToBox(Vector3(lampPos[i]), b) < lampPos[i].w * lampPos[i].w) mask |= 1u << i;
     }
+    return mask;
+  };
+  // The build for these lamps (a mask of the frame's) and shadows, with the lamps' uniforms set.
+  // Linear fog leaves what lies wholly nearer than its start as it is: such a box is drawn by the
+  // build without fog.
+  const float fogStart = RenderSettings::fogStartDistance * 0.999f;
+  const bool nearUnfogged = fogBuild == 1 && fogStart > 0.f && RenderSettings::fogEndDistance > RenderSettings::fogStartDistance;
+  auto fogFor = [&](const Bounds& b) {
+    if (!nearUnfogged) return fogBuild;
+    const Vector3 farthest = glm::abs(b.center - camPos) + b.extents;
+    return glm::dot(farthest, farthest) < fogStart * fogStart ? 0 : fogBuild;
+  };
+  auto useBuild = [&](uint32_t mask, bool shadowedHere, int fogHere, const Material& m) {
     const int reaching = std::popcount(mask);
     if (reaching > 0) ++stats_.lampDraws;
-    useLit(I.LitFor(reaching, inShadowReach(b), fogBuild, I.HasPicture(m.mainTexture)));
+    useLit(I.LitFor(reaching, shadowedHere, fogHere, I.HasPicture(m.mainTexture)));
     if (reaching == 0 || mask == lit->boundLamps) return;  // each build keeps its own uniforms
     lit->boundLamps = mask;
     // Slots past the reaching lamps light nothing: no colour, and out of reach of everything.
@@ -1672,13 +1816,14 @@ void Renderer::Render() {
     int n = 0;
     for (int i = 0; i < lampCount; ++i)
       if (mask & (1u << i)) {
-        pos[n] = lampPos[i];
+        pos[n] = Vector4(Vector3(lampPos[i]), 1.f / lampPos[i].w);  // the shader takes one over the range
         col[n] = lampCol[i];
         ++n;
       }
     glUniform4fv(lit->u.pointPos, lit->lampSlots, &pos[0][0]);
     glUniform4fv(lit->u.pointColor, lit->lampSlots, &col[0][0]);
   };
+  auto useLampsFor = [&](const Bounds& b, const Material& m) { useBuild(lampsReaching(b, m), inShadowReach(b), fogFor(b), m); };
 
   auto useMaterial = [&](const std::shared_ptr<Material>& m) {
     if (m.get() == boundMat) return;
@@ -1702,8 +1847,10 @@ void Renderer::Render() {
     b.runCounts.clear();
     b.runOffsets.clear();
     b.runTriangles = 0;
-    auto run = [&](GLsizei first, GLsizei count) {
+    b.pieces.clear();
+    auto run = [&](GLsizei first, GLsizei count, const Bounds* bounds) {
       if (count <= 0) return;
+      b.pieces.push_back({first, count, bounds});
       b.runTriangles += count / 3;
       const uintptr_t at = static_cast<uintptr_t>(first) * sizeof(uint32_t);
       if (!b.runCounts.empty() &&
@@ -1714,7 +1861,7 @@ void Renderer::Render() {
       b.runCounts.push_back(count);
       b.runOffsets.push_back(reinterpret_cast<const void*>(at));
     };
-    run(0, b.wholeCount);
+    for (const Impl::Batch::Stretch& st : b.stretches) run(st.first, st.count, &st.bounds);
     b.detail.resize(b.parts.size());
     for (size_t i = 0; i < b.parts.size(); ++i) {
       const Impl::BatchPart& part = b.parts[i];
@@ -1725,11 +1872,11 @@ void Renderer::Render() {
       b.detail[i] = DetailFor(part.size, std::sqrt(SqrDistanceToBox(camPos, part.bounds)), pixelsPerMetre,
                               part.standInCount > 0 || part.omitWhenSmall, partDetail);
       if (b.detail[i] == Detail::StandIn && part.standInCount == 0) b.detail[i] = Detail::Hidden;
-      if (b.detail[i] == Detail::Full) run(part.first, part.count);
+      if (b.detail[i] == Detail::Full) run(part.first, part.count, &part.bounds);
     }
     // The stand-ins after all the parts, as they lie in the buffer.
     for (size_t i = 0; i < b.parts.size(); ++i)
-      if (b.detail[i] == Detail::StandIn) run(b.parts[i].standInFirst, b.parts[i].standInCount);
+      if (b.detail[i] == Detail::StandIn) run(b.parts[i].standInFirst, b.parts[i].standInCount, &b.parts[i].bounds);
   };
   auto drawRuns = [&](const Impl::Batch& b) {
     plan(b);
@@ -1785,6 +1932,79 @@ void Renderer::Render() {
     glDepthMask(on ? GL_TRUE : GL_FALSE);
     glDepthFunc(on ? GL_LESS : GL_LEQUAL);
   };
+  // A batch lit piece by piece: each stretch and part gets the lamps that reach its own box, and the
+  // shadow look-up only if it lies on the shadowed ground, so a batch is drawn in one call per build
+  // its pieces need (its planned runs when they all need the same).
+  struct BuildRuns {
+    uint32_t lamps = 0;
+    bool shadowed = false;
+    int fog = 0;
+    std::vector<GLsizei> counts;
+    std::vector<const void*> offsets;
+  };
+  std::vector<BuildRuns> builds;
+  size_t buildsInUse = 0;
+  auto drawLit = [&](const Impl::Batch& b) {
+    plan(b);
+    const Material& m = *b.material;
+    buildsInUse = 0;
+    for (const Impl::Batch::Piece& pc : b.pieces) {
+      if (!litByPiece) break;
+      const uint32_t lamps = lampsReaching(*pc.bounds, m);
+      const bool sh = inShadowReach(*pc.bounds);
+      const int fog = fogFor(*pc.bounds);
+      size_t k = 0;
+      // Pieces with the same lamps and fog share a draw, shadowed if any of them needs it: what lies
+      // past the shadowed ground is far and small on screen, not worth a draw of its own, while a
+      // lamp lights only a few metres of a batch and what lies nearer than the fog's start is near.
+      while (k < buildsInUse && (builds[k].lamps != lamps || builds[k].fog != fog)) ++k;
+      if (k == buildsInUse) {
+        if (builds.size() == k) builds.emplace_back();
+        builds[k].lamps = lamps;
+        builds[k].shadowed = sh;
+        builds[k].fog = fog;
+        builds[k].counts.clear();
+        builds[k].offsets.clear();
+        ++buildsInUse;
+      }
+      BuildRuns& br = builds[k];
+      br.shadowed = br.shadowed || sh;
+      const uintptr_t at = static_cast<uintptr_t>(pc.first) * sizeof(uint32_t);
+      if (!br.counts.empty() &&
+          reinterpret_cast<uintptr_t>(br.offsets.back()) + static_cast<uintptr_t>(br.counts.back()) * sizeof(uint32_t) == at)
+        br.counts.back() += pc.count;
+      else {
+        br.counts.push_back(pc.count);
+        br.offsets.push_back(reinterpret_cast<const void*>(at));
+      }
+    }
+    if (buildsInUse <= 1) {
+      if (buildsInUse == 1)
+        useBuild(builds[0].lamps, builds[0].shadowed, builds[0].fog, m);
+      else
+        useLampsFor(b.bounds, m);
+      useMaterial(b.material);
+      drawRuns(b);
+      ++stats_.drawCalls;
+      return;
+    }
+    glBindVertexArray(b.vao);
+    for (size_t k = 0; k < buildsInUse; ++k) {
+      const BuildRuns& br = builds[k];
+      useBuild(br.lamps, br.shadowed, br.fog, m);
+      useMaterial(b.material);
+      const GLsizei n = static_cast<GLsizei>(br.counts.size());
+      if (n == 1) {
+        glDrawElements(GL_TRIANGLES, br.counts[0], GL_UNSIGNED_INT, br.offsets[0]);
+      } else if (I.desktop) {
+        glMultiDrawElements(GL_TRIANGLES, br.counts.data(), GL_UNSIGNED_INT, br.offsets.data(), n);
+      } else {
+        for (GLsizei i = 0; i < n; ++i)
+          glDrawElements(GL_TRIANGLES, br.counts[static_cast<size_t>(i)], GL_UNSIGNED_INT, br.offsets[static_cast<size_t>(i)]);
+      }
+      ++stats_.drawCalls;
+    }
+  };
   auto drawBatches = [&](bool transparentPass) {
     glUniformMatrix4fv(lit->u.model, 1, GL_FALSE, &identity[0][0]);
     glUniformMatrix3fv(lit->u.normalMat, 1, GL_FALSE, &identity3[0][0]);
@@ -1792,10 +2012,7 @@ void Renderer::Render() {
     for (size_t i = 0; i < list.size(); ++i) {
       const Impl::Batch* b = list[i];
       if (!transparentPass) depthWrites(!prepassed(opaqueSqrDistance[i]));
-      useLampsFor(b->bounds, *b->material);
-      useMaterial(b->material);
-      drawRuns(*b);
-      ++stats_.drawCalls;
+      drawLit(*b);
       ++stats_.staticBatches;
       stats_.staticObjects += b->objects;
       countBatch(*b, kPicture, true);
@@ -1961,7 +2178,7 @@ void Renderer::EndGUI() {
   Impl& I = *impl_;
   int W = std::max(Screen::width, 1), H = std::max(Screen::height, 1);
   I.EnsureTarget(W, H);
-  glBindFramebuffer(GL_FRAMEBUFFER, I.fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, I.target);
   glViewport(0, 0, W, H);
 
   const auto& quads = list.quads();
@@ -2044,10 +2261,12 @@ void Renderer::EndGUI() {
   }
   list.Clear();
 
-  // Present: copy the offscreen frame to the window.
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, I.fbo);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  glBlitFramebuffer(0, 0, W, H, 0, 0, W, H, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  // Present: copy the offscreen frame to the window (drawn there already when direct).
+  if (!I.direct) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, I.fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, W, H, 0, 0, W, H, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   I.frameReady = true;
   window_->SwapBuffers();
@@ -2059,7 +2278,9 @@ bool Renderer::ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) {
   width = I.fbW;
   height = I.fbH;
   std::vector<uint8_t> raw(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, I.fbo);
+  // The window's back buffer holds the frame through the swap when it was drawn there.
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, I.direct ? 0 : I.fbo);
+  if (I.direct) glReadBuffer(GL_BACK);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);

@@ -120,6 +120,16 @@ class Renderer : public EngineSystem {
   // top, and screenshots are of the window's size either way. Below 1 for slow devices: the pixel
   // work of the scene falls with the square of it.
   float renderScale = 1.f;
+  // Draw the frame straight into the window where the window keeps its picture through a swap
+  // (found out at start; a software driver does): no copy of the finished frame, and screenshots
+  // read the window. Off, or where the window does not keep it, the frame is drawn into a
+  // picture of the renderer's own and copied to the window.
+  bool drawToWindow = true;
+  // Light a merged batch stretch by stretch and part by part: the lamps that reach each, the
+  // shadow look-up only on the shadowed ground, no fog where it lies wholly nearer than the fog's
+  // start. Off, the batch is judged by its whole box (the same picture, more pixel work).
+  bool litByPiece = true;
+  bool drawingToWindow() const;  // the last frame was drawn straight into the window
   struct Size {
     int width = 0, height = 0;
     bool operator==(const Size&) const = default;

@@ -19,6 +19,7 @@ uniform vec3 uAmbient;
 uniform vec3 uSunDir;  // the way the sunlight travels
 uniform vec3 uSunColor;
 uniform float uUnlit;
+uniform vec4 uUvST;  // tiling xy, offset zw
 invariant gl_Position;  // a depth pre-pass must land on exactly the same depths
 out vec3 vWorldPos;
 out vec3 vNormal;
@@ -34,7 +35,9 @@ void main() {
   vec4 world = uModel * vec4(aPos, 1.0);
   vWorldPos = world.xyz;
   vNormal = uNormalMat * aNormal;
-  vUv = aUv;
+  // The picture's tiling and offset, and its rows top first: affine, so exact per vertex.
+  vec2 uv = aUv * uUvST.xy + uUvST.zw;
+  vUv = vec2(uv.x, 1.0 - uv.y);
   vColor = aColor;
   // Sun and ambient per vertex: our faces are flat, so this equals per-pixel Lambert there and
   // leaves the pixel shader only the lamps and fog.
@@ -53,6 +56,12 @@ void main() {
 inline const char* kFogFunction = R"(
 uniform vec3 uFogColor;
 uniform vec4 uFog;  // mode (0 off, 1 linear, 2 exp, 3 exp2), density, start, end
+#if defined(FOG_MODE)
+#if FOG_MODE == 1
+// Linear fog as one multiply-add: (end - dist) / (end - start) = end / (end - start) - dist / (end - start).
+uniform vec2 uFogLine;
+#endif
+#endif
 vec3 applyFog(vec3 rgb, float dist) {
 #if defined(FOG_MODE)
   // Built for one mode: 0 off, 1 linear, 2 exp, 3 exp2.
@@ -60,7 +69,7 @@ vec3 applyFog(vec3 rgb, float dist) {
   return rgb;
 #else
 #if FOG_MODE == 1
-  float keep = clamp((uFog.w - dist) / max(uFog.w - uFog.z, 0.001), 0.0, 1.0);
+  float keep = clamp(uFogLine.x - dist * uFogLine.y, 0.0, 1.0);
 #elif FOG_MODE == 2
   float keep = exp(-uFog.y * dist);
 #else
@@ -94,20 +103,20 @@ in vec3 vSun;
 uniform vec4 uColor;
 #if TEXTURED
 uniform sampler2D uTex;
-uniform vec4 uUvST;  // tiling xy, offset zw
 #endif
 uniform vec3 uEmission;
 uniform float uUnlit;
 #if POINT_LAMPS > 0
 // A fixed number of lamp slots per build, so the loop unrolls with constant indices; slots left
 // over hold a lamp of no colour.
-uniform vec4 uPointPos[POINT_LAMPS];    // xyz position, w range
+uniform vec4 uPointPos[POINT_LAMPS];    // xyz position, w one over the range
 uniform vec4 uPointColor[POINT_LAMPS];  // rgb colour × intensity
 #endif
 uniform vec3 uCamPos;
 #if SHADOWS
 uniform highp sampler2DShadow uShadowMap;
-uniform vec4 uShadowFade;  // xz centre of the shadowed ground in xy, how dark a shadow is in z, radius in w
+uniform vec4 uShadowFade;  // xz centre of the shadowed ground in xy, how dark a shadow is in z, one over its radius in w
+uniform vec2 uShadowTexel;  // one texel of the sun's picture
 in vec3 vShadow;
 // How much of the sun reaches this point: 0 in full shadow; filtered depth comparisons soften
 // the edge; the shadows fade out towards the edge of the covered ground.
@@ -117,11 +126,11 @@ float sunShare() {
   // Two comparisons half a texel either side, a quarter texel apart across: each is filtered
   // between the four nearest texels by the sampler, so the edge is as soft as four look-ups made
   // it, for half their cost. One alone leaves stair steps of a texel along edges near the camera.
-  vec2 texel = 1.0 / vec2(textureSize(uShadowMap, 0));
+  vec2 texel = uShadowTexel;
   float z = s.z - 0.0006;
   float lit = 0.5 * (texture(uShadowMap, vec3(s.xy + vec2(-0.5, -0.25) * texel, z)) +
                      texture(uShadowMap, vec3(s.xy + vec2(0.5, 0.25) * texel, z)));
-  float edge = length(vWorldPos.xz - uShadowFade.xy) / uShadowFade.w;
+  float edge = length(vWorldPos.xz - uShadowFade.xy) * uShadowFade.w;
   lit = mix(lit, 1.0, clamp((edge - 0.8) * 5.0, 0.0, 1.0));
   // The sky still lights what the sun does not reach.
   return 1.0 - uShadowFade.z * (1.0 - lit);
@@ -131,8 +140,7 @@ out vec4 fragColor;
 void main() {
   vec4 base = uColor * vColor;
 #if TEXTURED
-  vec2 uv = vUv * uUvST.xy + uUvST.zw;
-  base *= texture(uTex, vec2(uv.x, 1.0 - uv.y));
+  base *= texture(uTex, vUv);
 #endif
 #if SHADOWS
   vec3 light = vLight + vSun * sunShare();
@@ -144,11 +152,13 @@ void main() {
     vec3 n = normalize(vNormal);
     for (int i = 0; i < POINT_LAMPS; ++i) {
       vec3 d = uPointPos[i].xyz - vWorldPos;
-      float dist = length(d);
-      float att = clamp(1.0 - dist / uPointPos[i].w, 0.0, 1.0);
+      // One reciprocal square root gives the distance and the direction.
+      float dd = dot(d, d);
+      float inv = inversesqrt(max(dd, 1e-8));
+      float att = clamp(1.0 - dd * inv * uPointPos[i].w, 0.0, 1.0);
       att *= att;
       // Half-Lambert so a lamp also lights what faces it only side-on (kerbs, bus sides).
-      float facing = dot(n, d / max(dist, 0.0001)) * 0.5 + 0.5;
+      float facing = dot(n, d) * inv * 0.5 + 0.5;
       light += uPointColor[i].rgb * (att * facing);
     }
   }
@@ -161,18 +171,22 @@ void main() {
 // ---- the sky: a gradient dome with sun and drifting clouds, drawn behind everything ----
 inline const char* kSkyVertex = R"(
 precision highp float;
-out vec2 vNdc;
+uniform mat4 uInvViewProj;
+out vec3 vDir;
 void main() {
   // One triangle that covers the screen.
   vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
-  vNdc = p;
+  // The view ray through the point, not normalized: the near and far points' w depend on the
+  // depth alone, so the ray is affine across the screen and interpolates exactly.
+  vec4 a = uInvViewProj * vec4(p, -1.0, 1.0);
+  vec4 b = uInvViewProj * vec4(p, 1.0, 1.0);
+  vDir = b.xyz / b.w - a.xyz / a.w;
   gl_Position = vec4(p, 1.0, 1.0);  // on the far plane: drawn only where nothing stands
 }
 )";
 
 inline const char* kSkyFragment = R"(
-in vec2 vNdc;
-uniform mat4 uInvViewProj;
+in vec3 vDir;
 uniform vec3 uZenith;
 uniform vec3 uHorizon;
 uniform vec3 uGround;
@@ -195,9 +209,7 @@ float noise(vec2 p) {
   return mix(mix(hash(i), hash(i + vec2(1.0, 0.0)), u.x), mix(hash(i + vec2(0.0, 1.0)), hash(i + vec2(1.0, 1.0)), u.x), u.y);
 }
 void main() {
-  vec4 a = uInvViewProj * vec4(vNdc, -1.0, 1.0);
-  vec4 b = uInvViewProj * vec4(vNdc, 1.0, 1.0);
-  vec3 dir = normalize(b.xyz / b.w - a.xyz / a.w);
+  vec3 dir = normalize(vDir);
   float h = dir.y;
   vec3 col;
   if (h >= 0.0) {
@@ -206,7 +218,9 @@ void main() {
     col = mix(uHorizon, uGround, clamp(-h * 5.0, 0.0, 1.0));
   }
   float s = max(dot(dir, uSunDirection), 0.0);
-  col += uSunColor * (pow(s, 600.0) * 4.0 + pow(s, 12.0) * 0.25);
+  // Both powers from one logarithm.
+  float ls = log2(max(s, 1e-6));
+  col += uSunColor * (exp2(ls * 600.0) * 4.0 + exp2(ls * 12.0) * 0.25);
   if (h > 0.0 && uCloudCover > 0.0) {
     vec2 uv = dir.xz / (h + 0.15) * 1.6 + vec2(uTime * 0.01, uTime * 0.004);
     float n = noise(uv) * 0.65 + noise(uv * 2.7) * 0.35;
@@ -214,7 +228,9 @@ void main() {
     col = mix(col, uCloudColor * (0.85 + 0.15 * n), c * smoothstep(0.0, 0.12, h));
   }
   if (uFogOn > 0.5) {
-    float haze = pow(1.0 - clamp(abs(h), 0.0, 1.0), 6.0);
+    float k = 1.0 - clamp(abs(h), 0.0, 1.0);
+    float k2 = k * k;
+    float haze = k2 * k2 * k2;
     col = mix(col, uFogColor, haze);
   }
   fragColor = vec4(col, 1.0);

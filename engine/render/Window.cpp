@@ -22,9 +22,10 @@ bool Window::Open(const std::string& title, int width, int height, bool resizabl
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, gles ? 0 : 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, gles ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  // The renderer draws into pictures of its own and copies the finished frame to the window,
-  // which therefore needs no depth or stencil of its own (a software driver would keep them).
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+  // The renderer draws the frame straight into the window where the window keeps its picture
+  // through a swap (a software driver does), so it has a depth buffer; else the renderer draws
+  // into pictures of its own and copies the finished frame over. No stencil either way.
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
   SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
   SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);

@@ -91,7 +91,9 @@ bool Near(Rgb a, Rgb b, int tol = 6) {
 }
 
 std::string Str(Rgb c) {
-  return "(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + ")";
+  char text[48];
+  std::snprintf(text, sizeof text, "(%d,%d,%d)", c.r, c.g, c.b);
+  return text;
 }
 
 }  // namespace
@@ -928,4 +930,104 @@ TEST_F(RenderDisplay, OnlyWhatMovingCastersDrewIsCopiedBackFromTheStaticShadowPi
     for (size_t k = 0; k < pixels.size(); ++k) differing += pixels[k] != kept[i][k];
     EXPECT_EQ(differing, 0u) << "frame " << i << " differs from a whole copy's";
   }
+}
+
+// A floor of many static tiles, merged into a batch and lit stretch by stretch: wherever a moving
+// board's shadow or a moving lamp's light falls, in and out of the shadowed ground's edge and the
+// fog's start, the picture is the one the batch judged whole would give.
+TEST_F(RenderDisplay, AMergedFloorLitPieceByPieceLooksAsLitWhole) {
+  GameObject::Find("Box")->SetActive(false);
+  camera->clearFlags = CameraClearFlags::SolidColor;  // no drifting clouds between the two pictures
+  camera->backgroundColor = Color(0.f, 0.f, 0.f);
+  camera->transform()->set_position({0.f, 15.f, -10.f});
+  camera->transform()->set_rotation(Quat::Euler(50.f, 0.f, 0.f));
+  Light* sun = GameObject::Find("Sun")->GetComponent<Light>();
+  sun->transform()->set_rotation(Quat::Euler(60.f, 180.f, 0.f));  // shadows fall towards the camera
+  sun->shadowStrength = 0.7f;
+  RenderSettings::fog = true;
+  RenderSettings::fogMode = FogMode::Linear;
+  RenderSettings::fogColor = Color(0.6f, 0.6f, 0.7f);
+  RenderSettings::fogStartDistance = 40.f;
+  RenderSettings::fogEndDistance = 90.f;
+  renderer->shadowDistance = 30.f;  // the shadowed ground ends inside the view
+  auto tile = Material::Create(Color(0.6f, 0.6f, 0.55f));
+  for (int x = -40; x < 40; x += 4)
+    for (int z = -20; z < 60; z += 4) {
+      GameObject* t = GameObject::Create("Tile");
+      t->transform()->set_position({static_cast<float>(x) + 2.f, -0.25f, static_cast<float>(z) + 2.f});
+      t->AddComponent<MeshRenderer>(Mesh::Box({4.f, 0.5f, 4.f}), tile)->isStatic = true;
+    }
+  GameObject* board = GameObject::Create("Board");
+  board->AddComponent<MeshRenderer>(Mesh::Box({3.f, 0.2f, 3.f}), Material::Create(Color(0.1f, 0.1f, 0.9f)));
+  Light* lamp = AddLamp({0.f, 1.f, 0.f}, 6.f, Color(1.f, 0.5f, 0.1f));
+
+  struct Place {
+    Vector3 board, lamp;
+  };
+  // Near the camera, across stretch edges, at the shadowed ground's fading edge, far out.
+  const Place places[] = {{{0.f, 3.f, 0.f}, {-6.f, 1.f, 2.f}},
+                          {{-10.f, 3.f, 6.f}, {10.f, 0.5f, 12.f}},
+                          {{4.f, 3.f, 12.f}, {2.f, 0.8f, 22.f}},
+                          {{-3.f, 3.f, 2.f}, {-22.f, 1.f, 30.f}}};
+  for (const Place& p : places) {
+    SCOPED_TRACE("board at z " + std::to_string(p.board.z) + ", lamp at z " + std::to_string(p.lamp.z));
+    board->transform()->set_position(p.board);
+    lamp->transform()->set_position(p.lamp);
+    renderer->litByPiece = false;
+    Frame();
+    const std::vector<uint8_t> whole = pixels;
+    const int wholeDraws = renderer->stats().drawCalls;
+    renderer->litByPiece = true;
+    Frame();
+    EXPECT_GT(renderer->stats().drawCalls, wholeDraws) << "the floor was not drawn piece by piece";
+    // The floor's pixels: the brightest in plain sun, how many lie clearly darker (the board's
+    // shadow) and how many the lamp warms.
+    int worst = 0, dark = 0, lit = 0, plain = 0;
+    for (size_t i = 0; i < whole.size(); i += 4) {
+      for (size_t c = 0; c < 3; ++c) worst = std::max(worst, std::abs(int(whole[i + c]) - int(pixels[i + c])));
+      const int r = pixels[i], g = pixels[i + 1], b = pixels[i + 2];
+      if (b > r + 40) continue;  // the board
+      if (r == 255 && b < 230) ++lit;
+      else plain = std::max(plain, r + g + b);
+    }
+    for (size_t i = 0; i < whole.size(); i += 4) {
+      const int r = pixels[i], g = pixels[i + 1], b = pixels[i + 2];
+      if (b <= r + 40 && r + g + b < plain * 3 / 4) ++dark;
+    }
+    EXPECT_LE(worst, 1) << "a piece was lit otherwise than the whole";
+    EXPECT_GT(dark, 50) << "the board's shadow on the floor";
+    EXPECT_GT(lit, 20) << "the lamp's light on the floor";
+  }
+}
+
+// Drawn straight into the window or into a picture of the renderer's own and copied over, at full
+// size and with the scene drawn smaller, a frame reads back the same; this software driver keeps
+// the window's picture through a swap, so the straight way is taken here.
+TEST_F(RenderDisplay, AFrameDrawnStraightIntoTheWindowReadsBackAsOneCopiedThere) {
+  camera->clearFlags = CameraClearFlags::SolidColor;
+  camera->backgroundColor = Color(0.2f, 0.3f, 0.1f);
+  for (float scale : {1.f, 0.5f}) {
+    SCOPED_TRACE("render scale " + std::to_string(scale));
+    renderer->renderScale = scale;
+    std::vector<uint8_t> pictures[2];
+    for (bool straight : {false, true}) {
+      renderer->drawToWindow = straight;
+      DrawQuad blue;
+      blue.rect = Rect{10.f, 10.f, 60.f, 30.f};
+      blue.color = Color(0.f, 0.f, 1.f, 0.5f);
+      UiDrawList::Current().Add(blue);
+      Frame();
+      EXPECT_EQ(renderer->drawingToWindow(), straight);
+      pictures[straight ? 1 : 0] = pixels;
+    }
+    ASSERT_EQ(pictures[0].size(), pictures[1].size());
+    int differ = 0;
+    for (size_t i = 0; i < pictures[0].size(); ++i)
+      if (pictures[0][i] != pictures[1][i]) ++differ;
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(At(160, 100).r, 150) << Str(At(160, 100));  // the box
+    EXPECT_TRUE(Near(At(30, 20), {26, 38, 140}, 3)) << Str(At(30, 20));  // half-blue over the backdrop
+  }
+  renderer->drawToWindow = true;
+  renderer->renderScale = 1.f;
 }
