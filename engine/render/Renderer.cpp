@@ -10,6 +10,9 @@
 #include <limits>
 #include <map>
 #include <unordered_map>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -747,6 +750,7 @@ Renderer::Impl::GpuMesh& Renderer::Impl::Upload(const std::shared_ptr<Mesh>& m) 
   // A new mesh at the address of a freed one must not reuse its buffers' contents.
   bool sameOwner = !g.owner.expired() && g.owner.lock() == m;
   if (g.vao && sameOwner && g.version == m->version()) return g;
+  m->Restore();
   if (!g.vao) {
     glGenVertexArrays(1, &g.vao);
     glGenBuffers(1, &g.vbo);
@@ -783,6 +787,7 @@ Renderer::Impl::GpuMesh& Renderer::Impl::Upload(const std::shared_ptr<Mesh>& m) 
 const std::shared_ptr<Mesh>& Renderer::Impl::CoarseOf(const std::shared_ptr<Mesh>& m, float cell) {
   CoarseMesh& c = coarse[m.get()];
   if (!c.mesh || c.owner.expired() || c.owner.lock() != m || c.version != m->version() || c.cell != cell) {
+    m->Restore();
     c.mesh = m->Simplified(cell);
     c.owner = m;
     c.version = m->version();
@@ -937,6 +942,8 @@ void Renderer::Impl::BuildBatches(float cellSize) {
   const float inv = 1.f / std::max(cellSize, 1e-3f);
   for (const MeshRenderer* r : MeshRenderer::All()) {
     if (!r->isStatic || !r->visible()) continue;
+    // A mesh that let its arrays go after the last merge makes them again for this one.
+    r->mesh->Restore();
     const glm::mat4& m = r->localToWorld();
     const Mesh& mesh = *r->mesh;
     placed.clear();
@@ -1100,6 +1107,17 @@ void Renderer::Impl::BuildBatches(float cellSize) {
     std::vector<uint32_t>().swap(p.standInIdx);
     batches.push_back(std::move(b));
   }
+  // The merged buffers hold what is drawn now: the meshes that can be made again let their arrays
+  // go until the next merge (the town's pieces, most of the game's own memory in a level);
+  // whatever else needs them (an upload, a stand-in) makes them again.
+  bool released = false;
+  for (const MeshRenderer* r : MeshRenderer::All())
+    if (r->isStatic && r->visible()) released |= r->mesh->ReleaseArrays();
+#if defined(__GLIBC__)
+  // They were made on the loading thread, in a malloc arena of its own that no later allocation
+  // of this thread reuses: hand the freed pages back.
+  if (released) malloc_trim(0);
+#endif
   batchesValid = true;
   ++batchBuilds;
 }
