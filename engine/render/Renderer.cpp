@@ -841,12 +841,14 @@ GLuint Renderer::Impl::TextureFor(const std::shared_ptr<Texture>& t, bool forUi,
     if (!sameOwner) g.mips = !forUi && t->mipmaps;
     glBindTexture(GL_TEXTURE_2D, g.handle);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width(), t->height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, t->pixels().data());
-    if (g.mips) {
-      if (!UploadMipmaps(t->width(), t->height(), t->pixels())) glGenerateMipmap(GL_TEXTURE_2D);
-    } else {
+    if (!g.mips) {
+      // Said before the pixels go up: the driver would otherwise set aside room for the smaller
+      // levels of a picture that never has them (the samplers decide how it is filtered).
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     }
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width(), t->height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, t->pixels().data());
+    if (g.mips && !UploadMipmaps(t->width(), t->height(), t->pixels())) glGenerateMipmap(GL_TEXTURE_2D);
     g.owner = t;
     g.version = t->version();
     t->glHandle = g.handle;
