@@ -22,11 +22,16 @@ void FrameTimes::Add(const std::string& scene, double began, double ended) {
 void FrameTimes::AddCounts(const std::string& scene, const std::vector<FrameCount>& counts) {
   if (counts.empty()) return;
   Counted& c = counts_[scene];
-  auto& frame = c.frames.emplace_back();
+  auto& frame = c.frames.emplace_back(c.keys.size(), 0.0);
   for (const FrameCount& n : counts) {
     auto key = std::make_pair(n.row, n.column);
-    if (std::find(c.keys.begin(), c.keys.end(), key) == c.keys.end()) c.keys.push_back(key);
-    frame[key] += n.value;
+    auto at = std::find(c.keys.begin(), c.keys.end(), key);
+    if (at == c.keys.end()) {
+      c.keys.push_back(key);
+      frame.push_back(0.0);
+      at = std::prev(c.keys.end());
+    }
+    frame[static_cast<size_t>(at - c.keys.begin())] += n.value;
   }
 }
 
@@ -58,14 +63,12 @@ void FrameTimes::Print(std::FILE* out) const {
     for (const std::string& row : rows) {
       std::string line = "  " + row + ":";
       bool first = true, any = false;
-      for (const auto& key : c.keys) {
+      for (size_t k = 0; k < c.keys.size(); ++k) {
+        const auto& key = c.keys[k];
         if (key.first != row) continue;
         std::vector<double> values;
         values.reserve(c.frames.size());
-        for (const auto& frame : c.frames) {
-          auto it = frame.find(key);
-          values.push_back(it == frame.end() ? 0.0 : it->second);
-        }
+        for (const auto& frame : c.frames) values.push_back(k < frame.size() ? frame[k] : 0.0);
         const double median = Quantile(values, 0.5);
         any = any || median != 0.0;
         char figure[96];

@@ -47,7 +47,8 @@ class FrameTimes {
   std::map<std::string, std::vector<double>> bySceneMs_, mainThreadMs_;
   struct Counted {
     std::vector<std::pair<std::string, std::string>> keys;  // (row, column), in the order first seen
-    std::vector<std::map<std::pair<std::string, std::string>, double>> frames;
+    // Per frame, the figure of each key by its place in `keys` (keys first seen later: 0 before).
+    std::vector<std::vector<double>> frames;
   };
   std::map<std::string, Counted> counts_;
   std::vector<Run> runs_;

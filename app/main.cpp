@@ -1,5 +1,8 @@
 // busgame: the school-bus driving game. Windowed by default; --headless runs frames back to back.
 #include <cstdio>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "app/Options.h"
 #include "app/Platform.h"
@@ -7,6 +10,12 @@
 #include "game/scenes/BuildList.h"
 
 int main(int argc, char** argv) {
+#if defined(__GLIBC__)
+  // Two malloc arenas in all: the threads that load a level (town geometry, pictures, models) then
+  // share one beside the main thread's, so what one frees the next reuses, where an arena of its
+  // own for each would stay resident after its thread is done. Said before any thread starts.
+  mallopt(M_ARENA_MAX, 2);
+#endif
   std::string error;
   auto options = app::ParseOptions(argc, argv, error);
   if (!options) {

@@ -55,6 +55,33 @@ void Mesh::RecalculateBounds() {
 
 void Mesh::OrientToNormals() { OrientTriangles(*this); }
 
+bool Mesh::ReleaseArrays() {
+  if (!remake_ || released_) return false;
+  std::vector<Vector3>().swap(vertices);
+  std::vector<Vector3>().swap(normals);
+  std::vector<Vector2>().swap(uv);
+  std::vector<Color>().swap(colors);
+  std::vector<uint32_t>().swap(triangles);
+  released_ = true;
+  return true;
+}
+
+void Mesh::TakeArrays(Mesh&& from) {
+  vertices = std::move(from.vertices);
+  normals = std::move(from.normals);
+  uv = std::move(from.uv);
+  colors = std::move(from.colors);
+  triangles = std::move(from.triangles);
+}
+
+bool Mesh::Restore() {
+  if (!released_) return true;
+  if (!remake_) return false;
+  remake_(*this);
+  released_ = false;
+  return true;
+}
+
 void Mesh::RecalculateNormals() {
   normals.assign(vertices.size(), Vector3(0.f));
   for (size_t i = 0; i + 2 < triangles.size(); i += 3) {
@@ -68,6 +95,9 @@ void Mesh::RecalculateNormals() {
 }
 
 void Mesh::MarkChanged() {
+  // The arrays are edited: they are the mesh now, and a remake would no longer give them.
+  remake_ = nullptr;
+  released_ = false;
   RecalculateBounds();
   ++version_;
 }

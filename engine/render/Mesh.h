@@ -3,6 +3,7 @@
 // shapes our models are made of. The renderer uploads a mesh when it first draws it and again
 // after MarkChanged().
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,9 +47,24 @@ class Mesh {
   void RecalculateNormals();
   // Winds every triangle clockwise seen from the side its vertex normals point to.
   void OrientToNormals();
-  // Call after editing the arrays: refreshes the bounds and tells the renderer to upload again.
+  // Call after editing the arrays: refreshes the bounds and tells the renderer to upload again
+  // (and forgets the remake, which would no longer give these arrays).
   void MarkChanged();
   unsigned version() const { return version_; }
+
+  // A mesh that can be made again (the town's pieces, from the town's data) lets its arrays go
+  // once the renderer holds its own copy: `remake` fills the five arrays of the mesh it is given
+  // exactly as they were. Parts, bounds, name and version stay; whoever reads the arrays of a mesh
+  // that may have let them go calls Restore() first (the renderer does, to merge them again).
+  void SetRemake(std::function<void(Mesh&)> remake) { remake_ = std::move(remake); }
+  bool remakeable() const { return static_cast<bool>(remake_); }
+  // True when the arrays were let go (only a mesh with a remake lets them go).
+  bool ReleaseArrays();
+  // Makes the arrays again if they were let go; false when they are gone for good.
+  bool Restore();
+  bool arraysHeld() const { return !released_; }
+  // Takes over the five arrays of `from` (what a remake hands over).
+  void TakeArrays(Mesh&& from);
 
   // A coarser copy for far away (vertex clustering): vertices in the same cube of a grid `cell`
   // metres a side that face the same way (their normal's main axis) become one, at their mean
@@ -66,6 +82,8 @@ class Mesh {
  private:
   Bounds bounds_;
   unsigned version_ = 1;
+  std::function<void(Mesh&)> remake_;
+  bool released_ = false;
 };
 
 // Puts several shapes together into one mesh (a bus is body + windows + stripes + wheels), each

@@ -10,6 +10,9 @@
 #include <limits>
 #include <map>
 #include <unordered_map>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -924,6 +927,7 @@ Renderer::Impl::GpuMesh& Renderer::Impl::Upload(const std::shared_ptr<Mesh>& m) 
   // A new mesh at the address of a freed one must not reuse its buffers' contents.
   bool sameOwner = !g.owner.expired() && g.owner.lock() == m;
   if (g.vao && sameOwner && g.version == m->version()) return g;
+  m->Restore();
   if (!g.vao) {
     glGenVertexArrays(1, &g.vao);
     glGenBuffers(1, &g.vbo);
@@ -960,6 +964,7 @@ Renderer::Impl::GpuMesh& Renderer::Impl::Upload(const std::shared_ptr<Mesh>& m) 
 const std::shared_ptr<Mesh>& Renderer::Impl::CoarseOf(const std::shared_ptr<Mesh>& m, float cell) {
   CoarseMesh& c = coarse[m.get()];
   if (!c.mesh || c.owner.expired() || c.owner.lock() != m || c.version != m->version() || c.cell != cell) {
+    m->Restore();
     c.mesh = m->Simplified(cell);
     c.owner = m;
     c.version = m->version();
@@ -1020,12 +1025,14 @@ GLuint Renderer::Impl::TextureFor(const std::shared_ptr<Texture>& t, bool forUi,
     if (!sameOwner) g.mips = !forUi && t->mipmaps;
     glBindTexture(GL_TEXTURE_2D, g.handle);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width(), t->height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, t->pixels().data());
-    if (g.mips) {
-      if (!UploadMipmaps(t->width(), t->height(), t->pixels())) glGenerateMipmap(GL_TEXTURE_2D);
-    } else {
+    if (!g.mips) {
+      // Said before the pixels go up: the driver would otherwise set aside room for the smaller
+      // levels of a picture that never has them (the samplers decide how it is filtered).
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     }
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width(), t->height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, t->pixels().data());
+    if (g.mips && !UploadMipmaps(t->width(), t->height(), t->pixels())) glGenerateMipmap(GL_TEXTURE_2D);
     g.owner = t;
     g.version = t->version();
     t->glHandle = g.handle;
@@ -1121,6 +1128,8 @@ void Renderer::Impl::BuildBatches(float cellSize) {
   const float inv = 1.f / std::max(cellSize, 1e-3f);
   for (const MeshRenderer* r : MeshRenderer::All()) {
     if (!r->isStatic || !r->visible()) continue;
+    // A mesh that let its arrays go after the last merge makes them again for this one.
+    r->mesh->Restore();
     const glm::mat4& m = r->localToWorld();
     const Mesh& mesh = *r->mesh;
     placed.clear();
@@ -1285,6 +1294,17 @@ void Renderer::Impl::BuildBatches(float cellSize) {
     std::vector<uint32_t>().swap(p.standInIdx);
     batches.push_back(std::move(b));
   }
+  // The merged buffers hold what is drawn now: the meshes that can be made again let their arrays
+  // go until the next merge (the town's pieces, most of the game's own memory in a level);
+  // whatever else needs them (an upload, a stand-in) makes them again.
+  bool released = false;
+  for (const MeshRenderer* r : MeshRenderer::All())
+    if (r->isStatic && r->visible()) released |= r->mesh->ReleaseArrays();
+#if defined(__GLIBC__)
+  // They were made on the loading thread, in a malloc arena of its own that no later allocation
+  // of this thread reuses: hand the freed pages back.
+  if (released) malloc_trim(0);
+#endif
   batchesValid = true;
   ++batchBuilds;
 }

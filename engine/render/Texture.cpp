@@ -158,6 +158,14 @@ std::shared_ptr<Texture> Texture::Deferred(int width, int height, std::function<
   return t;
 }
 
+std::shared_ptr<Texture> Texture::Remakeable(int width, int height, std::vector<uint8_t> rgba,
+                                             std::function<std::vector<uint8_t>()> make, std::string name) {
+  auto t = Deferred(width, height, std::move(make), std::move(name));
+  t->rgba_ = std::move(rgba);
+  t->made_ = true;
+  return t;
+}
+
 const std::vector<uint8_t>& Texture::pixels() const {
   std::lock_guard<std::mutex> lock(pendingLock_);
   if (made_ || (!make_ && path_.empty())) return rgba_;

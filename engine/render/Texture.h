@@ -28,6 +28,10 @@ class Texture {
   // headless run never needs). `make` must return width * height * 4 bytes.
   static std::shared_ptr<Texture> Deferred(int width, int height, std::function<std::vector<uint8_t>()> make,
                                            std::string name = "");
+  // A picture whose pixels are in hand now and that `make` can paint again the same (text from its
+  // font), so it lets them go once on the GPU like a picture read from a file.
+  static std::shared_ptr<Texture> Remakeable(int width, int height, std::vector<uint8_t> rgba,
+                                             std::function<std::vector<uint8_t>()> make, std::string name = "");
   // A picture of the game's art by name ("pauseButton"), cached; null when missing.
   static std::shared_ptr<Texture> Art(const std::string& name);
 

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <list>
 #include <map>
+#include <mutex>
 #include <tuple>
 #include <unordered_map>
 
@@ -128,7 +129,9 @@ TTF_Font* Face(int size, bool bold) {
   return f;
 }
 
-std::shared_ptr<Texture> Rasterise(TTF_Font* face, const Key& k) {
+// The text's pixels, RGBA, and their size; empty when the font cannot draw it.
+std::vector<uint8_t> RasterisePixels(TTF_Font* face, const Key& k, int& w, int& h) {
+  w = h = 0;
   SDL_Color white{255, 255, 255, 255};
   bool multi = k.wrap > 0 || k.text.find('\n') != std::string::npos;
   SDL_Surface* surf = nullptr;
@@ -141,12 +144,13 @@ std::shared_ptr<Texture> Rasterise(TTF_Font* face, const Key& k) {
   }
   if (!surf) {
     Log::Error(std::string("font: cannot render text (") + TTF_GetError() + ")");
-    return nullptr;
+    return {};
   }
   SDL_Surface* rgba = SDL_ConvertSurfaceFormat(surf, SDL_PIXELFORMAT_RGBA32, 0);
   SDL_FreeSurface(surf);
-  if (!rgba) return nullptr;
-  int w = rgba->w, h = rgba->h;
+  if (!rgba) return {};
+  w = rgba->w;
+  h = rgba->h;
   std::vector<uint8_t> px(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
   SDL_LockSurface(rgba);
   for (int y = 0; y < h; ++y) {
@@ -155,7 +159,22 @@ std::shared_ptr<Texture> Rasterise(TTF_Font* face, const Key& k) {
   }
   SDL_UnlockSurface(rgba);
   SDL_FreeSurface(rgba);
-  auto tex = std::make_shared<Texture>(w, h, std::move(px), "text");
+  return px;
+}
+
+std::shared_ptr<Texture> Rasterise(TTF_Font* face, const Key& k) {
+  int w = 0, h = 0;
+  std::vector<uint8_t> px = RasterisePixels(face, k, w, h);
+  if (px.empty()) return nullptr;
+  // Once on the GPU the picture lets its pixels go; should they be asked for again, the text is
+  // drawn again (one at a time: the font library is not to be used from two threads at once).
+  auto tex = Texture::Remakeable(w, h, std::move(px), [k] {
+    static std::mutex drawing;
+    std::lock_guard<std::mutex> lock(drawing);
+    int w2 = 0, h2 = 0;
+    TTF_Font* f = Face(k.size, k.bold);
+    return f ? RasterisePixels(f, k, w2, h2) : std::vector<uint8_t>{};
+  }, "text");
   tex->repeat = false;
   tex->mipmaps = false;
   return tex;

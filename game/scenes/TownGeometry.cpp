@@ -798,8 +798,10 @@ void Railway(const Town& town, Sink& s) {
 
 }  // namespace
 
-void BuildTownGeometry(PreloadedLevels& out, const std::function<void(float)>& progress, const std::string& dataDir,
-                       bool looks) {
+namespace {
+
+void MakeTownGeometry(PreloadedLevels& out, const std::function<void(float)>& progress, const std::string& dataDir,
+                      bool looks) {
   const Town& town = out.town;
   out.groundMin = {town.extentMin.x - 120.f, 0.f, std::min(town.extentMin.y - 120.f, -440.f)};
   out.groundMax = {town.extentMax.x + 120.f, 0.f, std::max(town.extentMax.y + 120.f, 440.f)};
@@ -828,6 +830,58 @@ void BuildTownGeometry(PreloadedLevels& out, const std::function<void(float)>& p
   step(0.75f);
   s.Emit(out);
   step(1.f);
+}
+
+// The town's drawn pieces, made again from the town: once merged for drawing, the pieces let their
+// arrays go (most of what the game itself holds in a level), and a later merge (a static object
+// moved, hidden or given another material) asks for them back. The whole town is made again at
+// the first such question, which the other pieces then take theirs from; the town's geometry
+// depends on the town's data alone, so the arrays are the ones the pieces had.
+class TownRemake {
+ public:
+  TownRemake(const Town& town, std::string dataDir) : town_(town), dataDir_(std::move(dataDir)) {}
+  void Watch(const std::shared_ptr<Mesh>& piece) { pieces_.push_back(piece); }
+  void Fill(Mesh& m) {
+    auto it = made_.find(m.name);
+    if (it == made_.end()) {
+      // What the pieces asking now, and those that will ask in the same merge, will take.
+      made_.clear();
+      PreloadedLevels again;
+      again.town = town_;
+      MakeTownGeometry(again, {}, dataDir_, true);
+      for (TownPiece& p : again.pieces) {
+        bool wanted = p.mesh->name == m.name;
+        for (const auto& w : pieces_)
+          if (auto live = w.lock(); live && !live->arraysHeld() && live->name == p.mesh->name) wanted = true;
+        if (wanted) made_[p.mesh->name] = std::move(p.mesh);
+      }
+      it = made_.find(m.name);
+      if (it == made_.end()) return;
+    }
+    m.TakeArrays(std::move(*it->second));
+    made_.erase(it);
+  }
+
+ private:
+  Town town_;
+  std::string dataDir_;
+  std::vector<std::weak_ptr<Mesh>> pieces_;
+  std::map<std::string, std::shared_ptr<Mesh>> made_;
+};
+
+}  // namespace
+
+void BuildTownGeometry(PreloadedLevels& out, const std::function<void(float)>& progress, const std::string& dataDir,
+                       bool looks) {
+  const size_t first = out.pieces.size();
+  MakeTownGeometry(out, progress, dataDir, looks);
+  if (out.pieces.size() == first) return;
+  auto remake = std::make_shared<TownRemake>(out.town, dataDir);
+  for (size_t i = first; i < out.pieces.size(); ++i) {
+    const std::shared_ptr<Mesh>& m = out.pieces[i].mesh;
+    remake->Watch(m);
+    m->SetRemake([remake](Mesh& into) { remake->Fill(into); });
+  }
 }
 
 }  // namespace game

@@ -184,3 +184,43 @@ TEST(BoundsTest, TransformBoundsOfATurnedBox) {
   EXPECT_TRUE(VecNear(e.min(), {-1, 0, 0}));
   EXPECT_TRUE(VecNear(e.max(), {1, 2, 1}));
 }
+
+TEST(MeshArrays, OnlyAMeshThatCanBeMadeAgainLetsItsArraysGo) {
+  auto kept = Mesh::Box({1.f, 2.f, 3.f});
+  EXPECT_FALSE(kept->ReleaseArrays());
+  EXPECT_TRUE(kept->arraysHeld());
+  EXPECT_EQ(kept->vertexCount(), 24u);
+
+  int made = 0;
+  auto m = Mesh::Box({1.f, 2.f, 3.f});
+  m->SetRemake([&made](Mesh& into) {
+    ++made;
+    into.TakeArrays(std::move(*Mesh::Box({1.f, 2.f, 3.f})));
+  });
+  const unsigned version = m->version();
+  const Bounds bounds = m->bounds();
+  ASSERT_TRUE(m->ReleaseArrays());
+  EXPECT_FALSE(m->arraysHeld());
+  EXPECT_TRUE(m->vertices.empty() && m->triangles.empty() && m->normals.empty());
+  // What the renderer and the culling know of it stays: nothing about it has changed.
+  EXPECT_EQ(m->version(), version);
+  EXPECT_EQ(m->bounds().center, bounds.center);
+  EXPECT_EQ(m->bounds().extents, bounds.extents);
+  EXPECT_FALSE(m->ReleaseArrays()) << "already let go";
+
+  ASSERT_TRUE(m->Restore());
+  EXPECT_EQ(made, 1);
+  EXPECT_TRUE(m->arraysHeld());
+  EXPECT_EQ(m->vertices, kept->vertices);
+  EXPECT_EQ(m->triangles, kept->triangles);
+  EXPECT_EQ(m->normals, kept->normals);
+  EXPECT_TRUE(m->Restore());
+  EXPECT_EQ(made, 1) << "arrays held are not made again";
+
+  // Edited arrays are the mesh now: a remake would bring back the old ones, so none is kept.
+  m->vertices[0] = Vector3(9.f);
+  m->MarkChanged();
+  EXPECT_FALSE(m->remakeable());
+  EXPECT_FALSE(m->ReleaseArrays());
+  EXPECT_EQ(m->vertices[0], Vector3(9.f));
+}

@@ -353,6 +353,78 @@ TEST_F(RenderDisplay, StaticBoxesMergeAndCullingSkipsHiddenOnes) {
   EXPECT_EQ(renderer->stats().staticObjects, before - 1);
 }
 
+// Pixels of the last frame whose `channel` (0 red, 1 green, 2 blue) stands well above the others.
+int Dominated(const std::vector<uint8_t>& rgba, int channel) {
+  int n = 0;
+  for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
+    const int c = rgba[i + static_cast<size_t>(channel)];
+    const int o1 = rgba[i + static_cast<size_t>((channel + 1) % 3)], o2 = rgba[i + static_cast<size_t>((channel + 2) % 3)];
+    if (c > 2 * o1 + 20 && c > 2 * o2 + 20) ++n;
+  }
+  return n;
+}
+
+// Pixels that differ by more than the sky's drift from one frame to the next.
+int Differing(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  if (a.size() != b.size()) return -1;
+  int n = 0;
+  for (size_t i = 0; i + 3 < a.size(); i += 4)
+    for (size_t c = 0; c < 3; ++c)
+      if (std::abs(a[i + c] - b[i + c]) > 4) {
+        ++n;
+        break;
+      }
+  return n;
+}
+
+TEST_F(RenderDisplay, AStaticMeshThatLetItsArraysGoIsMergedAgainWhenItMovesOrChangesMaterial) {
+  // A static box whose arrays can be made again, as the town's pieces are.
+  int made = 0;
+  auto mesh = Mesh::Box({1.5f, 1.5f, 1.5f});
+  mesh->SetRemake([&made](Mesh& into) {
+    ++made;
+    into.TakeArrays(std::move(*Mesh::Box({1.5f, 1.5f, 1.5f})));
+  });
+  auto green = Material::Create(Color(0.1f, 0.8f, 0.1f));
+  auto blue = Material::Create(Color(0.1f, 0.1f, 0.9f));
+  GameObject* g = GameObject::Create("Static");
+  g->transform()->set_position({-3.f, 0.f, 7.f});
+  MeshRenderer* r = g->AddComponent<MeshRenderer>(mesh, green);
+  r->isStatic = true;
+  Frame();
+  EXPECT_EQ(renderer->stats().staticObjects, 1);
+  EXPECT_FALSE(mesh->arraysHeld()) << "the merged buffer holds the box now";
+  EXPECT_EQ(made, 0);
+  const std::vector<uint8_t> first = pixels;
+  ASSERT_GT(Dominated(first, 1), 100) << "the green box shows";
+
+  // Moved: merged again from arrays made anew, then let go again.
+  g->transform()->set_position({3.f, 0.f, 7.f});
+  Frame();
+  EXPECT_EQ(made, 1);
+  EXPECT_FALSE(mesh->arraysHeld());
+  const std::vector<uint8_t> moved = pixels;
+  EXPECT_GT(Differing(moved, first), 1000) << "the box is drawn where it went";
+  EXPECT_GT(Dominated(moved, 1), 100);
+  // The picture of the same box from a mesh that never let its arrays go.
+  r->mesh = Mesh::Box({1.5f, 1.5f, 1.5f});
+  Frame();
+  EXPECT_EQ(Differing(pixels, moved), 0);
+
+  // Another material: the box is merged into another batch, in its new colour.
+  r->mesh = mesh;
+  r->materials[0] = blue;
+  Frame();
+  EXPECT_EQ(made, 2);
+  EXPECT_FALSE(mesh->arraysHeld());
+  EXPECT_EQ(Dominated(pixels, 1), 0) << "no green left";
+  EXPECT_GT(Dominated(pixels, 2), 100);
+  const std::vector<uint8_t> recoloured = pixels;
+  r->mesh = Mesh::Box({1.5f, 1.5f, 1.5f});
+  Frame();
+  EXPECT_EQ(Differing(pixels, recoloured), 0);
+}
+
 TEST_F(RenderDisplay, PointLightBrightensWhatItReaches) {
   RenderSettings::ambientLight = Color(0.1f, 0.1f, 0.1f);
   RenderSettings::ActiveSun()->intensity = 0.f;

@@ -159,3 +159,22 @@ TEST_F(FontTest, CacheStaysBounded) {
 }
 
 }  // namespace
+
+TEST_F(FontTest, TextLetGoOnceUploadedIsDrawnAgainTheSame) {
+  ASSERT_TRUE(Font::Available());
+  // Wrapped over lines and single-line texts, as the interface makes them.
+  for (int wrap : {0, 120}) {
+    auto tex = Font::Render("Route 7 to the school", 22, true, wrap, TextAlignment::Center);
+    ASSERT_TRUE(tex);
+    const std::vector<uint8_t> drawn = tex->pixels();
+    ASSERT_EQ(drawn.size(), static_cast<size_t>(tex->width()) * static_cast<size_t>(tex->height()) * 4);
+    const unsigned version = tex->version();
+    // What the renderer does once the picture is on the GPU.
+    ASSERT_TRUE(tex->ReleasePixels()) << "wrap " << wrap;
+    EXPECT_FALSE(tex->pixelsHeld());
+    EXPECT_EQ(tex->pixels(), drawn) << "wrap " << wrap;
+    EXPECT_EQ(tex->version(), version) << "the same picture: nothing to upload again";
+    // The cache still hands out the same picture.
+    EXPECT_EQ(Font::Render("Route 7 to the school", 22, true, wrap, TextAlignment::Center), tex);
+  }
+}

@@ -124,3 +124,34 @@ TEST_F(WorldFixture, TownIsStaticInFewMaterialsAndSolidWhereItShouldBe) {
   ASSERT_TRUE(Physics::Raycast(b.centre + Vector3(0, 60, 0), Vec::down, 100.f, hit));
   EXPECT_NEAR(hit.point.y, b.size.y, 0.05f);
 }
+
+TEST(TownPreload, PiecesThatLetTheirArraysGoAreMadeAgainTheSame) {
+  const std::string assets = std::string(BUSGAME_SOURCE_DIR) + "/assets";
+  auto data = game::PreloadLevelWorld(assets, {}, game::WorldPick::Career(30));
+  ASSERT_TRUE(data->ok);
+  ASSERT_FALSE(data->pieces.empty());
+  std::vector<engine::Mesh> before;
+  for (const game::TownPiece& p : data->pieces) before.push_back(*p.mesh);
+  // Every piece lets go (as after the renderer's merge); one asking again makes the town anew,
+  // and the others take theirs from that.
+  for (const game::TownPiece& p : data->pieces) ASSERT_TRUE(p.mesh->ReleaseArrays()) << p.mesh->name;
+  for (size_t i = 0; i < data->pieces.size(); ++i) {
+    engine::Mesh& m = *data->pieces[i].mesh;
+    ASSERT_TRUE(m.Restore()) << m.name;
+    EXPECT_EQ(m.vertices, before[i].vertices) << m.name;
+    EXPECT_EQ(m.normals, before[i].normals) << m.name;
+    EXPECT_EQ(m.uv, before[i].uv) << m.name;
+    EXPECT_EQ(m.colors, before[i].colors) << m.name;
+    EXPECT_EQ(m.triangles, before[i].triangles) << m.name;
+    EXPECT_EQ(m.parts.size(), before[i].parts.size()) << m.name;
+    EXPECT_EQ(m.version(), before[i].version()) << m.name;
+  }
+  // And again, in the other order, after a second merge.
+  for (const game::TownPiece& p : data->pieces) ASSERT_TRUE(p.mesh->ReleaseArrays());
+  for (size_t i = data->pieces.size(); i-- > 0;) {
+    engine::Mesh& m = *data->pieces[i].mesh;
+    ASSERT_TRUE(m.Restore());
+    EXPECT_EQ(m.vertices, before[i].vertices) << m.name;
+    EXPECT_EQ(m.triangles, before[i].triangles) << m.name;
+  }
+}
