@@ -196,7 +196,10 @@ struct Renderer::Impl {
     uint32_t boundLamps = ~0u;  // the lamps its slots hold this frame
     long preparedFrame = -1;    // the frame whose lighting its uniforms hold
   };
-  static constexpr int kLampSlots[] = {0, 1, 2, 4, 8, kMaxPointLights};
+  // No build of one slot: a draw with one lamp takes the two-slot build (the spare slot adds
+  // nothing), since every build keeps a megabyte or more in a software driver; measured on level 1
+  // and level 30, 3-4 MB less at the peak for no CPU time that stands out of the noise.
+  static constexpr int kLampSlots[] = {0, 2, 4, 8, kMaxPointLights};
   std::map<int, LitProgram> lit;
   LitProgram& LitFor(int lamps, bool shadowed, int fogMode, bool textured);
 
@@ -720,7 +723,7 @@ void Renderer::Impl::PlanWarmUp() {
   using K = WarmStep;
   warmSteps = {{K::DepthPrepass}, {K::SunDepth}, {K::Flat}, {K::Particles}};
   for (int fog : {1, 0}) {
-    for (int lamps : {0, 2, 1, 4, 8, kMaxPointLights})
+    for (int lamps : {0, 2, 4, 8, kMaxPointLights})
       for (bool shadowed : {true, false})
         for (bool textured : {false, true}) warmSteps.push_back({K::Lit, lamps, shadowed, textured, false, fog});
     for (bool shadowed : {true, false})
