@@ -313,7 +313,16 @@ struct Renderer::Impl {
   bool Uploaded(const std::shared_ptr<Texture>& t) const;    // on the GPU as it is now
   bool HasPicture(const std::shared_ptr<Texture>& t) const;  // what TextureFor uploads, not the white stand-in
   // Those of `pictures` whose pixels must be read or painted before they can be uploaded, once each.
-  std::vector<std::shared_ptr<Texture>> NotYetUploaded(const std::vector<std::shared_ptr<Texture>>& pictures) const;
+  // `pictureOf` gives an item's picture (or none).
+  template <class Items, class PictureOf>
+  std::vector<std::shared_ptr<Texture>> NotYetUploaded(const Items& items, PictureOf pictureOf) const {
+    std::vector<std::shared_ptr<Texture>> fresh;
+    for (const auto& item : items) {
+      const std::shared_ptr<Texture>& t = pictureOf(item);
+      if (t && !t->pixelsHeld() && !Uploaded(t) && std::find(fresh.begin(), fresh.end(), t) == fresh.end()) fresh.push_back(t);
+    }
+    return fresh;
+  }
   void Sweep();
   void BuildBatches(float cellSize);
   // How far across (x and z, metres) a stretch of a batch may reach: about a lamp's reach, so that
@@ -679,6 +688,30 @@ bool UploadMipmaps(int w, int h, const std::vector<uint8_t>& level0) {
   return true;
 }
 
+// Adds the indices [first, first + count) to runs of a buffer's indices (count, byte offset), joined
+// to the last run where they follow on from it, so the driver gets as few runs as possible.
+void AppendRun(std::vector<GLsizei>& counts, std::vector<const void*>& offsets, GLsizei first, GLsizei count) {
+  const uintptr_t at = static_cast<uintptr_t>(first) * sizeof(uint32_t);
+  if (!counts.empty() && reinterpret_cast<uintptr_t>(offsets.back()) + static_cast<uintptr_t>(counts.back()) * sizeof(uint32_t) == at) {
+    counts.back() += count;
+    return;
+  }
+  counts.push_back(count);
+  offsets.push_back(reinterpret_cast<const void*>(at));
+}
+
+// Draws runs of the bound vertex array's indices: one multi-draw on desktop GL, a draw a run on ES.
+void DrawIndexRuns(const std::vector<GLsizei>& counts, const std::vector<const void*>& offsets, bool multiDraw) {
+  const GLsizei n = static_cast<GLsizei>(counts.size());
+  if (n == 1) {
+    glDrawElements(GL_TRIANGLES, counts[0], GL_UNSIGNED_INT, offsets[0]);
+  } else if (n > 1 && multiDraw) {
+    glMultiDrawElements(GL_TRIANGLES, counts.data(), GL_UNSIGNED_INT, offsets.data(), n);
+  } else {
+    for (size_t i = 0; i < counts.size(); ++i) glDrawElements(GL_TRIANGLES, counts[i], GL_UNSIGNED_INT, offsets[i]);
+  }
+}
+
 void SetupMeshVao(GLuint vao, GLuint vbo, GLuint ibo) {
   glBindVertexArray(vao);
   glBindBuffer(GL_ARRAY_BUFFER, vbo);
@@ -716,10 +749,9 @@ void AppendVertices(std::vector<GpuVertex>& out, const Mesh& mesh, const glm::ma
 }  // namespace
 
 void Renderer::Impl::PlanWarmUp() {
-  // The depth-only and flat passes, then the lit builds a level's town asks for, the likeliest
-  // first (no lamp or two in reach, in and out of the sun's shadows, plain and textured), then
-  // the see-through pass.
-  // Every build for both of the town's fogs (none and linear), and the falling rain or snow.
+  // The depth-only and flat passes, the falling rain or snow, and every lit build a level's town
+  // asks for in both of its fogs (none and linear): lamps in reach, in and out of the sun's
+  // shadows, plain and textured, and the see-through pass. OrderWarmUp puts the likeliest first.
   using K = WarmStep;
   warmSteps = {{K::DepthPrepass}, {K::SunDepth}, {K::Flat}, {K::Particles}};
   for (int fog : {1, 0}) {
@@ -980,13 +1012,6 @@ bool Renderer::Impl::Uploaded(const std::shared_ptr<Texture>& t) const {
   auto known = textures.find(t.get());
   return known != textures.end() && known->second.handle && !known->second.owner.expired() &&
          known->second.owner.lock() == t && known->second.version == t->version();
-}
-
-std::vector<std::shared_ptr<Texture>> Renderer::Impl::NotYetUploaded(const std::vector<std::shared_ptr<Texture>>& pictures) const {
-  std::vector<std::shared_ptr<Texture>> fresh;
-  for (const auto& t : pictures)
-    if (t && !t->pixelsHeld() && !Uploaded(t) && std::find(fresh.begin(), fresh.end(), t) == fresh.end()) fresh.push_back(t);
-  return fresh;
 }
 
 bool Renderer::Impl::HasPicture(const std::shared_ptr<Texture>& t) const {
@@ -1426,7 +1451,7 @@ void Renderer::PrepareScene() {
 void Renderer::PreparePictures(const std::vector<std::shared_ptr<Texture>>& pictures) {
   if (headless()) return;
   Impl& I = *impl_;
-  Texture::MakePixels(I.NotYetUploaded(pictures));
+  Texture::MakePixels(I.NotYetUploaded(pictures, [](const std::shared_ptr<Texture>& t) -> const std::shared_ptr<Texture>& { return t; }));
   glActiveTexture(GL_TEXTURE0);
   GLuint sampler = 0;
   for (const auto& t : pictures) I.TextureFor(t, true, sampler);
@@ -1875,14 +1900,7 @@ void Renderer::Render() {
       if (count <= 0) return;
       b.pieces.push_back({first, count, bounds});
       b.runTriangles += count / 3;
-      const uintptr_t at = static_cast<uintptr_t>(first) * sizeof(uint32_t);
-      if (!b.runCounts.empty() &&
-          reinterpret_cast<uintptr_t>(b.runOffsets.back()) + static_cast<uintptr_t>(b.runCounts.back()) * sizeof(uint32_t) == at) {
-        b.runCounts.back() += count;
-        return;
-      }
-      b.runCounts.push_back(count);
-      b.runOffsets.push_back(reinterpret_cast<const void*>(at));
+      AppendRun(b.runCounts, b.runOffsets, first, count);
     };
     for (const Impl::Batch::Stretch& st : b.stretches) run(st.first, st.count, &st.bounds);
     b.detail.resize(b.parts.size());
@@ -1904,14 +1922,7 @@ void Renderer::Render() {
   auto drawRuns = [&](const Impl::Batch& b) {
     plan(b);
     glBindVertexArray(b.vao);
-    const GLsizei n = static_cast<GLsizei>(b.runCounts.size());
-    if (n == 1) {
-      glDrawElements(GL_TRIANGLES, b.runCounts[0], GL_UNSIGNED_INT, b.runOffsets[0]);
-    } else if (n > 1 && I.desktop) {
-      glMultiDrawElements(GL_TRIANGLES, b.runCounts.data(), GL_UNSIGNED_INT, b.runOffsets.data(), n);
-    } else {
-      for (GLsizei i = 0; i < n; ++i) glDrawElements(GL_TRIANGLES, b.runCounts[static_cast<size_t>(i)], GL_UNSIGNED_INT, b.runOffsets[static_cast<size_t>(i)]);
-    }
+    DrawIndexRuns(b.runCounts, b.runOffsets, I.desktop);
   };
   // Visible batches, nearest first so the depth test rejects what stands behind.
   std::vector<const Impl::Batch*> opaqueBatches, clearBatches, foggedBatches;
@@ -1992,14 +2003,7 @@ void Renderer::Render() {
       }
       BuildRuns& br = builds[k];
       br.shadowed = br.shadowed || sh;
-      const uintptr_t at = static_cast<uintptr_t>(pc.first) * sizeof(uint32_t);
-      if (!br.counts.empty() &&
-          reinterpret_cast<uintptr_t>(br.offsets.back()) + static_cast<uintptr_t>(br.counts.back()) * sizeof(uint32_t) == at)
-        br.counts.back() += pc.count;
-      else {
-        br.counts.push_back(pc.count);
-        br.offsets.push_back(reinterpret_cast<const void*>(at));
-      }
+      AppendRun(br.counts, br.offsets, pc.first, pc.count);
     }
     if (buildsInUse <= 1) {
       if (buildsInUse == 1)
@@ -2016,15 +2020,7 @@ void Renderer::Render() {
       const BuildRuns& br = builds[k];
       useBuild(br.lamps, br.shadowed, br.fog, m);
       useMaterial(b.material);
-      const GLsizei n = static_cast<GLsizei>(br.counts.size());
-      if (n == 1) {
-        glDrawElements(GL_TRIANGLES, br.counts[0], GL_UNSIGNED_INT, br.offsets[0]);
-      } else if (I.desktop) {
-        glMultiDrawElements(GL_TRIANGLES, br.counts.data(), GL_UNSIGNED_INT, br.offsets.data(), n);
-      } else {
-        for (GLsizei i = 0; i < n; ++i)
-          glDrawElements(GL_TRIANGLES, br.counts[static_cast<size_t>(i)], GL_UNSIGNED_INT, br.offsets[static_cast<size_t>(i)]);
-      }
+      DrawIndexRuns(br.counts, br.offsets, I.desktop);
       ++stats_.drawCalls;
     }
   };
@@ -2217,10 +2213,7 @@ void Renderer::EndGUI() {
     glUniform1i(glGetUniformLocation(I.ui, "uTex"), 0);
     glActiveTexture(GL_TEXTURE0);
     // The pictures this pass puts on the GPU for the first time are read several at a time.
-    std::vector<std::shared_ptr<Texture>> pictures;
-    pictures.reserve(quads.size());
-    for (const DrawQuad& q : quads) pictures.push_back(q.texture);
-    Texture::MakePixels(I.NotYetUploaded(pictures));
+    Texture::MakePixels(I.NotYetUploaded(quads, [](const DrawQuad& q) -> const std::shared_ptr<Texture>& { return q.texture; }));
 
     auto& v = I.quadScratch;
     v.clear();
