@@ -120,7 +120,9 @@ TEST_F(LevelSetTest, ABreakageCostsOnlyWhatDependsOnIt) {
       const bool broken = all || b.unplayable.count(n) > 0;
       const std::string why = set.WhyNot(n, n == 0);
       EXPECT_EQ(why.empty(), !broken) << "world " << n << ": " << why;
-      if (broken) EXPECT_NE(why.find(b.message), std::string::npos) << "world " << n << ": " << why;
+      if (broken) {
+        EXPECT_NE(why.find(b.message), std::string::npos) << "world " << n << ": " << why;
+      }
     }
   }
 }

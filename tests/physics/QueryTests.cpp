@@ -134,8 +134,9 @@ TEST_F(RayScene, AnyBoundsInSaysWhetherARayInTheBoxCouldHit) {
     const Vector3 from(Random::Range(-2.f, 2.f), Random::Range(-2.f, 2.f), Random::Range(-1.f, 10.f));
     const Vector3 to(Random::Range(-2.f, 2.f), Random::Range(-2.f, 2.f), Random::Range(-1.f, 10.f));
     for (int mask : {Physics::AllLayers, Physics::DefaultRaycastLayers, kTraffic, 1})
-      if (Physics::Linecast(from, to, mask, QueryTriggerInteraction::Ignore))
+      if (Physics::Linecast(from, to, mask, QueryTriggerInteraction::Ignore)) {
         EXPECT_TRUE(Physics::AnyBoundsIn(from, to, mask, QueryTriggerInteraction::Ignore));
+      }
   }
 }
 
