@@ -20,6 +20,7 @@
 #include "engine/core/Time.h"
 #include "engine/platform/Input.h"
 #include "engine/render/Camera.h"
+#include "engine/render/CodePages.h"
 #include "engine/render/Culling.h"
 #include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
@@ -226,6 +227,14 @@ struct Renderer::Impl {
   void RunWarmStep(const WarmStep& step, bool prepass);
   void FreeWarmUp();
 
+  // The shader compiler's code pages (see CodePages.h), let go after work that compiles and every
+  // `kCodeReleaseFrames` frames, in case a frame's first draws in new states compiled.
+  std::unique_ptr<LibraryCode> compilerCode;
+  static constexpr long kCodeReleaseFrames = 20;
+  void ReleaseCompilerCode(bool on) {
+    if (on && compilerCode) compilerCode->Release();
+  }
+
   bool ready = false;
   bool desktop = true;  // a desktop GL context (else OpenGL ES, which has no multi-draw)
   // The sun's depth picture of what stands around the camera.
@@ -374,6 +383,7 @@ int Renderer::Impl::GroupOf(const MeshRenderer& r) {
 
 bool Renderer::Impl::Init() {
   desktop = epoxy_is_desktop_gl();
+  compilerCode = std::make_unique<LibraryCode>("libLLVM");
   // The builds every level frame uses, made before the first one.
   for (bool shadowed : {false, true}) LitFor(0, shadowed, 1, false);
   sky = Program(shaders::kSkyVertex, shaders::kSkyFragment, true, "sky");
@@ -1415,6 +1425,7 @@ bool Renderer::WarmUp(double budgetMs) {
   if (I.warmNext >= I.warmSteps.size()) return true;
   I.RunWarmSteps(budgetMs, std::numeric_limits<int>::max(), depthPrepass && depthPrepassDistance > 0.f,
                  depthPrepass && depthPrepassDistance > 0.f && std::isfinite(depthPrepassDistance));
+  I.ReleaseCompilerCode(releaseCompilerCode);
   return I.warmNext >= I.warmSteps.size();
 }
 
@@ -1446,6 +1457,7 @@ void Renderer::PrepareScene() {
     I.RunWarmSteps(std::numeric_limits<double>::infinity(), 1, depthPrepass && depthPrepassDistance > 0.f,
                    depthPrepass && depthPrepassDistance > 0.f && std::isfinite(depthPrepassDistance));
   }
+  I.ReleaseCompilerCode(releaseCompilerCode);
 }
 
 void Renderer::PreparePictures(const std::vector<std::shared_ptr<Texture>>& pictures) {
@@ -1554,6 +1566,7 @@ void Renderer::Render() {
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 
   if (I.frame % 120 == 0) I.Sweep();
+  if (I.frame % Impl::kCodeReleaseFrames == 0) I.ReleaseCompilerCode(releaseCompilerCode);
 
   Camera* cam = Camera::main();
   if (!cam) {

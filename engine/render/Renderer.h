@@ -129,6 +129,10 @@ class Renderer : public EngineSystem {
   // shadow look-up only on the shadowed ground, no fog where it lies wholly nearer than the fog's
   // start. Off, the batch is judged by its whole box (the same picture, more pixel work).
   bool litByPiece = true;
+  // Let the software driver's shader compiler code go from memory after the work that compiles
+  // (warm-up, a scene's preparation) and every second or so of frames (see CodePages.h): mapped
+  // back from the file cache when it runs again. Level 1 and level 30 peak 20-35 MB lower.
+  bool releaseCompilerCode = true;
   bool drawingToWindow() const;  // the last frame was drawn straight into the window
   struct Size {
     int width = 0, height = 0;
