@@ -196,6 +196,7 @@ struct Renderer::Impl {
     int lampSlots = 0;
     uint32_t boundLamps = ~0u;  // the lamps its slots hold this frame
     long preparedFrame = -1;    // the frame whose lighting its uniforms hold
+    long usedInScene = 0;       // the last scene (sceneCount) that drew with it or warmed it up
   };
   // No build of one slot: a draw with one lamp takes the two-slot build (the spare slot adds
   // nothing), since every build keeps a megabyte or more in a software driver; measured on level 1
@@ -203,6 +204,13 @@ struct Renderer::Impl {
   static constexpr int kLampSlots[] = {0, 2, 4, 8, kMaxPointLights};
   std::map<int, LitProgram> lit;
   LitProgram& LitFor(int lamps, bool shadowed, int fogMode, bool textured);
+  // Scenes with a 3D world prepared so far. When one is prepared, the builds neither the scene
+  // before it drew nor its loading screen warmed up are let go (each keeps a megabyte or more in a
+  // software driver, and over a long session of loads in changing weather the warm-up would make
+  // all forty); the warm-up makes them again in its own time, and a frame that asks for one
+  // before that makes it as it would any build.
+  long sceneCount = 0;
+  void LetUnusedBuildsGo();
 
   long litBuilt = 0;  // builds of the lit shader made so far
 
@@ -224,6 +232,7 @@ struct Renderer::Impl {
   GLuint warmFbo = 0, warmColor = 0, warmDepth = 0, warmSunFbo = 0, warmSunTex = 0, warmTex = 0;
   GLuint warmVao = 0, warmVbo = 0, warmIbo = 0;
   void PlanWarmUp();
+  void MakeWarmTargets();  // the pictures and the triangle the steps draw with
   void RunWarmStep(const WarmStep& step, bool prepass);
   void FreeWarmUp();
 
@@ -349,6 +358,7 @@ Renderer::Impl::LitProgram& Renderer::Impl::LitFor(int lamps, bool shadowed, int
   const int key = ((slot * 2 + (shadowed ? 1 : 0)) * 4 + std::clamp(fogMode, 0, 3)) * 2 + (textured ? 1 : 0);
   auto [it, fresh] = lit.try_emplace(key);
   LitProgram& lp = it->second;
+  lp.usedInScene = sceneCount;
   if (!fresh) return lp;
   ++litBuilt;
   const int slots = kLampSlots[slot];
@@ -365,6 +375,38 @@ Renderer::Impl::LitProgram& Renderer::Impl::LitFor(int lamps, bool shadowed, int
           L("uPointColor"), L("uCamPos"),    L("uFogColor"), L("uFog"),      L("uShadowMap"), L("uShadowVP"),
           L("uShadowFade"), L("uFogLine"),    L("uShadowTexel")};
   return lp;
+}
+
+void Renderer::Impl::LetUnusedBuildsGo() {
+  std::vector<WarmStep> undone;
+  for (auto it = lit.begin(); it != lit.end();) {
+    if (it->second.usedInScene >= sceneCount - 1) {
+      ++it;
+      continue;
+    }
+    // The key as LitFor makes it: slot, shadows, fog, texture.
+    const int key = it->first;
+    const bool textured = key & 1;
+    const int fog = (key >> 1) & 3;
+    const bool shadowed = (key >> 3) & 1;
+    const int lamps = kLampSlots[key >> 4];
+    glDeleteProgram(it->second.id);
+    it = lit.erase(it);
+    // Its warm-up steps (plain and see-through) go back to those still to do.
+    for (size_t i = 0; i < warmNext;) {
+      const WarmStep& w = warmSteps[i];
+      if (w.kind == WarmStep::Lit && w.lamps == lamps && w.shadowed == shadowed && w.fog == fog && w.textured == textured) {
+        undone.push_back(w);
+        warmSteps.erase(warmSteps.begin() + static_cast<long>(i));
+        --warmNext;
+      } else {
+        ++i;
+      }
+    }
+  }
+  if (undone.empty()) return;
+  warmSteps.insert(warmSteps.end(), undone.begin(), undone.end());
+  OrderWarmUp();
 }
 
 int Renderer::Impl::GroupIndex(const std::string& name) {
@@ -773,7 +815,10 @@ void Renderer::Impl::PlanWarmUp() {
   }
   warmNext = 0;
   OrderWarmUp();
+  MakeWarmTargets();
+}
 
+void Renderer::Impl::MakeWarmTargets() {
   glGenFramebuffers(1, &warmFbo);
   glGenRenderbuffers(1, &warmColor);
   glGenRenderbuffers(1, &warmDepth);
@@ -834,6 +879,7 @@ void Renderer::Impl::OrderWarmUp() {
 
 void Renderer::Impl::RunWarmSteps(double budgetMs, int tier, bool prepass, bool prepassNearOnly) {
   const auto start = std::chrono::steady_clock::now();
+  if (!warmFbo && warmNext < warmSteps.size()) MakeWarmTargets();  // steps handed back after it was done
   while (warmNext < warmSteps.size() && WarmTier(warmSteps[warmNext]) <= tier &&
          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() < budgetMs)
   {
@@ -1437,6 +1483,10 @@ void Renderer::PrepareScene() {
     I.BuildBatches(staticCellSize);
     I.staticSignature = sig;
   }
+  if (Camera::main() && letUnusedBuildsGo) {
+    ++I.sceneCount;
+    I.LetUnusedBuildsGo();
+  }
   glActiveTexture(GL_TEXTURE0);
   GLuint sampler = 0;
   for (const Impl::Batch& b : I.batches) I.TextureFor(b.material->mainTexture, false, sampler);
@@ -1471,6 +1521,7 @@ void Renderer::PreparePictures(const std::vector<std::shared_ptr<Texture>>& pict
 }
 
 long Renderer::litBuilds() const { return impl_->litBuilt; }
+long Renderer::litBuildsHeld() const { return static_cast<long>(impl_->lit.size()); }
 
 void Renderer::PreferWarmUpFog(bool fogged) {
   Impl& I = *impl_;

@@ -87,6 +87,10 @@ class Renderer : public EngineSystem {
   // EndGUI would the first time it draws them: for a scene's first frame, prepared with the scene.
   void PreparePictures(const std::vector<std::shared_ptr<Texture>>& pictures);
   long litBuilds() const;  // builds of the lit shader made so far
+  long litBuildsHeld() const;  // of them, those not let go
+  // When a scene with a 3D world is prepared, let go of the lit builds that neither the scene
+  // before it drew nor its loading screen warmed up (the warm-up makes them again in its time).
+  bool letUnusedBuildsGo = true;
 
   // Rebuild the merged static buffers on the next frame (done by itself when static objects
   // appear, vanish, move or change material).
