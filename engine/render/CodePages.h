@@ -1,7 +1,7 @@
 #pragma once
 // A software GL driver compiles every shader variant with a compiler library of about 100 MB of
 // machine code. Each compile runs a different corner of it, and the kernel maps in whole runs of
-// pages around every page touched, so over a level the process comes to hold 50-60 MB of that
+// pages around every page touched, so over a level the process comes to hold about 50 MB of that
 // library's code it needs only while compiling. Those pages are clean and backed by the library's
 // file: let go, they stay in the system's file cache and are mapped back in, without a read from
 // disk, the next time a compile touches them.
