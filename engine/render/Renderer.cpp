@@ -20,6 +20,7 @@
 #include "engine/core/Time.h"
 #include "engine/platform/Input.h"
 #include "engine/render/Camera.h"
+#include "engine/render/CodePages.h"
 #include "engine/render/Culling.h"
 #include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
@@ -195,6 +196,7 @@ struct Renderer::Impl {
     int lampSlots = 0;
     uint32_t boundLamps = ~0u;  // the lamps its slots hold this frame
     long preparedFrame = -1;    // the frame whose lighting its uniforms hold
+    long usedInScene = 0;       // the last scene (sceneCount) that drew with it or warmed it up
   };
   // No build of one slot: a draw with one lamp takes the two-slot build (the spare slot adds
   // nothing), since every build keeps a megabyte or more in a software driver; measured on level 1
@@ -202,6 +204,13 @@ struct Renderer::Impl {
   static constexpr int kLampSlots[] = {0, 2, 4, 8, kMaxPointLights};
   std::map<int, LitProgram> lit;
   LitProgram& LitFor(int lamps, bool shadowed, int fogMode, bool textured);
+  // Scenes with a 3D world prepared so far. When one is prepared, the builds neither the scene
+  // before it drew nor its loading screen warmed up are let go (each keeps a megabyte or more in a
+  // software driver, and over a long session of loads in changing weather the warm-up would make
+  // all forty); the warm-up makes them again in its own time, and a frame that asks for one
+  // before that makes it as it would any build.
+  long sceneCount = 0;
+  void LetUnusedBuildsGo();
 
   long litBuilt = 0;  // builds of the lit shader made so far
 
@@ -223,8 +232,17 @@ struct Renderer::Impl {
   GLuint warmFbo = 0, warmColor = 0, warmDepth = 0, warmSunFbo = 0, warmSunTex = 0, warmTex = 0;
   GLuint warmVao = 0, warmVbo = 0, warmIbo = 0;
   void PlanWarmUp();
+  void MakeWarmTargets();  // the pictures and the triangle the steps draw with
   void RunWarmStep(const WarmStep& step, bool prepass);
   void FreeWarmUp();
+
+  // The shader compiler's code pages (see CodePages.h), let go after work that compiles and every
+  // `kCodeReleaseFrames` frames, in case a frame's first draws in new states compiled.
+  std::unique_ptr<LibraryCode> compilerCode;
+  static constexpr long kCodeReleaseFrames = 20;
+  void ReleaseCompilerCode(bool on) {
+    if (on && compilerCode) compilerCode->Release();
+  }
 
   bool ready = false;
   bool desktop = true;  // a desktop GL context (else OpenGL ES, which has no multi-draw)
@@ -340,6 +358,7 @@ Renderer::Impl::LitProgram& Renderer::Impl::LitFor(int lamps, bool shadowed, int
   const int key = ((slot * 2 + (shadowed ? 1 : 0)) * 4 + std::clamp(fogMode, 0, 3)) * 2 + (textured ? 1 : 0);
   auto [it, fresh] = lit.try_emplace(key);
   LitProgram& lp = it->second;
+  lp.usedInScene = sceneCount;
   if (!fresh) return lp;
   ++litBuilt;
   const int slots = kLampSlots[slot];
@@ -358,6 +377,38 @@ Renderer::Impl::LitProgram& Renderer::Impl::LitFor(int lamps, bool shadowed, int
   return lp;
 }
 
+void Renderer::Impl::LetUnusedBuildsGo() {
+  std::vector<WarmStep> undone;
+  for (auto it = lit.begin(); it != lit.end();) {
+    if (it->second.usedInScene >= sceneCount - 1) {
+      ++it;
+      continue;
+    }
+    // The key as LitFor makes it: slot, shadows, fog, texture.
+    const int key = it->first;
+    const bool textured = key & 1;
+    const int fog = (key >> 1) & 3;
+    const bool shadowed = (key >> 3) & 1;
+    const int lamps = kLampSlots[key >> 4];
+    glDeleteProgram(it->second.id);
+    it = lit.erase(it);
+    // Its warm-up steps (plain and see-through) go back to those still to do.
+    for (size_t i = 0; i < warmNext;) {
+      const WarmStep& w = warmSteps[i];
+      if (w.kind == WarmStep::Lit && w.lamps == lamps && w.shadowed == shadowed && w.fog == fog && w.textured == textured) {
+        undone.push_back(w);
+        warmSteps.erase(warmSteps.begin() + static_cast<long>(i));
+        --warmNext;
+      } else {
+        ++i;
+      }
+    }
+  }
+  if (undone.empty()) return;
+  warmSteps.insert(warmSteps.end(), undone.begin(), undone.end());
+  OrderWarmUp();
+}
+
 int Renderer::Impl::GroupIndex(const std::string& name) {
   for (size_t i = 0; i < groupNames.size(); ++i)
     if (groupNames[i] == name) return static_cast<int>(i);
@@ -374,6 +425,7 @@ int Renderer::Impl::GroupOf(const MeshRenderer& r) {
 
 bool Renderer::Impl::Init() {
   desktop = epoxy_is_desktop_gl();
+  compilerCode = std::make_unique<LibraryCode>("libLLVM");
   // The builds every level frame uses, made before the first one.
   for (bool shadowed : {false, true}) LitFor(0, shadowed, 1, false);
   sky = Program(shaders::kSkyVertex, shaders::kSkyFragment, true, "sky");
@@ -763,7 +815,10 @@ void Renderer::Impl::PlanWarmUp() {
   }
   warmNext = 0;
   OrderWarmUp();
+  MakeWarmTargets();
+}
 
+void Renderer::Impl::MakeWarmTargets() {
   glGenFramebuffers(1, &warmFbo);
   glGenRenderbuffers(1, &warmColor);
   glGenRenderbuffers(1, &warmDepth);
@@ -824,6 +879,7 @@ void Renderer::Impl::OrderWarmUp() {
 
 void Renderer::Impl::RunWarmSteps(double budgetMs, int tier, bool prepass, bool prepassNearOnly) {
   const auto start = std::chrono::steady_clock::now();
+  if (!warmFbo && warmNext < warmSteps.size()) MakeWarmTargets();  // steps handed back after it was done
   while (warmNext < warmSteps.size() && WarmTier(warmSteps[warmNext]) <= tier &&
          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() < budgetMs)
   {
@@ -1415,6 +1471,7 @@ bool Renderer::WarmUp(double budgetMs) {
   if (I.warmNext >= I.warmSteps.size()) return true;
   I.RunWarmSteps(budgetMs, std::numeric_limits<int>::max(), depthPrepass && depthPrepassDistance > 0.f,
                  depthPrepass && depthPrepassDistance > 0.f && std::isfinite(depthPrepassDistance));
+  I.ReleaseCompilerCode(releaseCompilerCode);
   return I.warmNext >= I.warmSteps.size();
 }
 
@@ -1425,6 +1482,10 @@ void Renderer::PrepareScene() {
   if (!I.batchesValid || sig != I.staticSignature) {
     I.BuildBatches(staticCellSize);
     I.staticSignature = sig;
+  }
+  if (Camera::main() && letUnusedBuildsGo) {
+    ++I.sceneCount;
+    I.LetUnusedBuildsGo();
   }
   glActiveTexture(GL_TEXTURE0);
   GLuint sampler = 0;
@@ -1446,6 +1507,7 @@ void Renderer::PrepareScene() {
     I.RunWarmSteps(std::numeric_limits<double>::infinity(), 1, depthPrepass && depthPrepassDistance > 0.f,
                    depthPrepass && depthPrepassDistance > 0.f && std::isfinite(depthPrepassDistance));
   }
+  I.ReleaseCompilerCode(releaseCompilerCode);
 }
 
 void Renderer::PreparePictures(const std::vector<std::shared_ptr<Texture>>& pictures) {
@@ -1459,6 +1521,7 @@ void Renderer::PreparePictures(const std::vector<std::shared_ptr<Texture>>& pict
 }
 
 long Renderer::litBuilds() const { return impl_->litBuilt; }
+long Renderer::litBuildsHeld() const { return static_cast<long>(impl_->lit.size()); }
 
 void Renderer::PreferWarmUpFog(bool fogged) {
   Impl& I = *impl_;
@@ -1554,6 +1617,7 @@ void Renderer::Render() {
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 
   if (I.frame % 120 == 0) I.Sweep();
+  if (I.frame % Impl::kCodeReleaseFrames == 0) I.ReleaseCompilerCode(releaseCompilerCode);
 
   Camera* cam = Camera::main();
   if (!cam) {

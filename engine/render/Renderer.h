@@ -87,6 +87,10 @@ class Renderer : public EngineSystem {
   // EndGUI would the first time it draws them: for a scene's first frame, prepared with the scene.
   void PreparePictures(const std::vector<std::shared_ptr<Texture>>& pictures);
   long litBuilds() const;  // builds of the lit shader made so far
+  long litBuildsHeld() const;  // of them, those not let go
+  // When a scene with a 3D world is prepared, let go of the lit builds that neither the scene
+  // before it drew nor its loading screen warmed up (the warm-up makes them again in its time).
+  bool letUnusedBuildsGo = true;
 
   // Rebuild the merged static buffers on the next frame (done by itself when static objects
   // appear, vanish, move or change material).
@@ -129,6 +133,10 @@ class Renderer : public EngineSystem {
   // shadow look-up only on the shadowed ground, no fog where it lies wholly nearer than the fog's
   // start. Off, the batch is judged by its whole box (the same picture, more pixel work).
   bool litByPiece = true;
+  // Let the software driver's shader compiler code go from memory after the work that compiles
+  // (warm-up, a scene's preparation) and every second or so of frames (see CodePages.h): mapped
+  // back from the file cache when it runs again. Level 1 and level 30 peak 20-35 MB lower.
+  bool releaseCompilerCode = true;
   bool drawingToWindow() const;  // the last frame was drawn straight into the window
   struct Size {
     int width = 0, height = 0;

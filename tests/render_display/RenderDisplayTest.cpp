@@ -759,6 +759,68 @@ TEST_F(RenderDisplay, APreparedSceneHasTheBuildsOfItsOwnFogAndDrawsTheSamePictur
   }
 }
 
+// The lit builds a scene change finds unused for two scenes are let go, and made again when asked
+// for: by a frame, as it makes any build, or ahead by the warm-up, which takes back the steps of
+// the builds let go. Either way the picture is the one drawn before they went.
+TEST_F(RenderDisplay, ALitBuildLetGoWhenScenesChangeIsMadeAgainAndDrawsTheSamePicture) {
+  for (bool warmedUp : {false, true}) {
+    SCOPED_TRACE(warmedUp ? "made again by the warm-up" : "made again by the frame");
+    Renderer::Uninstall();
+    renderer = &Renderer::Install(&window);
+    GameObject* ground = nullptr;
+    FirstFrameScene(camera, true, ground);
+    // Three lamps: a build of four slots, which a scene's preparation does not make ahead by itself.
+    GameObject* lamp = GameObject::Create("Lamps");
+    for (float x : {-1.f, 0.f, 1.f}) AddLamp({x, 0.f, 3.f}, 4.f, Color(1.f, 0.6f, 0.f))->transform()->SetParent(lamp->transform());
+    int calls = 0;
+    if (warmedUp)
+      while (!renderer->WarmUp(5.0)) ASSERT_LT(++calls, 1000) << "the warm-up never ends";
+
+    renderer->PrepareScene();
+    Frame();
+    const std::vector<uint8_t> withLamp = pixels;
+    EXPECT_GT(renderer->stats().lampDraws, 0);
+    EXPECT_GT(renderer->stats().pointLights, 2);
+
+    // Two scenes without the lamps: their builds stay while the scene before drew with them (those
+    // made ahead but drawn by no scene go at once).
+    lamp->SetActive(false);
+    renderer->PrepareScene();
+    Frame();
+    EXPECT_EQ(renderer->stats().lampDraws, 0);
+    const long heldNext = renderer->litBuildsHeld();
+    EXPECT_GT(heldNext, 0);
+    renderer->PrepareScene();
+    Frame();
+    const long heldAfter = renderer->litBuildsHeld();
+    EXPECT_LT(heldAfter, heldNext) << "the lamp's builds were kept";
+    EXPECT_GT(heldAfter, 0) << "the builds the frames still draw went too";
+    EXPECT_EQ(renderer->stats().programsBuilt, 0) << "what the frame draws with was let go";
+    const long madeBefore = renderer->litBuilds();
+    if (warmedUp) {
+      EXPECT_FALSE(renderer->WarmUp(0.0)) << "the warm-up has the builds let go to make again";
+      calls = 0;
+      while (!renderer->WarmUp(5.0)) ASSERT_LT(++calls, 1000) << "the warm-up never ends";
+    }
+
+    lamp->SetActive(true);
+    Frame();
+    if (warmedUp)
+      EXPECT_EQ(renderer->stats().programsBuilt, 0) << "the warm-up made them again";
+    else
+      EXPECT_GT(renderer->stats().programsBuilt, 0) << "the frame made them again";
+    EXPECT_GT(renderer->litBuilds(), madeBefore);
+    ASSERT_EQ(pixels.size(), withLamp.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < pixels.size(); ++i) differing += pixels[i] != withLamp[i];
+    EXPECT_EQ(differing, 0u) << "a build made again draws another picture";
+
+    GameObject::Destroy(lamp);
+    GameObject::Destroy(ground);
+    Frame();
+  }
+}
+
 // An interface picture put on the GPU with the scene is painted once, let go of on the CPU, and
 // drawn by the first frame as a renderer that made it at its first draw draws it.
 TEST_F(RenderDisplay, AnInterfacePicturePreparedAheadIsMadeOnceAndDrawsTheSame) {
