@@ -773,8 +773,9 @@ TEST_F(RenderDisplay, ALitBuildLetGoWhenScenesChangeIsMadeAgainAndDrawsTheSamePi
     GameObject* lamp = GameObject::Create("Lamps");
     for (float x : {-1.f, 0.f, 1.f}) AddLamp({x, 0.f, 3.f}, 4.f, Color(1.f, 0.6f, 0.f))->transform()->SetParent(lamp->transform());
     int calls = 0;
-    if (warmedUp)
+    if (warmedUp) {
       while (!renderer->WarmUp(5.0)) ASSERT_LT(++calls, 1000) << "the warm-up never ends";
+    }
 
     renderer->PrepareScene();
     Frame();
