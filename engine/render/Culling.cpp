@@ -96,3 +96,122 @@ float SqrDistanceToBox(Vector3 p, const Bounds& b) {
 }
 
 }  // namespace engine
+
+namespace engine {
+
+OccluderBox OccluderBox::Turned(Vector3 centre, Vector3 size, float yawDegrees, unsigned drawn) {
+  OccluderBox b;
+  const float a = yawDegrees * 3.14159265f / 180.f;
+  b.centre = centre;
+  b.axes[0] = Vector3(std::cos(a), 0.f, -std::sin(a));
+  b.axes[1] = Vector3(0.f, 1.f, 0.f);
+  b.axes[2] = Vector3(std::sin(a), 0.f, std::cos(a));
+  b.half = size * 0.5f;
+  b.drawn = drawn;
+  return b;
+}
+
+OccluderBox OccluderBox::Placed(const glm::mat4& m) const {
+  OccluderBox b = *this;
+  b.centre = Vector3(m * Vector4(centre, 1.f));
+  const glm::mat3 m3(m);
+  for (int i = 0; i < 3; ++i) {
+    const Vector3 along = m3 * axes[i];
+    const float scale = glm::length(along);
+    b.axes[i] = scale > 1e-12f ? along / scale : axes[i];
+    b.half[i] = half[i] * scale;
+  }
+  return b;
+}
+
+bool OcclusionVolume::Build(const OccluderBox& box, Vector3 eye, float margin, float minDistance) {
+  count = 0;
+  const Vector3 d = eye - box.centre;
+  float e[3];
+  unsigned facing = 0;  // the faces of the box itself that face the eye
+  Vector3 outside(0.f);
+  for (int i = 0; i < 3; ++i) {
+    e[i] = glm::dot(d, box.axes[i]);
+    if (e[i] > box.half[i]) facing |= 1u << (2 * i + 1);
+    if (e[i] < -box.half[i]) facing |= 1u << (2 * i);
+    outside[i] = std::max(std::fabs(e[i]) - box.half[i], 0.f);
+  }
+  // A line of sight into the box comes in through a face that faces the eye: all of those must be
+  // drawn, and far enough off not to be clipped by the near plane.
+  if (facing == 0 || (facing & ~box.drawn) != 0) return false;
+  if (glm::dot(outside, outside) < minDistance * minDistance) return false;
+  const Vector3 h = box.half - Vector3(margin);
+  if (h.x <= 0.f || h.y <= 0.f || h.z <= 0.f) return false;
+  bool front[6];
+  for (int i = 0; i < 3; ++i) {
+    front[2 * i] = e[i] < -h[i];
+    front[2 * i + 1] = e[i] > h[i];
+  }
+  // Past every face of the shrunk box that faces the eye...
+  for (int i = 0; i < 3; ++i)
+    for (int side = 0; side < 2; ++side) {
+      if (!front[2 * i + side]) continue;
+      const float s = side ? 1.f : -1.f;
+      planes[count++] = Vector4(-s * box.axes[i], s * glm::dot(box.axes[i], box.centre) + h[i]);
+    }
+  // ...and within the planes through the eye and the edges of its outline (between a face that
+  // faces the eye and one that does not).
+  for (int k = 0; k < 3; ++k) {
+    const int i = (k + 1) % 3, j = (k + 2) % 3;
+    for (int si = 0; si < 2; ++si)
+      for (int sj = 0; sj < 2; ++sj) {
+        if (front[2 * i + si] == front[2 * j + sj]) continue;
+        const Vector3 p0 = box.centre + box.axes[i] * ((si ? 1.f : -1.f) * h[i]) + box.axes[j] * ((sj ? 1.f : -1.f) * h[j]);
+        Vector3 n = glm::cross(box.axes[k], p0 - eye);
+        float w = -glm::dot(n, eye);
+        if (glm::dot(n, box.centre) + w < 0.f) {
+          n = -n;
+          w = -w;
+        }
+        planes[count++] = Vector4(n, w);
+      }
+  }
+  return count > 0;
+}
+
+bool OcclusionVolume::Hides(const Bounds& b) const {
+  for (int i = 0; i < count; ++i) {
+    const Vector3 n(planes[i]);
+    if (glm::dot(n, b.center) + planes[i].w - glm::dot(glm::abs(n), b.extents) < 0.f) return false;
+  }
+  return count > 0;
+}
+
+void Occlusion::Begin(const std::vector<OccluderBox>& boxes, Vector3 eye, const Frustum& view, float minDistance,
+                      int maxVolumes, float margin) {
+  volumes_.clear();
+  scratch_.clear();
+  OcclusionVolume v;
+  for (const OccluderBox& box : boxes) {
+    Bounds around;
+    around.center = box.centre;
+    for (int i = 0; i < 3; ++i) around.extents += glm::abs(box.axes[i]) * box.half[i];
+    if (!view.Sees(around) || !v.Build(box, eye, margin, minDistance)) continue;
+    // How much of the view it takes: its faces' area over its distance squared.
+    const Vector3 h = box.half;
+    const float area = h.x * h.y + h.y * h.z + h.x * h.z;
+    const Vector3 to = box.centre - eye;
+    scratch_.emplace_back(area / std::max(glm::dot(to, to), 1e-3f), v);
+  }
+  const size_t n = std::min(scratch_.size(), static_cast<size_t>(std::max(maxVolumes, 0)));
+  std::partial_sort(scratch_.begin(), scratch_.begin() + static_cast<std::ptrdiff_t>(n), scratch_.end(),
+                    [](const auto& a, const auto& b) { return a.first > b.first; });
+  for (size_t i = 0; i < n; ++i) volumes_.push_back(scratch_[i].second);
+}
+
+bool Occlusion::Hidden(const Bounds& b) const {
+  for (const OcclusionVolume& v : volumes_)
+    if (v.Hides(b)) return true;
+  return false;
+}
+
+float NearCornerDistance(float near, float tanHalfFov, float aspect) {
+  return near * std::sqrt(1.f + tanHalfFov * tanHalfFov * (1.f + aspect * aspect));
+}
+
+}  // namespace engine

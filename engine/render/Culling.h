@@ -57,4 +57,55 @@ float PixelsPerMetre(float screenHeight, float fieldOfViewDegrees);
 // lamps are judged by it.
 float SqrDistanceToBox(Vector3 p, const Bounds& b);
 
+// A solid box of the scene that hides what stands behind it (a building's walls): every line of
+// sight into its inside crosses one of its drawn faces, opaque and facing out. `drawn` says which
+// faces are there, a bit per face: bit 2i the face on the negative side of axis i, bit 2i + 1 the
+// positive one (a building's walls without their top and bottom: kSides). A line of sight that
+// comes in through a face left out (over the walls' top) is not hidden by it.
+struct OccluderBox {
+  static constexpr unsigned kAllFaces = 0x3f;
+  static constexpr unsigned kSides = 0x33;  // x and z faces, no top or bottom
+  Vector3 centre{0.f};
+  Vector3 axes[3] = {{1.f, 0.f, 0.f}, {0.f, 1.f, 0.f}, {0.f, 0.f, 1.f}};  // unit, at right angles
+  Vector3 half{0.f};  // half its size along each axis
+  unsigned drawn = kAllFaces;
+  // A box `size` across standing round `centre`, turned `yawDegrees` about the vertical (its x
+  // along (cos, 0, -sin), its z along (sin, 0, cos) of the yaw, as the town lays out buildings).
+  static OccluderBox Turned(Vector3 centre, Vector3 size, float yawDegrees, unsigned drawn);
+  // As placed by `localToWorld` (turns, moves and scales; no shear).
+  OccluderBox Placed(const glm::mat4& localToWorld) const;
+};
+
+// What one occluder hides from one eye: the points whose line of sight from the eye passes through
+// the inside of the box shrunk by `margin`. Seen from outside a convex box that is a convex region,
+// bounded by the planes of the box's faces that face the eye and by the planes through the eye and
+// its outline's edges, so a box is hidden when it lies wholly inside all of them.
+struct OcclusionVolume {
+  Vector4 planes[9];  // inside where dot(n, p) + w >= 0
+  int count = 0;
+  // False where it hides nothing it can vouch for: the eye inside it or nearer than `minDistance`
+  // (near enough for the near clipping plane to cut the face away), or facing a face not drawn.
+  bool Build(const OccluderBox& box, Vector3 eye, float margin, float minDistance);
+  bool Hides(const Bounds& b) const;
+};
+
+// The occluders of a frame: the `maxVolumes` that cover the most of the view (the largest for their
+// distance) of those in `view`, and what they hide. Conservative: a box counts as hidden only if one
+// occluder alone hides all of it.
+class Occlusion {
+ public:
+  void Begin(const std::vector<OccluderBox>& boxes, Vector3 eye, const Frustum& view, float minDistance,
+             int maxVolumes = 24, float margin = 0.05f);
+  bool Hidden(const Bounds& b) const;
+  int volumes() const { return static_cast<int>(volumes_.size()); }
+
+ private:
+  std::vector<OcclusionVolume> volumes_;
+  std::vector<std::pair<float, OcclusionVolume>> scratch_;
+};
+// The least distance from the eye at which a point on screen lies past the near plane: the distance
+// of the near plane's corners (`near` metres ahead, `tanHalfFov` the tangent of half the vertical
+// field of view, `aspect` width over height).
+float NearCornerDistance(float near, float tanHalfFov, float aspect);
+
 }  // namespace engine

@@ -509,6 +509,7 @@ void Buildings(const Town& town, Sink& s, PreloadedLevels& out) {
     } else {
       Walls(s.At(kMatFacade, base), base, size, b.yaw, 0.f, wallTop, col);
     }
+    if (s.looks()) out.occluders.push_back({b.id, base + Vector3(0, wallTop * 0.5f, 0), {size.x, wallTop, size.z}, b.yaw});
     if (pitched) {
       static const Color roofs[] = {{0.62f, 0.25f, 0.18f}, {0.38f, 0.38f, 0.42f}, {0.52f, 0.32f, 0.22f}, {0.3f, 0.3f, 0.33f}};
       PitchedRoof(s.At(kMatRoof, base), plain, base, size, b.yaw, wallTop, size.y + (b.kind == "church" ? 3.f : 0.f),
