@@ -183,7 +183,7 @@ bool OcclusionVolume::Hides(const Bounds& b) const {
 }
 
 void Occlusion::Begin(const std::vector<OccluderBox>& boxes, Vector3 eye, const Frustum& view, float minDistance,
-                      int maxVolumes, float margin) {
+                      float pixelsPerMetre, float minPixels, int maxVolumes, float margin) {
   volumes_.clear();
   scratch_.clear();
   OcclusionVolume v;
@@ -191,9 +191,12 @@ void Occlusion::Begin(const std::vector<OccluderBox>& boxes, Vector3 eye, const 
     Bounds around;
     around.center = box.centre;
     for (int i = 0; i < 3; ++i) around.extents += glm::abs(box.axes[i]) * box.half[i];
-    if (!view.Sees(around) || !v.Build(box, eye, margin, minDistance)) continue;
-    // How much of the view it takes: its faces' area over its distance squared.
+    if (!view.Sees(around)) continue;
     const Vector3 h = box.half;
+    const float across = 2.f * std::max({h.x, h.y, h.z});
+    if (across * pixelsPerMetre < minPixels * std::sqrt(SqrDistanceToBox(eye, around))) continue;
+    if (!v.Build(box, eye, margin, minDistance)) continue;
+    // How much of the view it takes: its faces' area over its distance squared.
     const float area = h.x * h.y + h.y * h.z + h.x * h.z;
     const Vector3 to = box.centre - eye;
     scratch_.emplace_back(area / std::max(glm::dot(to, to), 1e-3f), v);

@@ -65,6 +65,7 @@ float SqrDistanceToBox(Vector3 p, const Bounds& b);
 struct OccluderBox {
   static constexpr unsigned kAllFaces = 0x3f;
   static constexpr unsigned kSides = 0x33;  // x and z faces, no top or bottom
+  static constexpr unsigned kNoBottom = 0x3b;  // all but the bottom (a building with its roof)
   Vector3 centre{0.f};
   Vector3 axes[3] = {{1.f, 0.f, 0.f}, {0.f, 1.f, 0.f}, {0.f, 0.f, 1.f}};  // unit, at right angles
   Vector3 half{0.f};  // half its size along each axis
@@ -91,11 +92,13 @@ struct OcclusionVolume {
 
 // The occluders of a frame: the `maxVolumes` that cover the most of the view (the largest for their
 // distance) of those in `view`, and what they hide. Conservative: a box counts as hidden only if one
-// occluder alone hides all of it.
+// occluder alone hides all of it. Those less than `minPixels` across on a screen of `pixelsPerMetre`
+// (see PixelsPerMetre) are not taken: they hide little, and a face that closes one may be a part
+// left out as too small to see (a flat roof's slab).
 class Occlusion {
  public:
   void Begin(const std::vector<OccluderBox>& boxes, Vector3 eye, const Frustum& view, float minDistance,
-             int maxVolumes = 24, float margin = 0.05f);
+             float pixelsPerMetre, float minPixels = 8.f, int maxVolumes = 24, float margin = 0.05f);
   bool Hidden(const Bounds& b) const;
   int volumes() const { return static_cast<int>(volumes_.size()); }
 

@@ -1587,7 +1587,10 @@ void Renderer::Render() {
     if (!I.occluderBoxes.empty()) {
       const float tanHalf = std::tan(std::clamp(cam->fieldOfView, 1.f, 179.f) * 0.5f * 3.14159265f / 180.f);
       const float aspect = static_cast<float>(W) / static_cast<float>(H);
-      I.occlusion.Begin(I.occluderBoxes, camPos, frustum, NearCornerDistance(cam->nearClipPlane, tanHalf, aspect) + 0.05f);
+      // Occluders too small to matter are not taken: a flat roof that closes one is a part, left out
+      // below partDetail.hiddenPixels.
+      I.occlusion.Begin(I.occluderBoxes, camPos, frustum, NearCornerDistance(cam->nearClipPlane, tanHalf, aspect) + 0.05f,
+                        eyePixelsPerMetre, std::max(8.f, 4.f * partDetail.hiddenPixels));
       stats_.occluders = I.occlusion.volumes();
       occluding = stats_.occluders > 0;
     }

@@ -619,7 +619,7 @@ void BuildLevelWorld(LevelSceneParts& parts, const std::shared_ptr<void>& preloa
   if (!data->occluders.empty()) {
     auto* hiding = town->AddComponent<Occluders>();
     for (const TownSolid& s : data->occluders)
-      hiding->boxes.push_back(OccluderBox::Turned(s.centre, s.size, s.yaw, OccluderBox::kSides));
+      hiding->boxes.push_back(OccluderBox::Turned(s.centre, s.size, s.yaw, OccluderBox::kNoBottom));
   }
   // The road and the scenery have layers of their own, which the traffic's braking rays do not see.
   const int roadLayer = LayerMask::NameToLayer("Road"), sceneryLayer = LayerMask::NameToLayer("Scenery");

@@ -210,16 +210,20 @@ TEST(Occlusion, AFrameTakesTheOccludersThatCoverMostOfTheView) {
                      glm::lookAtLH(Vector3(0.f, 2.f, 0.f), Vector3(0.f, 2.f, 1.f), Vector3(0.f, 1.f, 0.f)));
   std::vector<OccluderBox> boxes;
   boxes.push_back(OccluderBox::Turned({0.f, 3.f, 20.f}, {10.f, 6.f, 8.f}, 0.f, OccluderBox::kSides));    // near, big
-  boxes.push_back(OccluderBox::Turned({0.f, 3.f, 200.f}, {10.f, 6.f, 8.f}, 0.f, OccluderBox::kSides));   // far
+  boxes.push_back(OccluderBox::Turned({80.f, 3.f, 200.f}, {10.f, 6.f, 8.f}, 0.f, OccluderBox::kSides));  // far, off to the right
   boxes.push_back(OccluderBox::Turned({0.f, 3.f, -20.f}, {10.f, 6.f, 8.f}, 0.f, OccluderBox::kSides));   // behind the eye
   Occlusion o;
-  o.Begin(boxes, Vector3(0.f, 2.f, 0.f), view, 0.5f, 1);
+  o.Begin(boxes, Vector3(0.f, 2.f, 0.f), view, 0.5f, 700.f, 8.f, 1);
   EXPECT_EQ(o.volumes(), 1);
   EXPECT_TRUE(o.Hidden(Bounds({0.f, 0.8f, 30.f}, {4.f, 1.6f, 2.f}))) << "the nearest house was taken";
-  o.Begin(boxes, Vector3(0.f, 2.f, 0.f), view, 0.5f, 8);
+  o.Begin(boxes, Vector3(0.f, 2.f, 0.f), view, 0.5f, 700.f, 8.f, 8);
   EXPECT_EQ(o.volumes(), 2) << "the one behind the eye is out of view";
-  EXPECT_TRUE(o.Hidden(Bounds({0.f, 0.8f, 210.f}, {4.f, 1.6f, 2.f})));
+  EXPECT_TRUE(o.Hidden(Bounds({84.f, 0.8f, 210.f}, {2.f, 1.6f, 2.f})));
   EXPECT_FALSE(o.Hidden(Bounds({40.f, 0.8f, 100.f}, {4.f, 1.6f, 2.f}))) << "beside both";
+  // Too small on screen to be taken: 10 m across 215 m off is 33 pixels on this screen.
+  o.Begin(boxes, Vector3(0.f, 2.f, 0.f), view, 0.5f, 700.f, 40.f, 8);
+  EXPECT_EQ(o.volumes(), 1);
+  EXPECT_FALSE(o.Hidden(Bounds({84.f, 0.8f, 210.f}, {2.f, 1.6f, 2.f})));
   EXPECT_NEAR(NearCornerDistance(0.3f, std::tan(glm::radians(30.f)), 1.6f), 0.3f * std::sqrt(1.f + (1.f / 3.f) * (1.f + 2.56f)),
               1e-5f);
 }

@@ -37,13 +37,13 @@ class HiddenTown : public ::testing::Test, protected testsupport::LevelPictures 
   std::vector<Pose> StreetPoses() const {
     std::vector<Pose> poses;
     const auto& roads = Data()->town.roads;
-    for (size_t r = 0; r < roads.size(); r += std::max<size_t>(1, roads.size() / 6)) {
+    for (size_t r = 0; r < roads.size(); r += std::max<size_t>(1, roads.size() / 10)) {
       const auto& pts = roads[r].points;
       if (pts.size() < 2) continue;
       const Vector3 a = pts[0], b = pts[1];
       const Vector3 along = glm::normalize(b - a);
       const Vector3 from = a + (b - a) * 0.3f;
-      for (float h : {1.6f, 4.5f, 14.f})
+      for (float h : {1.6f, 4.5f, 7.f, 14.f})
         poses.push_back({from + Vector3(0.f, h, 0.f), from + along * 60.f + Vector3(0.f, h * 0.5f, 0.f)});
     }
     return poses;
