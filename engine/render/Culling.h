@@ -2,6 +2,7 @@
 // What the renderer leaves out of a frame, kept apart from GL so it can be checked on its own:
 // the view's six planes against a box, and the cutting of the static town into square cells (by
 // triangle, so one big merged mesh still culls piece by piece).
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -90,21 +91,80 @@ struct OcclusionVolume {
   bool Hides(const Bounds& b) const;
 };
 
+// A coarse picture of what the occluders hide together: the screen cut into `cols` x `rows` cells,
+// each holding the farthest depth (along the view: clip w) at which a line of sight through the
+// cell comes into an occluder that covers the whole cell. A box lies hidden when every cell its
+// corners' projection touches is covered nearer than its own nearest corner: lines of sight through
+// such a cell pass through an occluder first, though no one occluder need hide all of it (a row of
+// houses seen along the street).
+class OccluderRaster {
+ public:
+  void Begin(const glm::mat4& viewProjection, Vector3 eye, float near, int cols, int rows);
+  // Covers the cells wholly inside the outline of `inner` (the occluder shrunk by a margin) at the
+  // farthest depth of `outer` (the occluder itself). Nothing where a corner lies nearer than `near`.
+  void Add(const OccluderBox& inner, const OccluderBox& outer);
+  bool Hides(const Bounds& b) const;
+  int coveredCells() const;
+  // Where a box lands on the grid: the cells' corners around its corners' projection and the
+  // depth of its nearest corner. False where a corner lies nearer than the near distance.
+  struct Footprint {
+    Vector2 lo{0.f}, hi{0.f};
+    float nearest = 0.f;
+  };
+  bool Project(const Bounds& b, Footprint& out) const;
+  bool Project(const OccluderBox& b, Footprint& out) const;
+  bool Hides(const Footprint& f) const;
+
+ private:
+  glm::mat4 vp_{1.f};
+  Vector3 eye_{0.f};
+  Vector3 ray0_{0.f}, rayX_{0.f}, rayY_{0.f};  // the line of sight through a cell corner, per unit of depth
+  float near_ = 0.f;
+  int cols_ = 0, rows_ = 0;
+  bool any_ = false;
+  std::vector<float> depth_;
+  std::vector<float> spanLo_, spanHi_, entry_;
+};
+
 // The occluders of a frame: the `maxVolumes` that cover the most of the view (the largest for their
 // distance) of those in `view`, and what they hide. Conservative: a box counts as hidden only if one
 // occluder alone hides all of it. Those less than `minPixels` across on a screen of `pixelsPerMetre`
 // (see PixelsPerMetre) are not taken: they hide little, and a face that closes one may be a part
 // left out as too small to see (a flat roof's slab).
+// The `maxRaster` that cover the most go into a coarse raster too (none with 0), so that what they
+// hide together counts as well. At most 64 volumes.
 class Occlusion {
  public:
-  void Begin(const std::vector<OccluderBox>& boxes, Vector3 eye, const Frustum& view, float minDistance,
-             float pixelsPerMetre, float minPixels = 8.f, int maxVolumes = 24, float margin = 0.05f);
+  void Begin(const std::vector<OccluderBox>& boxes, Vector3 eye, const glm::mat4& viewProjection, float near,
+             float minDistance, float pixelsPerMetre, float minPixels = 8.f, int maxVolumes = 24, int maxRaster = 48,
+             float margin = 0.05f);
   bool Hidden(const Bounds& b) const;
   int volumes() const { return static_cast<int>(volumes_.size()); }
+  const OccluderRaster& raster() const { return raster_; }
 
  private:
-  std::vector<OcclusionVolume> volumes_;
-  std::vector<std::pair<float, OcclusionVolume>> scratch_;
+  struct Candidate {
+    float score;
+    OcclusionVolume volume;
+    const OccluderBox* box;
+  };
+  // A volume with where its occluder lands on screen: what it hides lands inside that, farther off.
+  struct Taken {
+    OcclusionVolume volume;
+    OccluderRaster::Footprint at;
+  };
+  std::vector<Taken> volumes_;
+  // The screen in kTiles x kTiles tiles, each with a bit for every volume whose rectangle reaches it.
+  static constexpr int kCols = 128, kRows = 80, kTiles = 16;
+  static int TileOf(float cell, int cells) {
+    const float t = cell * static_cast<float>(kTiles) / static_cast<float>(cells);
+    if (!(t > 0.f)) return 0;
+    return t >= static_cast<float>(kTiles - 1) ? kTiles - 1 : static_cast<int>(t);
+  }
+  uint64_t tiles_[kTiles * kTiles] = {};
+  std::vector<Candidate> scratch_;
+  OccluderRaster raster_;
+  bool rastered_ = false;
 };
 // The least distance from the eye at which a point on screen lies past the near plane: the distance
 // of the near plane's corners (`near` metres ahead, `tanHalfFov` the tangent of half the vertical

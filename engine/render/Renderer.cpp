@@ -1589,8 +1589,9 @@ void Renderer::Render() {
       const float aspect = static_cast<float>(W) / static_cast<float>(H);
       // Occluders too small to matter are not taken: a flat roof that closes one is a part, left out
       // below partDetail.hiddenPixels.
-      I.occlusion.Begin(I.occluderBoxes, camPos, frustum, NearCornerDistance(cam->nearClipPlane, tanHalf, aspect) + 0.05f,
-                        eyePixelsPerMetre, std::max(8.f, 4.f * partDetail.hiddenPixels));
+      I.occlusion.Begin(I.occluderBoxes, camPos, vp, cam->nearClipPlane,
+                        NearCornerDistance(cam->nearClipPlane, tanHalf, aspect) + 0.05f, eyePixelsPerMetre,
+                        std::max(8.f, 4.f * partDetail.hiddenPixels), 64, 160);
       stats_.occluders = I.occlusion.volumes();
       occluding = stats_.occluders > 0;
     }

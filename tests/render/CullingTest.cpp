@@ -206,24 +206,74 @@ TEST(Occlusion, WhatItHidesIsAlwaysBehindItSeenFromAnywhere) {
 }
 
 TEST(Occlusion, AFrameTakesTheOccludersThatCoverMostOfTheView) {
-  const Frustum view(glm::perspectiveLH_NO(glm::radians(60.f), 1.6f, 0.3f, 500.f) *
-                     glm::lookAtLH(Vector3(0.f, 2.f, 0.f), Vector3(0.f, 2.f, 1.f), Vector3(0.f, 1.f, 0.f)));
+  const glm::mat4 view = glm::perspectiveLH_NO(glm::radians(60.f), 1.6f, 0.3f, 500.f) *
+                         glm::lookAtLH(Vector3(0.f, 2.f, 0.f), Vector3(0.f, 2.f, 1.f), Vector3(0.f, 1.f, 0.f));
   std::vector<OccluderBox> boxes;
   boxes.push_back(OccluderBox::Turned({0.f, 3.f, 20.f}, {10.f, 6.f, 8.f}, 0.f, OccluderBox::kSides));    // near, big
   boxes.push_back(OccluderBox::Turned({80.f, 3.f, 200.f}, {10.f, 6.f, 8.f}, 0.f, OccluderBox::kSides));  // far, off to the right
   boxes.push_back(OccluderBox::Turned({0.f, 3.f, -20.f}, {10.f, 6.f, 8.f}, 0.f, OccluderBox::kSides));   // behind the eye
   Occlusion o;
-  o.Begin(boxes, Vector3(0.f, 2.f, 0.f), view, 0.5f, 700.f, 8.f, 1);
+  o.Begin(boxes, Vector3(0.f, 2.f, 0.f), view, 0.3f, 0.5f, 700.f, 8.f, 1, 0);
   EXPECT_EQ(o.volumes(), 1);
   EXPECT_TRUE(o.Hidden(Bounds({0.f, 0.8f, 30.f}, {4.f, 1.6f, 2.f}))) << "the nearest house was taken";
-  o.Begin(boxes, Vector3(0.f, 2.f, 0.f), view, 0.5f, 700.f, 8.f, 8);
+  o.Begin(boxes, Vector3(0.f, 2.f, 0.f), view, 0.3f, 0.5f, 700.f, 8.f, 8, 0);
   EXPECT_EQ(o.volumes(), 2) << "the one behind the eye is out of view";
   EXPECT_TRUE(o.Hidden(Bounds({84.f, 0.8f, 210.f}, {2.f, 1.6f, 2.f})));
   EXPECT_FALSE(o.Hidden(Bounds({40.f, 0.8f, 100.f}, {4.f, 1.6f, 2.f}))) << "beside both";
   // Too small on screen to be taken: 10 m across 215 m off is 33 pixels on this screen.
-  o.Begin(boxes, Vector3(0.f, 2.f, 0.f), view, 0.5f, 700.f, 40.f, 8);
+  o.Begin(boxes, Vector3(0.f, 2.f, 0.f), view, 0.3f, 0.5f, 700.f, 40.f, 8, 0);
   EXPECT_EQ(o.volumes(), 1);
   EXPECT_FALSE(o.Hidden(Bounds({84.f, 0.8f, 210.f}, {2.f, 1.6f, 2.f})));
   EXPECT_NEAR(NearCornerDistance(0.3f, std::tan(glm::radians(30.f)), 1.6f), 0.3f * std::sqrt(1.f + (1.f / 3.f) * (1.f + 2.56f)),
               1e-5f);
+}
+
+TEST(Occlusion, HousesSideBySideHideTogetherWhatNoOneOfThemHides) {
+  // Two houses seen from the street, one a little behind the other and overlapping it on screen:
+  // boxes the raster finds hidden are hidden (the line of sight to every point sampled in them
+  // that is on screen passes through a house), and some are hidden by the two though by neither
+  // alone.
+  const std::vector<OccluderBox> houses = {
+      OccluderBox::Turned({-5.f, 3.5f, 24.f}, {11.f, 7.f, 8.f}, 0.f, OccluderBox::kNoBottom),
+      OccluderBox::Turned({5.2f, 3.5f, 34.f}, {10.f, 7.f, 8.f}, 0.f, OccluderBox::kNoBottom)};
+  const Vector3 eye(0.f, 2.f, 0.f);
+  const glm::mat4 vp = glm::perspectiveLH_NO(glm::radians(60.f), 1.6f, 0.3f, 500.f) *
+                       glm::lookAtLH(eye, Vector3(0.f, 2.f, 40.f), Vector3(0.f, 1.f, 0.f));
+  Occlusion one, both;
+  one.Begin(houses, eye, vp, 0.3f, 0.5f, 700.f, 8.f, 24, 0);
+  both.Begin(houses, eye, vp, 0.3f, 0.5f, 700.f, 8.f, 24, 48);
+  EXPECT_GT(both.raster().coveredCells(), 500);
+  uint32_t seed = 777u;
+  auto rnd = [&](float lo, float hi) {
+    seed = seed * 1664525u + 1013904223u;
+    return lo + (hi - lo) * static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
+  };
+  int byBothOnly = 0, hidden = 0;
+  for (int n = 0; n < 3000; ++n) {
+    const Bounds b({rnd(-10.f, 10.f), rnd(0.f, 5.f), rnd(30.f, 90.f)}, {rnd(0.3f, 4.f), rnd(0.3f, 4.f), rnd(0.3f, 4.f)});
+    // Behind the houses, not in them.
+    if (b.Intersects(Bounds(houses[0].centre, houses[0].half * 2.f)) || b.Intersects(Bounds(houses[1].centre, houses[1].half * 2.f)))
+      continue;
+    if (!both.Hidden(b)) continue;
+    ++hidden;
+    if (!one.Hidden(b)) ++byBothOnly;
+    for (int k = 0; k < 30; ++k) {
+      const Vector3 p = k < 8 ? b.center + b.extents * Vector3(k & 1 ? 1.f : -1.f, k & 2 ? 1.f : -1.f, k & 4 ? 1.f : -1.f)
+                              : b.center + b.extents * Vector3(rnd(-1.f, 1.f), rnd(-1.f, 1.f), rnd(-1.f, 1.f));
+      // Only what is on screen need be behind (the raster leaves the rest of the box to the view).
+      const Vector4 clip = vp * Vector4(p, 1.f);
+      if (clip.w <= 0.f || std::fabs(clip.x) > clip.w || std::fabs(clip.y) > clip.w) continue;
+      bool through = false;
+      for (const OccluderBox& h : houses) through = through || SegmentThrough(h, eye, p, 0.049f);
+      ASSERT_TRUE(through) << "box " << n << " point " << k;
+    }
+  }
+  EXPECT_GT(hidden, 100);
+  EXPECT_GT(byBothOnly, 20) << "the raster added nothing to the houses one by one";
+  // A gap between them that shows on screen is not covered: what stands behind it stays.
+  Occlusion apart;
+  const std::vector<OccluderBox> gap = {houses[0], OccluderBox::Turned({7.f, 3.5f, 34.f}, {10.f, 7.f, 8.f}, 0.f, OccluderBox::kNoBottom)};
+  apart.Begin(gap, eye, vp, 0.3f, 0.5f, 700.f, 8.f, 24, 48);
+  EXPECT_FALSE(apart.Hidden(Bounds({1.2f, 1.f, 60.f}, {0.6f, 2.f, 0.6f})));
+  EXPECT_TRUE(both.Hidden(Bounds({1.2f, 1.f, 60.f}, {0.6f, 2.f, 0.6f})));
 }
