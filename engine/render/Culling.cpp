@@ -92,11 +92,6 @@ float PixelsPerMetre(float screenHeight, float fieldOfViewDegrees) {
   return screenHeight / (2.f * std::tan(half));
 }
 
-float SqrDistanceToBox(Vector3 p, const Bounds& b) {
-  Vector3 d = glm::max(glm::abs(p - b.center) - b.extents, Vector3(0.f));
-  return glm::dot(d, d);
-}
-
 }  // namespace engine
 
 namespace engine {
@@ -375,7 +370,6 @@ void Occlusion::Begin(const std::vector<OccluderBox>& boxes, Vector3 eye, const 
   volumes_.clear();
   scratch_.clear();
   const Frustum view(viewProjection);
-  OcclusionVolume v;
   for (const OccluderBox& box : boxes) {
     Bounds around;
     around.center = box.centre;
@@ -384,36 +378,40 @@ void Occlusion::Begin(const std::vector<OccluderBox>& boxes, Vector3 eye, const 
     const Vector3 h = box.half;
     const float across = 2.f * std::max({h.x, h.y, h.z});
     if (across * pixelsPerMetre < minPixels * std::sqrt(SqrDistanceToBox(eye, around))) continue;
-    if (!v.Build(box, eye, margin, minDistance)) continue;
     // How much of the view it takes: its faces' area over its distance squared.
     const float area = h.x * h.y + h.y * h.z + h.x * h.z;
     const Vector3 to = box.centre - eye;
-    scratch_.push_back({area / std::max(glm::dot(to, to), 1e-3f), v, &box});
+    scratch_.push_back({area / std::max(glm::dot(to, to), 1e-3f), {}, &box});
   }
-  const size_t n = std::min(scratch_.size(), static_cast<size_t>(std::max({maxVolumes, maxRaster, 0})));
-  std::partial_sort(scratch_.begin(), scratch_.begin() + static_cast<std::ptrdiff_t>(n), scratch_.end(),
-                    [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
+  std::sort(scratch_.begin(), scratch_.end(), [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
+  const size_t wantVolumes = static_cast<size_t>(std::clamp(maxVolumes, 0, 64));
+  const size_t wantRaster = static_cast<size_t>(std::max(maxRaster, 0));
   raster_.Begin(viewProjection, eye, near, kCols, kRows);
   std::fill(std::begin(tiles_), std::end(tiles_), uint64_t{0});
-  for (size_t i = 0; i < n && i < static_cast<size_t>(std::clamp(maxVolumes, 0, 64)); ++i) {
-    Taken t{scratch_[i].volume, {}};
-    OccluderBox inner = *scratch_[i].box;
+  rastered_ = false;
+  size_t rastered = 0;
+  OcclusionVolume v;
+  for (const Candidate& c : scratch_) {
+    if (volumes_.size() >= wantVolumes && rastered >= wantRaster) break;
+    if (!v.Build(*c.box, eye, margin, minDistance)) continue;
+    OccluderBox inner = *c.box;
     inner.half -= Vector3(margin);
-    if (!raster_.Project(inner, t.at)) t.at = {Vector2(-std::numeric_limits<float>::infinity()),
-                                               Vector2(std::numeric_limits<float>::infinity()), 0.f};
-    // The tiles its rectangle reaches (all, where it reaches behind the eye).
-    const int x0 = TileOf(t.at.lo.x, kCols), x1 = TileOf(t.at.hi.x, kCols);
-    const int y0 = TileOf(t.at.lo.y, kRows), y1 = TileOf(t.at.hi.y, kRows);
-    for (int y = y0; y <= y1; ++y)
-      for (int x = x0; x <= x1; ++x) tiles_[y * kTiles + x] |= uint64_t{1} << volumes_.size();
-    volumes_.push_back(t);
-  }
-  rastered_ = maxRaster > 0 && n > 0;
-  if (!rastered_) return;
-  for (size_t i = 0; i < n && i < static_cast<size_t>(maxRaster); ++i) {
-    OccluderBox inner = *scratch_[i].box;
-    inner.half -= Vector3(margin);
-    raster_.Add(inner, *scratch_[i].box);
+    if (volumes_.size() < wantVolumes) {
+      Taken t{v, {}};
+      if (!raster_.Project(inner, t.at)) t.at = {Vector2(-std::numeric_limits<float>::infinity()),
+                                                 Vector2(std::numeric_limits<float>::infinity()), 0.f};
+      // The tiles its rectangle reaches (all, where it reaches behind the eye).
+      const int x0 = TileOf(t.at.lo.x, kCols), x1 = TileOf(t.at.hi.x, kCols);
+      const int y0 = TileOf(t.at.lo.y, kRows), y1 = TileOf(t.at.hi.y, kRows);
+      for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) tiles_[y * kTiles + x] |= uint64_t{1} << volumes_.size();
+      volumes_.push_back(t);
+    }
+    if (rastered < wantRaster) {
+      raster_.Add(inner, *c.box);
+      rastered_ = true;
+      ++rastered;
+    }
   }
 }
 

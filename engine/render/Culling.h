@@ -56,7 +56,11 @@ float PixelsPerMetre(float screenHeight, float fieldOfViewDegrees);
 
 // Nearest distance, squared, from a point to a box (0 inside): the order of drawing and the reach of
 // lamps are judged by it.
-float SqrDistanceToBox(Vector3 p, const Bounds& b);
+// Inline: the lit pass asks it for every piece and lamp of a frame.
+inline float SqrDistanceToBox(Vector3 p, const Bounds& b) {
+  const Vector3 d = glm::max(glm::abs(p - b.center) - b.extents, Vector3(0.f));
+  return glm::dot(d, d);
+}
 
 // A solid box of the scene that hides what stands behind it (a building's walls): every line of
 // sight into its inside crosses one of its drawn faces, opaque and facing out. `drawn` says which

@@ -1,6 +1,7 @@
 #include "engine/render/Occluders.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
@@ -25,8 +26,19 @@ void Occluders::Gather(std::vector<OccluderBox>& into) {
   into.clear();
   for (const Occluders* o : Registry()) {
     if (!o->isActiveAndEnabled()) continue;
-    const glm::mat4 m = o->transform()->localToWorldMatrix();
-    for (const OccluderBox& b : o->boxes) into.push_back(b.Placed(m));
+    // Placed again only when the object moved or the boxes changed (a town's stay put).
+    const unsigned long v = o->transform()->version();
+    const bool same = v == o->placedVersion_ && o->placedFrom_.size() == o->boxes.size() &&
+                      (o->boxes.empty() ||
+                       std::memcmp(o->placedFrom_.data(), o->boxes.data(), o->boxes.size() * sizeof(OccluderBox)) == 0);
+    if (!same) {
+      const glm::mat4 m = o->transform()->localToWorldMatrix();
+      o->placedFrom_ = o->boxes;
+      o->placedVersion_ = v;
+      o->world_.clear();
+      for (const OccluderBox& b : o->boxes) o->world_.push_back(b.Placed(m));
+    }
+    into.insert(into.end(), o->world_.begin(), o->world_.end());
   }
 }
 

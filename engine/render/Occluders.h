@@ -24,6 +24,11 @@ class Occluders : public Component {
   static const std::vector<Occluders*>& All();
   // The boxes of the active ones, in the world.
   static void Gather(std::vector<OccluderBox>& into);
+
+ private:
+  // The boxes in the world as last placed, and what they were placed from.
+  mutable std::vector<OccluderBox> placedFrom_, world_;
+  mutable unsigned long placedVersion_ = ~0ul;
 };
 
 }  // namespace engine

@@ -1591,7 +1591,7 @@ void Renderer::Render() {
       // below partDetail.hiddenPixels.
       I.occlusion.Begin(I.occluderBoxes, camPos, vp, cam->nearClipPlane,
                         NearCornerDistance(cam->nearClipPlane, tanHalf, aspect) + 0.05f, eyePixelsPerMetre,
-                        std::max(8.f, 4.f * partDetail.hiddenPixels), 64, 160);
+                        std::max(8.f, 4.f * partDetail.hiddenPixels), 24, 96);
       stats_.occluders = I.occlusion.volumes();
       occluding = stats_.occluders > 0;
     }
@@ -1941,8 +1941,10 @@ void Renderer::Render() {
       b.runTriangles += count / 3;
       AppendRun(b.runCounts, b.runOffsets, first, count);
     };
+    // Pieces of a few triangles cost less to draw than to judge: only the larger are looked at.
+    constexpr GLsizei kWorthJudging = 3 * 8;
     for (const Impl::Batch::Stretch& st : b.stretches)
-      if (!occluded(st.bounds)) run(st.first, st.count, &st.bounds);
+      if (st.count < kWorthJudging || !occluded(st.bounds)) run(st.first, st.count, &st.bounds);
     b.detail.resize(b.parts.size());
     for (size_t i = 0; i < b.parts.size(); ++i) {
       const Impl::BatchPart& part = b.parts[i];
@@ -1953,7 +1955,9 @@ void Renderer::Render() {
       b.detail[i] = DetailFor(part.size, std::sqrt(SqrDistanceToBox(camPos, part.bounds)), pixelsPerMetre,
                               part.standInCount > 0 || part.omitWhenSmall, partDetail);
       if (b.detail[i] == Detail::StandIn && part.standInCount == 0) b.detail[i] = Detail::Hidden;
-      if (b.detail[i] != Detail::Hidden && occluded(part.bounds)) b.detail[i] = Detail::Hidden;
+      if (b.detail[i] != Detail::Hidden &&
+          (b.detail[i] == Detail::Full ? part.count : part.standInCount) >= kWorthJudging && occluded(part.bounds))
+        b.detail[i] = Detail::Hidden;
       if (b.detail[i] == Detail::Full) run(part.first, part.count, &part.bounds);
     }
     // The stand-ins after all the parts, as they lie in the buffer.

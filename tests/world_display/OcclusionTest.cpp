@@ -24,9 +24,9 @@ class HiddenTown : public ::testing::Test, protected testsupport::LevelPictures 
   void SetUp() override { ASSERT_TRUE(OpenLevelWindow("occlusion", 1280, 800)) << "no display"; }
   void TearDown() override { CloseLevelWindow(); }
 
-  void Start() {
+  void Start(int level = 1) {
     PlayerPrefs::SetInt("FreeRide", 0);
-    PlayerPrefs::SetInt("SelectLevel", 1);
+    PlayerPrefs::SetInt("SelectLevel", level);
     PlayerPrefs::SetInt("RandomTheme", 1);  // a clear day, with the sun's shadows
     LoadLevels();
     Frames(12);
@@ -76,30 +76,43 @@ class HiddenTown : public ::testing::Test, protected testsupport::LevelPictures 
 }  // namespace
 
 TEST_F(HiddenTown, TheStreetLooksTheSameWithWhatTheBuildingsHideLeftOut) {
-  Start();
-  std::vector<Pose> poses = StreetPoses();
-  ASSERT_GE(poses.size(), 12u);
-  // The level's own view at its start, as the chase camera had it.
-  poses.insert(poses.begin(), {parts.camera->transform()->position(),
-                               parts.camera->transform()->position() + parts.camera->transform()->forward() * 20.f});
-  // The pick-up as its first camera anchor sees it: the bay, the shelter and the waiting children.
-  if (GameObject* anchor = GameObject::Find("CamLocation1"))
-    poses.push_back({anchor->transform()->position(), anchor->transform()->position() + anchor->transform()->forward() * 20.f});
-  std::vector<uint8_t> on, off;
-  long leftOut = 0;
-  int withSome = 0;
-  for (size_t i = 0; i < poses.size(); ++i) {
-    SCOPED_TRACE("pose " + std::to_string(i));
-    int n = 0;
-    Both(poses[i], on, off, n);
-    leftOut += n;
-    if (n > 0) ++withSome;
-    EXPECT_EQ(Differing(on, off), 0) << n << " pieces left out";
-    if (i == 1) renderer->SaveScreenshot(std::string(BUSGAME_BINARY_DIR) + "/occlusion_street.png");
+  // Level 1 and level 30 (their own props, figures and signals), then level 1 in a wide window.
+  struct Run {
+    int level, width, height;
+  };
+  for (const Run& run : {Run{1, 1280, 800}, Run{30, 1280, 800}, Run{1, 2400, 1080}}) {
+    SCOPED_TRACE("level " + std::to_string(run.level) + " at " + std::to_string(run.width));
+    if (run.width != width && width > 0) {
+      TearDown();
+      ASSERT_TRUE(OpenLevelWindow("occlusion", run.width, run.height)) << "no display";
+    }
+    Start(run.level);
+    std::vector<Pose> poses = StreetPoses();
+    ASSERT_GE(poses.size(), 12u);
+    // The level's own view at its start, as the chase camera had it.
+    poses.insert(poses.begin(), {parts.camera->transform()->position(),
+                                 parts.camera->transform()->position() + parts.camera->transform()->forward() * 20.f});
+    // The pick-up as its first camera anchor sees it: the bay, the shelter and the waiting children.
+    if (GameObject* anchor = GameObject::Find("CamLocation1"))
+      poses.push_back({anchor->transform()->position(), anchor->transform()->position() + anchor->transform()->forward() * 20.f});
+    std::vector<uint8_t> on, off;
+    long leftOut = 0;
+    int withSome = 0;
+    for (size_t i = 0; i < poses.size(); ++i) {
+      SCOPED_TRACE("pose " + std::to_string(i));
+      int n = 0;
+      Both(poses[i], on, off, n);
+      leftOut += n;
+      if (n > 0) ++withSome;
+      EXPECT_EQ(Differing(on, off), 0) << n << " pieces left out";
+      if (i == 1 && run.level == 1 && run.width == 1280)
+        renderer->SaveScreenshot(std::string(BUSGAME_BINARY_DIR) + "/occlusion_street.png");
+    }
+    std::printf("level %d at %dx%d: %zu poses, %d with pieces left out, %ld in all\n", run.level, width, height,
+                poses.size(), withSome, leftOut);
+    EXPECT_GE(withSome, static_cast<int>(poses.size() / 3)) << "hardly anything was left out";
+    EXPECT_GT(leftOut, 300);
   }
-  std::printf("%zu poses, %d with pieces left out, %ld in all\n", poses.size(), withSome, leftOut);
-  EXPECT_GE(withSome, static_cast<int>(poses.size() / 3)) << "hardly anything was left out";
-  EXPECT_GT(leftOut, 300);
 }
 
 // The same comparison sees an occluder that is too big: wider than its building (what stands beside
