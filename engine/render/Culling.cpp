@@ -306,39 +306,34 @@ void OccluderRaster::Add(const OccluderBox& inner, const OccluderBox& outer) {
   }
 }
 
-bool OccluderRaster::Project(const Bounds& b, Footprint& out) const {
+bool OccluderRaster::Fit(const Vector4 (&clip)[8], Footprint& out) const {
   out.nearest = std::numeric_limits<float>::infinity();
   out.lo = Vector2(out.nearest);
   out.hi = Vector2(-out.nearest);
-  // The corners' clip positions from the centre's and the three half sides'.
-  const Vector4 centre = vp_ * Vector4(b.center, 1.f);
-  const Vector4 ax = vp_[0] * b.extents.x, ay = vp_[1] * b.extents.y, az = vp_[2] * b.extents.z;
-  for (int c = 0; c < 8; ++c) {
-    const Vector4 clip = centre + (c & 1 ? ax : -ax) + (c & 2 ? ay : -ay) + (c & 4 ? az : -az);
-    if (clip.w <= near_) return false;
-    out.nearest = std::min(out.nearest, clip.w);
-    const Vector2 s((clip.x / clip.w * 0.5f + 0.5f) * static_cast<float>(cols_),
-                    (clip.y / clip.w * 0.5f + 0.5f) * static_cast<float>(rows_));
-    out.lo = glm::min(out.lo, s);
-    out.hi = glm::max(out.hi, s);
+  for (const Vector4& c : clip) {
+    if (c.w <= near_) return false;
+    out.nearest = std::min(out.nearest, c.w);
+    const float inv = 1.f / c.w;
+    const Vector2 at((c.x * inv * 0.5f + 0.5f) * static_cast<float>(cols_), (c.y * inv * 0.5f + 0.5f) * static_cast<float>(rows_));
+    out.lo = glm::min(out.lo, at);
+    out.hi = glm::max(out.hi, at);
   }
   return true;
 }
 
+bool OccluderRaster::Project(const Bounds& b, Footprint& out) const {
+  // The corners' clip positions from the centre's and the three half sides'.
+  const Vector4 centre = vp_ * Vector4(b.center, 1.f);
+  const Vector4 ax = vp_[0] * b.extents.x, ay = vp_[1] * b.extents.y, az = vp_[2] * b.extents.z;
+  Vector4 clip[8];
+  for (int c = 0; c < 8; ++c) clip[c] = centre + (c & 1 ? ax : -ax) + (c & 2 ? ay : -ay) + (c & 4 ? az : -az);
+  return Fit(clip, out);
+}
+
 bool OccluderRaster::Project(const OccluderBox& b, Footprint& out) const {
-  out.nearest = std::numeric_limits<float>::infinity();
-  out.lo = Vector2(out.nearest);
-  out.hi = Vector2(-out.nearest);
-  for (int c = 0; c < 8; ++c) {
-    const Vector4 clip = vp_ * Vector4(Corner(b, c), 1.f);
-    if (clip.w <= near_) return false;
-    out.nearest = std::min(out.nearest, clip.w);
-    const Vector2 s((clip.x / clip.w * 0.5f + 0.5f) * static_cast<float>(cols_),
-                    (clip.y / clip.w * 0.5f + 0.5f) * static_cast<float>(rows_));
-    out.lo = glm::min(out.lo, s);
-    out.hi = glm::max(out.hi, s);
-  }
-  return true;
+  Vector4 clip[8];
+  for (int c = 0; c < 8; ++c) clip[c] = vp_ * Vector4(Corner(b, c), 1.f);
+  return Fit(clip, out);
 }
 
 bool OccluderRaster::Hides(const Footprint& f) const {

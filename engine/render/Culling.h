@@ -128,6 +128,7 @@ class OccluderRaster {
   bool any_ = false;
   std::vector<float> depth_;
   std::vector<float> spanLo_, spanHi_, entry_;
+  bool Fit(const Vector4 (&clip)[8], Footprint& out) const;
 };
 
 // The occluders of a frame: the `maxVolumes` that cover the most of the view (the largest for their
