@@ -1591,7 +1591,7 @@ void Renderer::Render() {
       // below partDetail.hiddenPixels.
       I.occlusion.Begin(I.occluderBoxes, camPos, vp, cam->nearClipPlane,
                         NearCornerDistance(cam->nearClipPlane, tanHalf, aspect) + 0.05f, eyePixelsPerMetre,
-                        std::max(8.f, 4.f * partDetail.hiddenPixels), 24, 96);
+                        std::max(8.f, 4.f * partDetail.hiddenPixels), 48, 160);
       stats_.occluders = I.occlusion.volumes();
       occluding = stats_.occluders > 0;
     }
