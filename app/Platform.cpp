@@ -146,7 +146,9 @@ RunHooks PlatformHooks() {
     if (!TheWindow().Open("School Bus Driver", o.windowWidth, o.windowHeight, true, o.gles ? Window::Api::GLES : Window::Api::DesktopGL))
       return false;
     SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
-    Renderer::Install(&TheWindow()).countGroups = o.frameTimes;
+    Renderer& renderer = Renderer::Install(&TheWindow());
+    renderer.countGroups = o.frameTimes;
+    renderer.occlusionCulling = !o.noOcclusion;
     if (o.renderScale) game::GraphicsSettings::SetRenderScaleForRun(*o.renderScale);
     AddressOpener::UseSystemLauncher();
     g_windowed = true;
@@ -205,6 +207,7 @@ RunHooks PlatformHooks() {
     add("all", "shadow draws", s.shadowCasters);
     add("all", "culled", s.culled);
     add("all", "fogged draws", s.foggedDraws);
+    add("all", "occluded", s.occluded);
     for (const Renderer::Stats::Group& g : s.groups) {
       if (g.draws == 0) continue;
       add(g.name, "triangles", static_cast<double>(g.triangles));

@@ -1,7 +1,9 @@
 #include "engine/render/Culling.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <limits>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -90,9 +92,341 @@ float PixelsPerMetre(float screenHeight, float fieldOfViewDegrees) {
   return screenHeight / (2.f * std::tan(half));
 }
 
-float SqrDistanceToBox(Vector3 p, const Bounds& b) {
-  Vector3 d = glm::max(glm::abs(p - b.center) - b.extents, Vector3(0.f));
-  return glm::dot(d, d);
+}  // namespace engine
+
+namespace engine {
+
+OccluderBox OccluderBox::Turned(Vector3 centre, Vector3 size, float yawDegrees, unsigned drawn) {
+  OccluderBox b;
+  const float a = yawDegrees * 3.14159265f / 180.f;
+  b.centre = centre;
+  b.axes[0] = Vector3(std::cos(a), 0.f, -std::sin(a));
+  b.axes[1] = Vector3(0.f, 1.f, 0.f);
+  b.axes[2] = Vector3(std::sin(a), 0.f, std::cos(a));
+  b.half = size * 0.5f;
+  b.drawn = drawn;
+  return b;
+}
+
+OccluderBox OccluderBox::Placed(const glm::mat4& m) const {
+  OccluderBox b = *this;
+  b.centre = Vector3(m * Vector4(centre, 1.f));
+  const glm::mat3 m3(m);
+  for (int i = 0; i < 3; ++i) {
+    const Vector3 along = m3 * axes[i];
+    const float scale = glm::length(along);
+    b.axes[i] = scale > 1e-12f ? along / scale : axes[i];
+    b.half[i] = half[i] * scale;
+  }
+  return b;
+}
+
+bool OcclusionVolume::Build(const OccluderBox& box, Vector3 eye, float margin, float minDistance) {
+  count = 0;
+  const Vector3 d = eye - box.centre;
+  float e[3];
+  unsigned facing = 0;  // the faces of the box itself that face the eye
+  Vector3 outside(0.f);
+  for (int i = 0; i < 3; ++i) {
+    e[i] = glm::dot(d, box.axes[i]);
+    if (e[i] > box.half[i]) facing |= 1u << (2 * i + 1);
+    if (e[i] < -box.half[i]) facing |= 1u << (2 * i);
+    outside[i] = std::max(std::fabs(e[i]) - box.half[i], 0.f);
+  }
+  // A line of sight into the box comes in through a face that faces the eye: all of those must be
+  // drawn, and far enough off not to be clipped by the near plane.
+  if (facing == 0 || (facing & ~box.drawn) != 0) return false;
+  if (glm::dot(outside, outside) < minDistance * minDistance) return false;
+  const Vector3 h = box.half - Vector3(margin);
+  if (h.x <= 0.f || h.y <= 0.f || h.z <= 0.f) return false;
+  bool front[6];
+  for (int i = 0; i < 3; ++i) {
+    front[2 * i] = e[i] < -h[i];
+    front[2 * i + 1] = e[i] > h[i];
+  }
+  // Past every face of the shrunk box that faces the eye...
+  for (int i = 0; i < 3; ++i)
+    for (int side = 0; side < 2; ++side) {
+      if (!front[2 * i + side]) continue;
+      const float s = side ? 1.f : -1.f;
+      planes[count++] = Vector4(-s * box.axes[i], s * glm::dot(box.axes[i], box.centre) + h[i]);
+    }
+  // ...and within the planes through the eye and the edges of its outline (between a face that
+  // faces the eye and one that does not).
+  for (int k = 0; k < 3; ++k) {
+    const int i = (k + 1) % 3, j = (k + 2) % 3;
+    for (int si = 0; si < 2; ++si)
+      for (int sj = 0; sj < 2; ++sj) {
+        if (front[2 * i + si] == front[2 * j + sj]) continue;
+        const Vector3 p0 = box.centre + box.axes[i] * ((si ? 1.f : -1.f) * h[i]) + box.axes[j] * ((sj ? 1.f : -1.f) * h[j]);
+        Vector3 n = glm::cross(box.axes[k], p0 - eye);
+        float w = -glm::dot(n, eye);
+        if (glm::dot(n, box.centre) + w < 0.f) {
+          n = -n;
+          w = -w;
+        }
+        planes[count++] = Vector4(n, w);
+      }
+  }
+  return count > 0;
+}
+
+bool OcclusionVolume::Hides(const Bounds& b) const {
+  for (int i = 0; i < count; ++i) {
+    const Vector3 n(planes[i]);
+    if (glm::dot(n, b.center) + planes[i].w - glm::dot(glm::abs(n), b.extents) < 0.f) return false;
+  }
+  return count > 0;
+}
+
+void OccluderRaster::Begin(const glm::mat4& viewProjection, Vector3 eye, float near, int cols, int rows) {
+  vp_ = viewProjection;
+  eye_ = eye;
+  near_ = near;
+  // The line of sight through a point of the grid, scaled to one unit of depth: affine in the
+  // point (the view's forward plus its share of the right and up).
+  const glm::mat4 inv = glm::inverse(viewProjection);
+  auto ray = [&](float x, float y) {
+    const Vector4 h = inv * Vector4(x, y, 0.f, 1.f);
+    const Vector3 d = Vector3(h) / h.w - eye;
+    const float w = (viewProjection * Vector4(eye + d, 1.f)).w;
+    return std::fabs(w) > 1e-12f ? d / w : d;
+  };
+  ray0_ = ray(-1.f, -1.f);
+  rayX_ = (ray(1.f, -1.f) - ray0_) / static_cast<float>(std::max(cols, 1));
+  rayY_ = (ray(-1.f, 1.f) - ray0_) / static_cast<float>(std::max(rows, 1));
+  cols_ = std::max(cols, 1);
+  rows_ = std::max(rows, 1);
+  any_ = false;
+  depth_.assign(static_cast<size_t>(cols_) * static_cast<size_t>(rows_), std::numeric_limits<float>::infinity());
+  spanLo_.resize(static_cast<size_t>(rows_) + 1);
+  spanHi_.resize(static_cast<size_t>(rows_) + 1);
+}
+
+namespace {
+
+Vector3 Corner(const OccluderBox& b, int c) {
+  return b.centre + b.axes[0] * (c & 1 ? b.half.x : -b.half.x) + b.axes[1] * (c & 2 ? b.half.y : -b.half.y) +
+         b.axes[2] * (c & 4 ? b.half.z : -b.half.z);
+}
+
+// Convex hull of the points, anticlockwise (Andrew's monotone chain); `n` in, the hull's size out.
+int Hull(Vector2* p, int n, Vector2* out) {
+  std::sort(p, p + n, [](Vector2 a, Vector2 b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+  auto cross = [](Vector2 o, Vector2 a, Vector2 b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); };
+  int k = 0;
+  for (int i = 0; i < n; ++i) {
+    while (k >= 2 && cross(out[k - 2], out[k - 1], p[i]) <= 0.f) --k;
+    out[k++] = p[i];
+  }
+  for (int i = n - 2, t = k + 1; i >= 0; --i) {
+    while (k >= t && cross(out[k - 2], out[k - 1], p[i]) <= 0.f) --k;
+    out[k++] = p[i];
+  }
+  return std::max(k - 1, 0);
+}
+
+}  // namespace
+
+void OccluderRaster::Add(const OccluderBox& inner, const OccluderBox& outer) {
+  if (depth_.empty()) return;
+  Vector2 pts[8], hull[17];
+  for (int c = 0; c < 8; ++c) {
+    const Vector4 clip = vp_ * Vector4(Corner(inner, c), 1.f);
+    if (clip.w <= near_) return;
+    pts[c] = Vector2((clip.x / clip.w * 0.5f + 0.5f) * static_cast<float>(cols_),
+                     (clip.y / clip.w * 0.5f + 0.5f) * static_cast<float>(rows_));
+  }
+  // The planes of the faces of the occluder itself that face the eye: a line of sight comes into it
+  // at the farthest of them.
+  Vector4 front[3];
+  int fronts = 0;
+  for (int i = 0; i < 3; ++i) {
+    const float e = glm::dot(eye_ - outer.centre, outer.axes[i]);
+    if (std::fabs(e) <= outer.half[i]) continue;
+    const Vector3 nrm = outer.axes[i] * (e > 0.f ? 1.f : -1.f);
+    front[fronts++] = Vector4(nrm, glm::dot(nrm, outer.centre) + outer.half[i] - glm::dot(nrm, eye_));
+  }
+  if (fronts == 0) return;
+  // Depth (along the view) at which the line of sight through grid point (x, y) comes in.
+  auto entry = [&](int x, int y) {
+    const Vector3 d = ray0_ + rayX_ * static_cast<float>(x) + rayY_ * static_cast<float>(y);
+    float t = 0.f;
+    for (int f = 0; f < fronts; ++f) {
+      const float along = glm::dot(Vector3(front[f]), d);
+      if (along >= 0.f) return std::numeric_limits<float>::infinity();
+      t = std::max(t, front[f].w / along);
+    }
+    return t;
+  };
+  const int n = Hull(pts, 8, hull);
+  if (n < 3) return;
+  // The outline's span on each line between rows of cells; a cell is covered where the spans of
+  // its top and bottom lines both hold it (the outline is convex).
+  float lo = hull[0].y, hi = hull[0].y;
+  for (int i = 1; i < n; ++i) {
+    lo = std::min(lo, hull[i].y);
+    hi = std::max(hi, hull[i].y);
+  }
+  const int r0 = std::max(0, static_cast<int>(std::ceil(lo))), r1 = std::min(rows_, static_cast<int>(std::floor(hi)));
+  if (r1 - r0 < 1) return;
+  for (int r = r0; r <= r1; ++r) {
+    const float y = static_cast<float>(r);
+    float a = std::numeric_limits<float>::infinity(), b = -a;
+    for (int i = 0; i < n; ++i) {
+      const Vector2 p = hull[i], q = hull[(i + 1) % n];
+      if ((p.y - y) * (q.y - y) > 0.f) continue;
+      if (p.y == q.y) {
+        a = std::min({a, p.x, q.x});
+        b = std::max({b, p.x, q.x});
+        continue;
+      }
+      const float x = p.x + (y - p.y) * (q.x - p.x) / (q.y - p.y);
+      a = std::min(a, x);
+      b = std::max(b, x);
+    }
+    spanLo_[static_cast<size_t>(r)] = a;
+    spanHi_[static_cast<size_t>(r)] = b;
+  }
+  // Over a cell the depth at which its lines of sight come in is greatest at one of its corners
+  // (one over it is affine across a face), so a cell takes the farthest of its four.
+  entry_.resize(static_cast<size_t>(cols_) + 1);
+  for (int r = r0; r < r1; ++r) {
+    const float a = std::max(spanLo_[static_cast<size_t>(r)], spanLo_[static_cast<size_t>(r) + 1]);
+    const float b = std::min(spanHi_[static_cast<size_t>(r)], spanHi_[static_cast<size_t>(r) + 1]);
+    const int c0 = std::max(0, static_cast<int>(std::ceil(a))), c1 = std::min(cols_, static_cast<int>(std::floor(b)));
+    if (c1 <= c0) continue;
+    for (int c = c0; c <= c1; ++c) entry_[static_cast<size_t>(c)] = std::max(entry(c, r), entry(c, r + 1));
+    for (int c = c0; c < c1; ++c) {
+      const float far = std::max(entry_[static_cast<size_t>(c)], entry_[static_cast<size_t>(c) + 1]);
+      float& d = depth_[static_cast<size_t>(r) * static_cast<size_t>(cols_) + static_cast<size_t>(c)];
+      d = std::min(d, far);
+      any_ = true;
+    }
+  }
+}
+
+bool OccluderRaster::Fit(const Vector4 (&clip)[8], Footprint& out) const {
+  out.nearest = std::numeric_limits<float>::infinity();
+  out.lo = Vector2(out.nearest);
+  out.hi = Vector2(-out.nearest);
+  for (const Vector4& c : clip) {
+    if (c.w <= near_) return false;
+    out.nearest = std::min(out.nearest, c.w);
+    const float inv = 1.f / c.w;
+    const Vector2 at((c.x * inv * 0.5f + 0.5f) * static_cast<float>(cols_), (c.y * inv * 0.5f + 0.5f) * static_cast<float>(rows_));
+    out.lo = glm::min(out.lo, at);
+    out.hi = glm::max(out.hi, at);
+  }
+  return true;
+}
+
+bool OccluderRaster::Project(const Bounds& b, Footprint& out) const {
+  // The corners' clip positions from the centre's and the three half sides'.
+  const Vector4 centre = vp_ * Vector4(b.center, 1.f);
+  const Vector4 ax = vp_[0] * b.extents.x, ay = vp_[1] * b.extents.y, az = vp_[2] * b.extents.z;
+  Vector4 clip[8];
+  for (int c = 0; c < 8; ++c) clip[c] = centre + (c & 1 ? ax : -ax) + (c & 2 ? ay : -ay) + (c & 4 ? az : -az);
+  return Fit(clip, out);
+}
+
+bool OccluderRaster::Project(const OccluderBox& b, Footprint& out) const {
+  Vector4 clip[8];
+  for (int c = 0; c < 8; ++c) clip[c] = vp_ * Vector4(Corner(b, c), 1.f);
+  return Fit(clip, out);
+}
+
+bool OccluderRaster::Hides(const Footprint& f) const {
+  if (!any_) return false;
+  // The cells it can reach on screen (what lies off it is not seen).
+  const int c0 = std::max(0, static_cast<int>(std::floor(f.lo.x))), c1 = std::min(cols_ - 1, static_cast<int>(std::floor(f.hi.x)));
+  const int r0 = std::max(0, static_cast<int>(std::floor(f.lo.y))), r1 = std::min(rows_ - 1, static_cast<int>(std::floor(f.hi.y)));
+  if (c0 > c1 || r0 > r1) return false;
+  for (int r = r0; r <= r1; ++r)
+    for (int c = c0; c <= c1; ++c)
+      if (!(depth_[static_cast<size_t>(r) * static_cast<size_t>(cols_) + static_cast<size_t>(c)] < f.nearest)) return false;
+  return true;
+}
+
+bool OccluderRaster::Hides(const Bounds& b) const {
+  Footprint f;
+  return any_ && Project(b, f) && Hides(f);
+}
+
+int OccluderRaster::coveredCells() const {
+  int n = 0;
+  for (float d : depth_) n += std::isfinite(d) ? 1 : 0;
+  return n;
+}
+
+void Occlusion::Begin(const std::vector<OccluderBox>& boxes, Vector3 eye, const glm::mat4& viewProjection, float near,
+                      float minDistance, float pixelsPerMetre, float minPixels, int maxVolumes, int maxRaster,
+                      float margin) {
+  volumes_.clear();
+  scratch_.clear();
+  const Frustum view(viewProjection);
+  for (const OccluderBox& box : boxes) {
+    Bounds around;
+    around.center = box.centre;
+    for (int i = 0; i < 3; ++i) around.extents += glm::abs(box.axes[i]) * box.half[i];
+    if (!view.Sees(around)) continue;
+    const Vector3 h = box.half;
+    const float across = 2.f * std::max({h.x, h.y, h.z});
+    if (across * pixelsPerMetre < minPixels * std::sqrt(SqrDistanceToBox(eye, around))) continue;
+    // How much of the view it takes: its faces' area over its distance squared.
+    const float area = h.x * h.y + h.y * h.z + h.x * h.z;
+    const Vector3 to = box.centre - eye;
+    scratch_.push_back({area / std::max(glm::dot(to, to), 1e-3f), {}, &box});
+  }
+  std::sort(scratch_.begin(), scratch_.end(), [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
+  const size_t wantVolumes = static_cast<size_t>(std::clamp(maxVolumes, 0, 64));
+  const size_t wantRaster = static_cast<size_t>(std::max(maxRaster, 0));
+  raster_.Begin(viewProjection, eye, near, kCols, kRows);
+  std::fill(std::begin(tiles_), std::end(tiles_), uint64_t{0});
+  rastered_ = false;
+  size_t rastered = 0;
+  OcclusionVolume v;
+  for (const Candidate& c : scratch_) {
+    if (volumes_.size() >= wantVolumes && rastered >= wantRaster) break;
+    if (!v.Build(*c.box, eye, margin, minDistance)) continue;
+    OccluderBox inner = *c.box;
+    inner.half -= Vector3(margin);
+    if (volumes_.size() < wantVolumes) {
+      Taken t{v, {}};
+      if (!raster_.Project(inner, t.at)) t.at = {Vector2(-std::numeric_limits<float>::infinity()),
+                                                 Vector2(std::numeric_limits<float>::infinity()), 0.f};
+      // The tiles its rectangle reaches (all, where it reaches behind the eye).
+      const int x0 = TileOf(t.at.lo.x, kCols), x1 = TileOf(t.at.hi.x, kCols);
+      const int y0 = TileOf(t.at.lo.y, kRows), y1 = TileOf(t.at.hi.y, kRows);
+      for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) tiles_[y * kTiles + x] |= uint64_t{1} << volumes_.size();
+      volumes_.push_back(t);
+    }
+    if (rastered < wantRaster) {
+      raster_.Add(inner, *c.box);
+      rastered_ = true;
+      ++rastered;
+    }
+  }
+}
+
+bool Occlusion::Hidden(const Bounds& b) const {
+  if (volumes_.empty() && !rastered_) return false;
+  OccluderRaster::Footprint f;
+  if (!raster_.Project(b, f)) return false;
+  // Hidden by one only if it lands within its occluder's rectangle on screen, farther off: only
+  // those whose rectangle reaches the tile of its corner are looked at.
+  for (uint64_t m = tiles_[TileOf(f.lo.y, kRows) * kTiles + TileOf(f.lo.x, kCols)]; m; m &= m - 1) {
+    const Taken& t = volumes_[static_cast<size_t>(std::countr_zero(m))];
+    if (f.nearest < t.at.nearest || f.lo.x < t.at.lo.x || f.lo.y < t.at.lo.y || f.hi.x > t.at.hi.x || f.hi.y > t.at.hi.y)
+      continue;
+    if (t.volume.Hides(b)) return true;
+  }
+  return rastered_ && raster_.Hides(f);
+}
+
+float NearCornerDistance(float near, float tanHalfFov, float aspect) {
+  return near * std::sqrt(1.f + tanHalfFov * tanHalfFov * (1.f + aspect * aspect));
 }
 
 }  // namespace engine

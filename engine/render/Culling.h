@@ -2,6 +2,7 @@
 // What the renderer leaves out of a frame, kept apart from GL so it can be checked on its own:
 // the view's six planes against a box, and the cutting of the static town into square cells (by
 // triangle, so one big merged mesh still culls piece by piece).
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -55,6 +56,124 @@ float PixelsPerMetre(float screenHeight, float fieldOfViewDegrees);
 
 // Nearest distance, squared, from a point to a box (0 inside): the order of drawing and the reach of
 // lamps are judged by it.
-float SqrDistanceToBox(Vector3 p, const Bounds& b);
+// Inline: the lit pass asks it for every piece and lamp of a frame.
+inline float SqrDistanceToBox(Vector3 p, const Bounds& b) {
+  const Vector3 d = glm::max(glm::abs(p - b.center) - b.extents, Vector3(0.f));
+  return glm::dot(d, d);
+}
+
+// A solid box of the scene that hides what stands behind it (a building's walls): every line of
+// sight into its inside crosses one of its drawn faces, opaque and facing out. `drawn` says which
+// faces are there, a bit per face: bit 2i the face on the negative side of axis i, bit 2i + 1 the
+// positive one (a building's walls without their top and bottom: kSides). A line of sight that
+// comes in through a face left out (over the walls' top) is not hidden by it.
+struct OccluderBox {
+  static constexpr unsigned kAllFaces = 0x3f;
+  static constexpr unsigned kSides = 0x33;  // x and z faces, no top or bottom
+  static constexpr unsigned kNoBottom = 0x3b;  // all but the bottom (a building with its roof)
+  Vector3 centre{0.f};
+  Vector3 axes[3] = {{1.f, 0.f, 0.f}, {0.f, 1.f, 0.f}, {0.f, 0.f, 1.f}};  // unit, at right angles
+  Vector3 half{0.f};  // half its size along each axis
+  unsigned drawn = kAllFaces;
+  // A box `size` across standing round `centre`, turned `yawDegrees` about the vertical (its x
+  // along (cos, 0, -sin), its z along (sin, 0, cos) of the yaw, as the town lays out buildings).
+  static OccluderBox Turned(Vector3 centre, Vector3 size, float yawDegrees, unsigned drawn);
+  // As placed by `localToWorld` (turns, moves and scales; no shear).
+  OccluderBox Placed(const glm::mat4& localToWorld) const;
+};
+
+// What one occluder hides from one eye: the points whose line of sight from the eye passes through
+// the inside of the box shrunk by `margin`. Seen from outside a convex box that is a convex region,
+// bounded by the planes of the box's faces that face the eye and by the planes through the eye and
+// its outline's edges, so a box is hidden when it lies wholly inside all of them.
+struct OcclusionVolume {
+  Vector4 planes[9];  // inside where dot(n, p) + w >= 0
+  int count = 0;
+  // False where it hides nothing it can vouch for: the eye inside it or nearer than `minDistance`
+  // (near enough for the near clipping plane to cut the face away), or facing a face not drawn.
+  bool Build(const OccluderBox& box, Vector3 eye, float margin, float minDistance);
+  bool Hides(const Bounds& b) const;
+};
+
+// A coarse picture of what the occluders hide together: the screen cut into `cols` x `rows` cells,
+// each holding the farthest depth (along the view: clip w) at which a line of sight through the
+// cell comes into an occluder that covers the whole cell. A box lies hidden when every cell its
+// corners' projection touches is covered nearer than its own nearest corner: lines of sight through
+// such a cell pass through an occluder first, though no one occluder need hide all of it (a row of
+// houses seen along the street).
+class OccluderRaster {
+ public:
+  void Begin(const glm::mat4& viewProjection, Vector3 eye, float near, int cols, int rows);
+  // Covers the cells wholly inside the outline of `inner` (the occluder shrunk by a margin) at the
+  // farthest depth of `outer` (the occluder itself). Nothing where a corner lies nearer than `near`.
+  void Add(const OccluderBox& inner, const OccluderBox& outer);
+  bool Hides(const Bounds& b) const;
+  int coveredCells() const;
+  // Where a box lands on the grid: the cells' corners around its corners' projection and the
+  // depth of its nearest corner. False where a corner lies nearer than the near distance.
+  struct Footprint {
+    Vector2 lo{0.f}, hi{0.f};
+    float nearest = 0.f;
+  };
+  bool Project(const Bounds& b, Footprint& out) const;
+  bool Project(const OccluderBox& b, Footprint& out) const;
+  bool Hides(const Footprint& f) const;
+
+ private:
+  glm::mat4 vp_{1.f};
+  Vector3 eye_{0.f};
+  Vector3 ray0_{0.f}, rayX_{0.f}, rayY_{0.f};  // the line of sight through a cell corner, per unit of depth
+  float near_ = 0.f;
+  int cols_ = 0, rows_ = 0;
+  bool any_ = false;
+  std::vector<float> depth_;
+  std::vector<float> spanLo_, spanHi_, entry_;
+  bool Fit(const Vector4 (&clip)[8], Footprint& out) const;
+};
+
+// The occluders of a frame: the `maxVolumes` that cover the most of the view (the largest for their
+// distance) of those in `view`, and what they hide. Conservative: a box counts as hidden only if one
+// occluder alone hides all of it. Those less than `minPixels` across on a screen of `pixelsPerMetre`
+// (see PixelsPerMetre) are not taken: they hide little, and a face that closes one may be a part
+// left out as too small to see (a flat roof's slab).
+// The `maxRaster` that cover the most go into a coarse raster too (none with 0), so that what they
+// hide together counts as well. At most 64 volumes.
+class Occlusion {
+ public:
+  void Begin(const std::vector<OccluderBox>& boxes, Vector3 eye, const glm::mat4& viewProjection, float near,
+             float minDistance, float pixelsPerMetre, float minPixels = 8.f, int maxVolumes = 24, int maxRaster = 48,
+             float margin = 0.05f);
+  bool Hidden(const Bounds& b) const;
+  int volumes() const { return static_cast<int>(volumes_.size()); }
+  const OccluderRaster& raster() const { return raster_; }
+
+ private:
+  struct Candidate {
+    float score;
+    OcclusionVolume volume;
+    const OccluderBox* box;
+  };
+  // A volume with where its occluder lands on screen: what it hides lands inside that, farther off.
+  struct Taken {
+    OcclusionVolume volume;
+    OccluderRaster::Footprint at;
+  };
+  std::vector<Taken> volumes_;
+  // The screen in kTiles x kTiles tiles, each with a bit for every volume whose rectangle reaches it.
+  static constexpr int kCols = 128, kRows = 80, kTiles = 16;
+  static int TileOf(float cell, int cells) {
+    const float t = cell * static_cast<float>(kTiles) / static_cast<float>(cells);
+    if (!(t > 0.f)) return 0;
+    return t >= static_cast<float>(kTiles - 1) ? kTiles - 1 : static_cast<int>(t);
+  }
+  uint64_t tiles_[kTiles * kTiles] = {};
+  std::vector<Candidate> scratch_;
+  OccluderRaster raster_;
+  bool rastered_ = false;
+};
+// The least distance from the eye at which a point on screen lies past the near plane: the distance
+// of the near plane's corners (`near` metres ahead, `tanHalfFov` the tangent of half the vertical
+// field of view, `aspect` width over height).
+float NearCornerDistance(float near, float tanHalfFov, float aspect);
 
 }  // namespace engine

@@ -24,6 +24,7 @@
 #include "engine/render/Culling.h"
 #include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/Occluders.h"
 #include "engine/render/ParticleEffect.h"
 #include "engine/render/PngWriter.h"
 #include "engine/render/Shaders.h"
@@ -305,6 +306,8 @@ struct Renderer::Impl {
   long frame = 0;
 
   std::vector<QuadVertex> quadScratch;
+  std::vector<OccluderBox> occluderBoxes;  // the frame's, in the world
+  Occlusion occlusion;
 
   // The names of MeshRenderer::group seen so far, for the frame's figures.
   std::vector<std::string> groupNames;
@@ -1641,6 +1644,27 @@ void Renderer::Render() {
   eye = camPos;
   eyePixelsPerMetre = PixelsPerMetre(static_cast<float>(H), cam->fieldOfView);
   const Frustum frustum(vp);
+  // What the nearest solid boxes hide from the camera.
+  bool occluding = false;
+  if (occlusionCulling) {
+    Occluders::Gather(I.occluderBoxes);
+    if (!I.occluderBoxes.empty()) {
+      const float tanHalf = std::tan(std::clamp(cam->fieldOfView, 1.f, 179.f) * 0.5f * 3.14159265f / 180.f);
+      const float aspect = static_cast<float>(W) / static_cast<float>(H);
+      // Occluders too small to matter are not taken: a flat roof that closes one is a part, left out
+      // below partDetail.hiddenPixels.
+      I.occlusion.Begin(I.occluderBoxes, camPos, vp, cam->nearClipPlane,
+                        NearCornerDistance(cam->nearClipPlane, tanHalf, aspect) + 0.05f, eyePixelsPerMetre,
+                        std::max(8.f, 4.f * partDetail.hiddenPixels), 48, 160);
+      stats_.occluders = I.occlusion.volumes();
+      occluding = stats_.occluders > 0;
+    }
+  }
+  auto occluded = [&](const Bounds& b) {
+    if (!occluding || !I.occlusion.Hidden(b)) return false;
+    ++stats_.occluded;
+    return true;
+  };
 
   // Fog as the shaders read it.
   float fogMode = 0.f;
@@ -1809,11 +1833,26 @@ void Renderer::Render() {
         for (int tx = tileOf(lo[0] - 2.f); tx <= tileOf(hi[0] + 2.f); ++tx)
           I.shadowDirty[static_cast<size_t>(ty * Impl::kShadowTiles + tx)] = 1;
     };
+    // A moving caster hidden from the camera whose shadow can only fall where the camera cannot see
+    // either: its box swept along the sun's light to below the ground, and a few texels wider all
+    // round for the shadow look-up's filter, wholly behind an occluder.
+    const float shadowTexel = 2.f * (shadowRadius + shadowStep) / static_cast<float>(shadowPixels);
+    auto shadowUnseen = [&](const Bounds& b) {
+      if (!occluding) return false;
+      const float floorY = std::min(b.min().y, 0.f) - 2.f;
+      Bounds swept = b;
+      for (int c = 0; c < 8; ++c) {
+        const Vector3 corner = b.center + b.extents * Vector3(c & 1 ? 1.f : -1.f, c & 2 ? 1.f : -1.f, c & 4 ? 1.f : -1.f);
+        swept.Encapsulate(corner + sunDir * ((corner.y - floorY) / -sunDir.y));
+      }
+      swept.extents += Vector3(4.f * shadowTexel + 0.1f);
+      return occluded(swept);
+    };
     beginShadowDraw(I.shadowFbo);
     for (MeshRenderer* r : MeshRenderer::All()) {
       if (r->isStatic || !r->visible() || !r->castShadows) continue;
       const Material& m = *r->materials[0];
-      if (m.transparent || m.unlit || !lightView.Sees(r->bounds())) continue;
+      if (m.transparent || m.unlit || !lightView.Sees(r->bounds()) || shadowUnseen(r->bounds())) continue;
       markDirty(r->bounds());
       countPlaced(*r, drawLook(*r, I.depthModel), kShadowPass);
       ++stats_.shadowCasters;
@@ -1966,7 +2005,10 @@ void Renderer::Render() {
       b.runTriangles += count / 3;
       AppendRun(b.runCounts, b.runOffsets, first, count);
     };
-    for (const Impl::Batch::Stretch& st : b.stretches) run(st.first, st.count, &st.bounds);
+    // Pieces of a few triangles cost less to draw than to judge: only the larger are looked at.
+    constexpr GLsizei kWorthJudging = 3 * 8;
+    for (const Impl::Batch::Stretch& st : b.stretches)
+      if (st.count < kWorthJudging || !occluded(st.bounds)) run(st.first, st.count, &st.bounds);
     b.detail.resize(b.parts.size());
     for (size_t i = 0; i < b.parts.size(); ++i) {
       const Impl::BatchPart& part = b.parts[i];
@@ -1977,6 +2019,9 @@ void Renderer::Render() {
       b.detail[i] = DetailFor(part.size, std::sqrt(SqrDistanceToBox(camPos, part.bounds)), pixelsPerMetre,
                               part.standInCount > 0 || part.omitWhenSmall, partDetail);
       if (b.detail[i] == Detail::StandIn && part.standInCount == 0) b.detail[i] = Detail::Hidden;
+      if (b.detail[i] != Detail::Hidden &&
+          (b.detail[i] == Detail::Full ? part.count : part.standInCount) >= kWorthJudging && occluded(part.bounds))
+        b.detail[i] = Detail::Hidden;
       if (b.detail[i] == Detail::Full) run(part.first, part.count, &part.bounds);
     }
     // The stand-ins after all the parts, as they lie in the buffer.
@@ -2113,6 +2158,7 @@ void Renderer::Render() {
         ++stats_.culled;
         continue;
       }
+      if (occluded(b)) continue;
       const float d = SqrDistanceToBox(camPos, b);
       if (d >= foggedOut && !r->materials[0]->transparent)
         foggedDynamic.push_back(r);

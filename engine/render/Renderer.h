@@ -41,6 +41,8 @@ class Renderer : public EngineSystem {
     long triangles = 0;          // of the picture itself
     int sceneWidth = 0, sceneHeight = 0;  // of the picture the 3D scene was drawn into
     long depthTriangles = 0;     // of the depth pre-pass
+    int occluders = 0;           // occluders judged against (see occlusionCulling)
+    int occluded = 0;            // stretches, parts and moving objects (and sun casters) left out behind them
     long shadowTriangles = 0;    // into the sun's picture (the static town's only when redrawn)
     // With countGroups on: the triangles of each pass and the draws, by MeshRenderer::group.
     struct Group {
@@ -96,6 +98,12 @@ class Renderer : public EngineSystem {
   // appear, vanish, move or change material).
   void InvalidateStaticBatches();
   bool frustumCulling = true;
+  // Leave out what stands wholly behind one of the scene's solid boxes (Occluders: the walls of
+  // the street's buildings) as the camera sees it: the stretches and parts of the merged town, moving
+  // objects, and the moving sun casters whose shadow could only fall there. What is left out could
+  // not be seen, so the picture is the same either way; the software driver takes in fewer
+  // triangles on the calling thread.
+  bool occlusionCulling = true;
   // Lay down depth first so the lit shader runs about once per pixel. On: measured in CPU time
   // on llvmpipe with one thread, 150 drawn frames of level 1 cost 24.5-24.9 s with it against
   // 29.5-32.2 s without, level 30 23.9-24.1 s against 26.3-27.2 s; the menu the same either way.

@@ -17,6 +17,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/Occluders.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/ParticleEffect.h"
 #include "game/core/GraphicsSettings.h"
@@ -614,6 +615,11 @@ void BuildLevelWorld(LevelSceneParts& parts, const std::shared_ptr<void>& preloa
     auto* r = g->AddComponent<MeshRenderer>(p.mesh, M[static_cast<size_t>(p.material)]);
     r->isStatic = true;
     r->group = p.kind;
+  }
+  if (!data->occluders.empty()) {
+    auto* hiding = town->AddComponent<Occluders>();
+    for (const TownSolid& s : data->occluders)
+      hiding->boxes.push_back(OccluderBox::Turned(s.centre, s.size, s.yaw, OccluderBox::kNoBottom));
   }
   // The road and the scenery have layers of their own, which the traffic's braking rays do not see.
   const int roadLayer = LayerMask::NameToLayer("Road"), sceneryLayer = LayerMask::NameToLayer("Scenery");

@@ -62,6 +62,9 @@ struct PreloadedLevels {
   bool freeRideRead = false;
   std::vector<TownPiece> pieces;
   std::vector<TownSolid> solids;
+  // The buildings' walls as boxes closed on their four sides and at the top by their roofs (open at
+  // the bottom), which the renderer leaves out what stands wholly behind.
+  std::vector<TownSolid> occluders;
   std::vector<TownCollisionMesh> kerbs;   // pavements with their kerb faces, per chunk
   engine::Vector3 groundMin{0.f}, groundMax{0.f};
   // Theme texture sets by the order of the data's names: 0 road, 1 pavement, 2 ground.

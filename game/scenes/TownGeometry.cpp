@@ -461,14 +461,24 @@ void PitchedRoof(Geo& roof, Geo& gable, Vector3 base, Vector3 size, float yaw, f
     roof.Quad(a, b, rf, rb, nn, roofCol, {0, 0}, {halfLen / 1.5f, 0}, {halfLen / 1.5f, slope / 1.5f},
               {0, slope / 1.5f});
   }
-  // Gables in the wall colour.
+  // Gables in the wall colour, up to the roof's underside: over the walls' corners the slopes
+  // (which start below the eaves, past the walls) stand higher than the eaves, and the gables close
+  // the attic there, so the house is closed all round above its walls.
   float gw = halfW - 0.4f;
+  const float lift = std::max(0.f, (ridge - eaves) - (ridge - eaves + 0.15f) * gw / halfW);
   for (int end : {-1, 1}) {
     Vector3 c = e + f * ((halfLen - 0.3f) * static_cast<float>(end));
     Vector3 nn = f * static_cast<float>(end);
     uint32_t i0 = gable.Vert(c - r * gw, nn, {0, 0}, wallCol), i1 = gable.Vert(c + r * gw, nn, {1, 0}, wallCol),
              i2 = gable.Vert(c + Vector3(0, ridge - eaves, 0), nn, {0.5f, 1}, wallCol);
     gable.Tri(i0, i1, i2);
+    if (lift > 0.f) {
+      const Vector3 up(0, lift, 0);
+      const float v = lift / std::max(ridge - eaves, 1e-3f);
+      uint32_t l = gable.Vert(c - r * gw + up, nn, {0, v}, wallCol), rr = gable.Vert(c + r * gw + up, nn, {1, v}, wallCol);
+      gable.Tri(i1, rr, i2);
+      gable.Tri(i0, i2, l);
+    }
   }
 }
 
@@ -509,6 +519,8 @@ void Buildings(const Town& town, Sink& s, PreloadedLevels& out) {
     } else {
       Walls(s.At(kMatFacade, base), base, size, b.yaw, 0.f, wallTop, col);
     }
+    // The walls with the roof over them (a flat roof's slab, or the pitched roof and its gables).
+    if (s.looks()) out.occluders.push_back({b.id, base + Vector3(0, wallTop * 0.5f, 0), {size.x, wallTop, size.z}, b.yaw});
     if (pitched) {
       static const Color roofs[] = {{0.62f, 0.25f, 0.18f}, {0.38f, 0.38f, 0.42f}, {0.52f, 0.32f, 0.22f}, {0.3f, 0.3f, 0.33f}};
       PitchedRoof(s.At(kMatRoof, base), plain, base, size, b.yaw, wallTop, size.y + (b.kind == "church" ? 3.f : 0.f),

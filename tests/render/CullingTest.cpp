@@ -1,6 +1,10 @@
 // What the renderer leaves out: boxes against the view, the town cut into cells by triangle, and
 // the sun's box for shadows.
 #include <gtest/gtest.h>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <algorithm>
+#include <cmath>
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -103,4 +107,173 @@ TEST(ShadowCulling, ACasterOutsideTheShadowedSquareIsKeptWhenItsShadowFallsInIt)
   EXPECT_FALSE(sunView.Sees(Bounds(Vector3(centre.x, 10.f, centre.z + 120.f), Vector3(4, 20, 4))));
   // Inside the square.
   EXPECT_TRUE(sunView.Sees(Bounds(Vector3(centre.x + 10.f, 1.f, centre.z - 10.f), Vector3(2, 2, 2))));
+}
+
+namespace {
+
+// Whether the segment from `a` to `b` passes through the inside of `box` shrunk by `margin`.
+bool SegmentThrough(const OccluderBox& box, Vector3 a, Vector3 b, float margin) {
+  float t0 = 0.f, t1 = 1.f;
+  for (int i = 0; i < 3; ++i) {
+    const float p = glm::dot(a - box.centre, box.axes[i]), d = glm::dot(b - a, box.axes[i]);
+    const float h = box.half[i] - margin;
+    if (std::fabs(d) < 1e-9f) {
+      if (std::fabs(p) >= h) return false;
+      continue;
+    }
+    float lo = (-h - p) / d, hi = (h - p) / d;
+    if (lo > hi) std::swap(lo, hi);
+    t0 = std::max(t0, lo);
+    t1 = std::min(t1, hi);
+    if (t0 >= t1) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+TEST(Occlusion, WhatAHouseHidesFromTheStreet) {
+  // A house 10 m wide (x), 8 m deep and 6 m tall on the ground, 20 m ahead of an eye at 2 m.
+  const OccluderBox house = OccluderBox::Turned({0.f, 3.f, 20.f}, {10.f, 6.f, 8.f}, 0.f, OccluderBox::kSides);
+  const Vector3 eye(0.f, 2.f, 0.f);
+  OcclusionVolume v;
+  ASSERT_TRUE(v.Build(house, eye, 0.05f, 0.5f));
+  struct Case {
+    const char* what;
+    Bounds box;
+    bool hidden;
+  };
+  const Case cases[] = {
+      {"a car right behind it", Bounds({0.f, 0.8f, 30.f}, {4.f, 1.6f, 2.f}), true},
+      {"a car behind it and off to the side", Bounds({9.f, 0.8f, 30.f}, {4.f, 1.6f, 2.f}), false},
+      {"a tree behind it, taller than the eaves seen from the street", Bounds({0.f, 6.f, 30.f}, {3.f, 12.f, 3.f}), false},
+      {"a car in front of it", Bounds({0.f, 0.8f, 10.f}, {4.f, 1.6f, 2.f}), false},
+      {"its own front door", Bounds({0.f, 1.05f, 15.96f}, {1.1f, 2.1f, 0.1f}), false},
+      {"a building far behind it, lower than its sight line", Bounds({0.f, 4.f, 80.f}, {12.f, 8.f, 10.f}), true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(v.Hides(c.box), c.hidden) << c.what;
+  // Turned 30 degrees about its middle, it still hides what is right behind it.
+  ASSERT_TRUE(v.Build(OccluderBox::Turned({0.f, 3.f, 20.f}, {10.f, 6.f, 8.f}, 30.f, OccluderBox::kSides), eye, 0.05f, 0.5f));
+  EXPECT_TRUE(v.Hides(Bounds({0.f, 0.8f, 32.f}, {2.f, 1.6f, 2.f})));
+}
+
+TEST(Occlusion, NothingIsHiddenWhereALineOfSightCouldComeInThroughAnOpenFace) {
+  const OccluderBox walls = OccluderBox::Turned({0.f, 3.f, 20.f}, {10.f, 6.f, 8.f}, 0.f, OccluderBox::kSides);
+  OcclusionVolume v;
+  EXPECT_FALSE(v.Build(walls, {0.f, 9.f, 0.f}, 0.05f, 0.5f)) << "over the walls' top, open to the sky";
+  EXPECT_FALSE(v.Build(walls, {0.f, 3.f, 20.f}, 0.05f, 0.5f)) << "the eye inside";
+  EXPECT_FALSE(v.Build(walls, {0.f, 2.f, 15.8f}, 0.05f, 0.5f)) << "nearer than the near plane's corners";
+  // Closed all round (a solid block), it hides from above too.
+  OccluderBox block = walls;
+  block.drawn = OccluderBox::kAllFaces;
+  ASSERT_TRUE(v.Build(block, {0.f, 30.f, 0.f}, 0.05f, 0.5f));
+  EXPECT_TRUE(v.Hides(Bounds({0.f, 0.5f, 26.f}, {2.f, 1.f, 2.f})));
+  // Placed under a parent that turns and moves it: the same as turned in the world.
+  const OccluderBox local = OccluderBox::Turned({0.f, 3.f, 0.f}, {10.f, 6.f, 8.f}, 0.f, OccluderBox::kSides);
+  const OccluderBox placed = local.Placed(glm::translate(glm::mat4(1.f), Vector3(0.f, 0.f, 20.f)));
+  EXPECT_NEAR(glm::distance(placed.centre, walls.centre), 0.f, 1e-5f);
+  EXPECT_NEAR(glm::distance(placed.half, walls.half), 0.f, 1e-5f);
+}
+
+TEST(Occlusion, WhatItHidesIsAlwaysBehindItSeenFromAnywhere) {
+  // Random houses, eyes and boxes: whenever a box counts as hidden, the line of sight to every
+  // corner and to points inside it passes through the house; and boxes right behind are found.
+  uint32_t seed = 12345u;
+  auto rnd = [&](float lo, float hi) {
+    seed = seed * 1664525u + 1013904223u;
+    return lo + (hi - lo) * static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
+  };
+  int hidden = 0;
+  for (int n = 0; n < 4000; ++n) {
+    const OccluderBox house = OccluderBox::Turned({rnd(-5.f, 5.f), 0.f, rnd(15.f, 30.f)}, {rnd(4.f, 20.f), 0.f, rnd(4.f, 20.f)},
+                                                  rnd(0.f, 360.f), OccluderBox::kSides);
+    OccluderBox h = house;
+    h.half.y = rnd(2.f, 10.f);
+    h.centre.y = h.half.y;
+    const Vector3 eye(rnd(-10.f, 10.f), rnd(0.5f, 2.f * h.half.y - 0.2f), rnd(-10.f, 5.f));
+    OcclusionVolume v;
+    if (!v.Build(h, eye, 0.05f, 0.5f)) continue;
+    const Bounds b({rnd(-20.f, 20.f), rnd(0.f, 8.f), rnd(20.f, 60.f)}, {rnd(0.2f, 6.f), rnd(0.2f, 6.f), rnd(0.2f, 6.f)});
+    if (!v.Hides(b)) continue;
+    ++hidden;
+    for (int k = 0; k < 30; ++k) {
+      const Vector3 p = k < 8 ? b.center + b.extents * Vector3(k & 1 ? 1.f : -1.f, k & 2 ? 1.f : -1.f, k & 4 ? 1.f : -1.f)
+                              : b.center + b.extents * Vector3(rnd(-1.f, 1.f), rnd(-1.f, 1.f), rnd(-1.f, 1.f));
+      ASSERT_TRUE(SegmentThrough(h, eye, p, 0.049f)) << "case " << n << " point " << k;
+    }
+  }
+  EXPECT_GT(hidden, 100) << "hardly any box came out hidden";
+}
+
+TEST(Occlusion, AFrameTakesTheOccludersThatCoverMostOfTheView) {
+  const glm::mat4 view = glm::perspectiveLH_NO(glm::radians(60.f), 1.6f, 0.3f, 500.f) *
+                         glm::lookAtLH(Vector3(0.f, 2.f, 0.f), Vector3(0.f, 2.f, 1.f), Vector3(0.f, 1.f, 0.f));
+  std::vector<OccluderBox> boxes;
+  boxes.push_back(OccluderBox::Turned({0.f, 3.f, 20.f}, {10.f, 6.f, 8.f}, 0.f, OccluderBox::kSides));    // near, big
+  boxes.push_back(OccluderBox::Turned({80.f, 3.f, 200.f}, {10.f, 6.f, 8.f}, 0.f, OccluderBox::kSides));  // far, off to the right
+  boxes.push_back(OccluderBox::Turned({0.f, 3.f, -20.f}, {10.f, 6.f, 8.f}, 0.f, OccluderBox::kSides));   // behind the eye
+  Occlusion o;
+  o.Begin(boxes, Vector3(0.f, 2.f, 0.f), view, 0.3f, 0.5f, 700.f, 8.f, 1, 0);
+  EXPECT_EQ(o.volumes(), 1);
+  EXPECT_TRUE(o.Hidden(Bounds({0.f, 0.8f, 30.f}, {4.f, 1.6f, 2.f}))) << "the nearest house was taken";
+  o.Begin(boxes, Vector3(0.f, 2.f, 0.f), view, 0.3f, 0.5f, 700.f, 8.f, 8, 0);
+  EXPECT_EQ(o.volumes(), 2) << "the one behind the eye is out of view";
+  EXPECT_TRUE(o.Hidden(Bounds({84.f, 0.8f, 210.f}, {2.f, 1.6f, 2.f})));
+  EXPECT_FALSE(o.Hidden(Bounds({40.f, 0.8f, 100.f}, {4.f, 1.6f, 2.f}))) << "beside both";
+  // Too small on screen to be taken: 10 m across 215 m off is 33 pixels on this screen.
+  o.Begin(boxes, Vector3(0.f, 2.f, 0.f), view, 0.3f, 0.5f, 700.f, 40.f, 8, 0);
+  EXPECT_EQ(o.volumes(), 1);
+  EXPECT_FALSE(o.Hidden(Bounds({84.f, 0.8f, 210.f}, {2.f, 1.6f, 2.f})));
+  EXPECT_NEAR(NearCornerDistance(0.3f, std::tan(glm::radians(30.f)), 1.6f), 0.3f * std::sqrt(1.f + (1.f / 3.f) * (1.f + 2.56f)),
+              1e-5f);
+}
+
+TEST(Occlusion, HousesSideBySideHideTogetherWhatNoOneOfThemHides) {
+  // Two houses seen from the street, one a little behind the other and overlapping it on screen:
+  // boxes the raster finds hidden are hidden (the line of sight to every point sampled in them
+  // that is on screen passes through a house), and some are hidden by the two though by neither
+  // alone.
+  const std::vector<OccluderBox> houses = {
+      OccluderBox::Turned({-5.f, 3.5f, 24.f}, {11.f, 7.f, 8.f}, 0.f, OccluderBox::kNoBottom),
+      OccluderBox::Turned({5.2f, 3.5f, 34.f}, {10.f, 7.f, 8.f}, 0.f, OccluderBox::kNoBottom)};
+  const Vector3 eye(0.f, 2.f, 0.f);
+  const glm::mat4 vp = glm::perspectiveLH_NO(glm::radians(60.f), 1.6f, 0.3f, 500.f) *
+                       glm::lookAtLH(eye, Vector3(0.f, 2.f, 40.f), Vector3(0.f, 1.f, 0.f));
+  Occlusion one, both;
+  one.Begin(houses, eye, vp, 0.3f, 0.5f, 700.f, 8.f, 24, 0);
+  both.Begin(houses, eye, vp, 0.3f, 0.5f, 700.f, 8.f, 24, 48);
+  EXPECT_GT(both.raster().coveredCells(), 500);
+  uint32_t seed = 777u;
+  auto rnd = [&](float lo, float hi) {
+    seed = seed * 1664525u + 1013904223u;
+    return lo + (hi - lo) * static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
+  };
+  int byBothOnly = 0, hidden = 0;
+  for (int n = 0; n < 3000; ++n) {
+    const Bounds b({rnd(-10.f, 10.f), rnd(0.f, 5.f), rnd(30.f, 90.f)}, {rnd(0.3f, 4.f), rnd(0.3f, 4.f), rnd(0.3f, 4.f)});
+    // Behind the houses, not in them.
+    if (b.Intersects(Bounds(houses[0].centre, houses[0].half * 2.f)) || b.Intersects(Bounds(houses[1].centre, houses[1].half * 2.f)))
+      continue;
+    if (!both.Hidden(b)) continue;
+    ++hidden;
+    if (!one.Hidden(b)) ++byBothOnly;
+    for (int k = 0; k < 30; ++k) {
+      const Vector3 p = k < 8 ? b.center + b.extents * Vector3(k & 1 ? 1.f : -1.f, k & 2 ? 1.f : -1.f, k & 4 ? 1.f : -1.f)
+                              : b.center + b.extents * Vector3(rnd(-1.f, 1.f), rnd(-1.f, 1.f), rnd(-1.f, 1.f));
+      // Only what is on screen need be behind (the raster leaves the rest of the box to the view).
+      const Vector4 clip = vp * Vector4(p, 1.f);
+      if (clip.w <= 0.f || std::fabs(clip.x) > clip.w || std::fabs(clip.y) > clip.w) continue;
+      bool through = false;
+      for (const OccluderBox& h : houses) through = through || SegmentThrough(h, eye, p, 0.049f);
+      ASSERT_TRUE(through) << "box " << n << " point " << k;
+    }
+  }
+  EXPECT_GT(hidden, 100);
+  EXPECT_GT(byBothOnly, 20) << "the raster added nothing to the houses one by one";
+  // A gap between them that shows on screen is not covered: what stands behind it stays.
+  Occlusion apart;
+  const std::vector<OccluderBox> gap = {houses[0], OccluderBox::Turned({7.f, 3.5f, 34.f}, {10.f, 7.f, 8.f}, 0.f, OccluderBox::kNoBottom)};
+  apart.Begin(gap, eye, vp, 0.3f, 0.5f, 700.f, 8.f, 24, 48);
+  EXPECT_FALSE(apart.Hidden(Bounds({1.2f, 1.f, 60.f}, {0.6f, 2.f, 0.6f})));
+  EXPECT_TRUE(both.Hidden(Bounds({1.2f, 1.f, 60.f}, {0.6f, 2.f, 0.6f})));
 }
