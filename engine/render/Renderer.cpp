@@ -205,8 +205,11 @@ struct Renderer::Impl {
 
   long litBuilt = 0;  // builds of the lit shader made so far
 
-  // Warm-up: pictures of one pixel with the frame's formats (colour and depth, and the sun's
-  // depth picture with its comparison), a mipmapped picture and a triangle over them.
+  // Warm-up: drawn into the picture the frame draws its 3D scene into (a software driver makes its
+  // code for each colour and depth format, and the window's are not those of a picture of ours)
+  // and a small stand-in for the sun's depth picture with its comparison, with a mipmapped picture,
+  // by a triangle wholly outside the view: the driver makes its code for the draw's states all
+  // the same, and no pixel changes.
   struct WarmStep {
     enum Kind { Lit, DepthPrepass, SunDepth, Flat, Particles } kind;
     int lamps = 0;
@@ -220,7 +223,7 @@ struct Renderer::Impl {
   void OrderWarmUp();
   // Runs the steps left while they are of `tier` or more urgent (and within `budgetMs`).
   void RunWarmSteps(double budgetMs, int tier, bool prepass, bool prepassNearOnly);
-  GLuint warmFbo = 0, warmColor = 0, warmDepth = 0, warmSunFbo = 0, warmSunTex = 0, warmTex = 0;
+  GLuint warmSunFbo = 0, warmSunTex = 0, warmTex = 0;
   GLuint warmVao = 0, warmVbo = 0, warmIbo = 0;
   void PlanWarmUp();
   void RunWarmStep(const WarmStep& step, bool prepass);
@@ -764,16 +767,6 @@ void Renderer::Impl::PlanWarmUp() {
   warmNext = 0;
   OrderWarmUp();
 
-  glGenFramebuffers(1, &warmFbo);
-  glGenRenderbuffers(1, &warmColor);
-  glGenRenderbuffers(1, &warmDepth);
-  glBindRenderbuffer(GL_RENDERBUFFER, warmColor);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 1, 1);
-  glBindRenderbuffer(GL_RENDERBUFFER, warmDepth);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, 1, 1);
-  glBindFramebuffer(GL_FRAMEBUFFER, warmFbo);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, warmColor);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, warmDepth);
   // The sun's picture is not a power of two a side (see Render); neither is its stand-in.
   glGenTextures(1, &warmSunTex);
   glGenFramebuffers(1, &warmSunFbo);
@@ -787,9 +780,9 @@ void Renderer::Impl::PlanWarmUp() {
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, grey.data());
   UploadMipmaps(4, 4, grey);
   glBindTexture(GL_TEXTURE_2D, 0);
-  // One triangle over the whole pixel, with every matrix the identity.
+  // One triangle right of the view, with every matrix the identity.
   GpuVertex tri[3] = {};
-  const float corners[3][2] = {{-1.f, -1.f}, {3.f, -1.f}, {-1.f, 3.f}};
+  const float corners[3][2] = {{2.f, -1.f}, {6.f, -1.f}, {2.f, 3.f}};
   for (int i = 0; i < 3; ++i) {
     tri[i].pos[0] = corners[i][0];
     tri[i].pos[1] = corners[i][1];
@@ -855,7 +848,7 @@ void Renderer::Impl::RunWarmSteps(double budgetMs, int tier, bool prepass, bool 
 void Renderer::Impl::RunWarmStep(const WarmStep& step, bool prepass) {
   const glm::mat4 one(1.f);
   const glm::mat3 one3(1.f);
-  glBindFramebuffer(GL_FRAMEBUFFER, step.kind == WarmStep::SunDepth ? warmSunFbo : warmFbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, step.kind == WarmStep::SunDepth ? warmSunFbo : sceneFbo ? sceneFbo : target);
   glViewport(0, 0, step.kind == WarmStep::SunDepth ? 3 : 1, step.kind == WarmStep::SunDepth ? 3 : 1);
   glDisable(GL_CULL_FACE);
   glEnable(GL_DEPTH_TEST);
@@ -891,7 +884,7 @@ void Renderer::Impl::RunWarmStep(const WarmStep& step, bool prepass) {
       glUniformMatrix4fv(glGetUniformLocation(particle, "uViewProj"), 1, GL_FALSE, &one[0][0]);
       glUniform4f(glGetUniformLocation(particle, "uFog"), 1.f, 0.f, 0.f, 1.f);
       QuadVertex quad[4] = {};
-      const float corners[4][2] = {{-1.f, -1.f}, {1.f, -1.f}, {1.f, 1.f}, {-1.f, 1.f}};
+      const float corners[4][2] = {{2.f, -1.f}, {3.f, -1.f}, {3.f, 1.f}, {2.f, 1.f}};  // right of the view
       for (int i = 0; i < 4; ++i) {
         quad[i].pos[0] = corners[i][0];
         quad[i].pos[1] = corners[i][1];
@@ -945,16 +938,13 @@ void Renderer::Impl::RunWarmStep(const WarmStep& step, bool prepass) {
 }
 
 void Renderer::Impl::FreeWarmUp() {
-  for (GLuint f : {warmFbo, warmSunFbo})
-    if (f) glDeleteFramebuffers(1, &f);
-  for (GLuint r : {warmColor, warmDepth})
-    if (r) glDeleteRenderbuffers(1, &r);
+  if (warmSunFbo) glDeleteFramebuffers(1, &warmSunFbo);
   for (GLuint t : {warmSunTex, warmTex})
     if (t) glDeleteTextures(1, &t);
   if (warmVao) glDeleteVertexArrays(1, &warmVao);
   for (GLuint b : {warmVbo, warmIbo})
     if (b) glDeleteBuffers(1, &b);
-  warmFbo = warmSunFbo = warmColor = warmDepth = warmSunTex = warmTex = warmVao = warmVbo = warmIbo = 0;
+  warmSunFbo = warmSunTex = warmTex = warmVao = warmVbo = warmIbo = 0;
 }
 
 Renderer::Impl::GpuMesh& Renderer::Impl::Upload(const std::shared_ptr<Mesh>& m) {

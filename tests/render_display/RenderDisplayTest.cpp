@@ -717,6 +717,51 @@ TEST_F(RenderDisplay, AWarmedUpRendererDrawsTheSamePictureWithTheShadersItMadeAh
   EXPECT_EQ(differing, 0u) << "the warm-up changed the picture";
 }
 
+// The warm-up draws into the frame's own picture (the window's, or the renderer's own picture when
+// the frame is copied to the window, or the smaller scene picture), so the driver's code is made
+// for the formats the frame uses; nothing of the last frame's picture changes, and the next frame
+// is the one a renderer without a warm-up draws.
+TEST_F(RenderDisplay, TheWarmUpDrawsIntoTheFramesOwnPictureWithoutChangingIt) {
+  struct Case {
+    const char* name;
+    bool toWindow;
+    float scale;
+  };
+  for (const Case& c : {Case{"into the window", true, 1.f}, Case{"copied to the window", false, 1.f},
+                        Case{"scene drawn smaller", true, 0.5f}}) {
+    SCOPED_TRACE(c.name);
+    Renderer::Uninstall();
+    renderer = &Renderer::Install(&window);
+    renderer->drawToWindow = c.toWindow;
+    renderer->renderScale = c.scale;
+    GameObject* ground = nullptr;
+    FirstFrameScene(camera, true, ground);
+    Light* lamp = AddLamp({0.f, 0.f, 3.f}, 4.f, Color(1.f, 0.6f, 0.f));
+    Frame();
+    const std::vector<uint8_t> cold = pixels;
+    if (c.toWindow) EXPECT_TRUE(renderer->drawingToWindow());
+
+    int calls = 0;
+    while (!renderer->WarmUp(5.0)) ASSERT_LT(++calls, 1000) << "the warm-up never ends";
+    int w = 0, h = 0;
+    ASSERT_TRUE(renderer->ReadPixels(pixels, w, h));
+    ASSERT_EQ(pixels.size(), cold.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < pixels.size(); ++i) differing += pixels[i] != cold[i];
+    EXPECT_EQ(differing, 0u) << "the warm-up drew into the finished frame";
+
+    Frame();
+    EXPECT_EQ(renderer->stats().programsBuilt, 0);
+    differing = 0;
+    for (size_t i = 0; i < pixels.size(); ++i) differing += pixels[i] != cold[i];
+    EXPECT_EQ(differing, 0u) << "the frame after the warm-up draws another picture";
+
+    GameObject::Destroy(lamp->gameObject());
+    GameObject::Destroy(ground);
+    Frame();
+  }
+}
+
 // A loading screen too short for the whole warm-up: what it left of the likeliest builds in the
 // scene's own fog (no lamp or two in reach, in and out of the sun's shadows, plain and textured)
 // is made when the scene is prepared, so its first frame builds nothing, and the picture is the
