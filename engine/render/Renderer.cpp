@@ -21,6 +21,7 @@
 #include "engine/platform/Input.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Culling.h"
+#include "engine/render/DrawHeap.h"
 #include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleEffect.h"
@@ -228,6 +229,13 @@ struct Renderer::Impl {
   void PlanWarmUp();
   void RunWarmStep(const WarmStep& step, bool prepass);
   void FreeWarmUp();
+
+  // The driver's draw-time memory for the first frame of a prepared scene (see DrawHeap.h): about
+  // this much a triangle of the merged static town, which sets how much a frame bins (level 1, 122k
+  // triangles: 16-18 MB of the driver's blocks a frame; level 30, 136k: 17-18; the menu 2.7k).
+  static constexpr size_t kDrawHeapPerTriangle = 128;
+  static constexpr size_t kDrawHeapMost = 24u << 20;
+  DrawHeapReserve drawHeap;
 
   bool ready = false;
   bool desktop = true;  // a desktop GL context (else OpenGL ES, which has no multi-draw)
@@ -1416,6 +1424,11 @@ void Renderer::PrepareScene() {
     I.BuildBatches(staticCellSize);
     I.staticSignature = sig;
   }
+  // Made resident from here on, while the rest of the scene is put on the GPU: the first frame's
+  // bins then find the pages the build's trim handed back, or the heap never had.
+  size_t staticTriangles = 0;
+  for (const Impl::Batch& b : I.batches) staticTriangles += static_cast<size_t>(b.indexCount / 3);
+  I.drawHeap.Make(std::min(staticTriangles * Impl::kDrawHeapPerTriangle, Impl::kDrawHeapMost));
   glActiveTexture(GL_TEXTURE0);
   GLuint sampler = 0;
   for (const Impl::Batch& b : I.batches) I.TextureFor(b.material->mainTexture, false, sampler);
@@ -1475,6 +1488,7 @@ void Renderer::Render() {
   Impl& I = *impl_;
   stats_ = Stats{};
   ++I.frame;
+  I.drawHeap.Release();  // for this frame's bins
   const long litBefore = I.litBuilt;
   // The frame's figures, pass by pass, and group by group when asked for.
   enum Pass { kPicture, kDepthPass, kShadowPass };
