@@ -1687,12 +1687,40 @@ void Renderer::Render() {
       glClear(GL_DEPTH_BUFFER_BIT);
       const glm::mat4 one(1.f);
       glUniformMatrix4fv(I.depthModel, 1, GL_FALSE, &one[0][0]);
+      std::vector<GLsizei> counts;
+      std::vector<const void*> offsets;
       for (const Impl::Batch& b : I.batches) {
         if (b.material->transparent || b.material->unlit || !lightView.Sees(b.bounds)) continue;
         glBindVertexArray(b.vao);
-        glDrawElements(GL_TRIANGLES, b.indexCount, GL_UNSIGNED_INT, nullptr);
+        if (!sunByPiece) {
+          glDrawElements(GL_TRIANGLES, b.indexCount, GL_UNSIGNED_INT, nullptr);
+          ++stats_.shadowCasters;
+          countBatch(b, kShadowPass, false);
+          continue;
+        }
+        // Only the stretches and parts (whole) within the sun's box: what lies outside it leaves
+        // nothing in the picture, and a batch's cell is larger than the box.
+        counts.clear();
+        offsets.clear();
+        long tris = 0, partFree = 0;
+        auto take = [&](GLsizei first, GLsizei count, const Bounds& bounds, int group) {
+          if (count <= 0 || !lightView.Sees(bounds)) return;
+          AppendRun(counts, offsets, first, count);
+          tris += count / 3;
+          if (group < 0)
+            partFree += count / 3;
+          else if (countGroups)
+            addToGroup(group, kShadowPass, count / 3, true);
+        };
+        for (const Impl::Batch::Stretch& st : b.stretches) take(st.first, st.count, st.bounds, -1);
+        for (const Impl::BatchPart& part : b.parts) take(part.first, part.count, part.bounds, part.group);
+        if (counts.empty()) continue;
+        DrawIndexRuns(counts, offsets, I.desktop);
         ++stats_.shadowCasters;
-        countBatch(b, kShadowPass, false);
+        passTotal(kShadowPass) += tris;
+        // The part-free triangles by group in proportion: the stretches do not keep their groups.
+        if (countGroups && partFree > 0 && b.wholeCount > 0)
+          for (const auto& [g, t] : b.groupTriangles) addToGroup(g, kShadowPass, t * partFree / (b.wholeCount / 3), true);
       }
       I.staticShadowBuild = I.batchBuilds;
       I.staticShadowVP = shadowVP;

@@ -129,6 +129,10 @@ class Renderer : public EngineSystem {
   // shadow look-up only on the shadowed ground, no fog where it lies wholly nearer than the fog's
   // start. Off, the batch is judged by its whole box (the same picture, more pixel work).
   bool litByPiece = true;
+  // Draw the static town's sun picture with only the stretches and parts of each batch the sun's
+  // box takes in. Off, every batch it touches is drawn whole (the same picture, more vertex work
+  // on the calling thread: a batch's cell is larger than the box).
+  bool sunByPiece = true;
   bool drawingToWindow() const;  // the last frame was drawn straight into the window
   struct Size {
     int width = 0, height = 0;
