@@ -26,21 +26,26 @@ class DrawHeapReserve {
   DrawHeapReserve& operator=(const DrawHeapReserve&) = delete;
   ~DrawHeapReserve();
 
-  // Takes about `bytes` (whole blocks, none for 0) and starts writing to every page of it; what a
-  // reserve before still holds is handed back first.
+  // Takes about `bytes` (whole blocks, none for 0) and starts making every page of it. Where the
+  // kernel makes pages ahead without writing to them (Linux 5.14 on), the blocks go back to the
+  // heap at once but the highest, kept until the next Make or the end, so the freed run lies below
+  // it and stays with the heap; elsewhere they are written to, and held until Release.
   void Make(size_t bytes);
-  // Waits for the writing, then frees the blocks but the highest, kept until the next Make or
-  // the end, so the freed run lies below it and stays with the heap. Nothing to do when none is held.
+  // Waits for the making, then hands back what is still held. Nothing to do when none is held.
   void Release();
+  size_t made() const { return made_; }                    // by the last Make, in whole blocks
   size_t held() const { return blocks_.size() * kBlock; }  // taken and not yet handed back
 
  private:
   std::vector<char*> blocks_;
   char* fence_ = nullptr;
+  size_t made_ = 0;
   static constexpr unsigned kWriters = 2;
   static constexpr size_t kMallocGap = 64;
   static constexpr size_t kRun = 1u << 20;  // the writers share the work in runs of about this much  // at most this between two blocks malloc lays side by side
-  static void WritePages(char* from, char* to);
+  static bool Populates(char* from, char* to);  // the kernel makes pages ahead without writing
+  static void WritePages(char* from, char* to, bool populate);
+  void HandBack();  // frees the blocks but the highest, kept as fence_
   std::vector<std::thread> writers_;
 };
 

@@ -1424,11 +1424,6 @@ void Renderer::PrepareScene() {
     I.BuildBatches(staticCellSize);
     I.staticSignature = sig;
   }
-  // Made resident from here on, while the rest of the scene is put on the GPU: the first frame's
-  // bins then find the pages the build's trim handed back, or the heap never had.
-  size_t staticTriangles = 0;
-  for (const Impl::Batch& b : I.batches) staticTriangles += static_cast<size_t>(b.indexCount / 3);
-  I.drawHeap.Make(std::min(staticTriangles * Impl::kDrawHeapPerTriangle, Impl::kDrawHeapMost));
   glActiveTexture(GL_TEXTURE0);
   GLuint sampler = 0;
   for (const Impl::Batch& b : I.batches) I.TextureFor(b.material->mainTexture, false, sampler);
@@ -1449,6 +1444,12 @@ void Renderer::PrepareScene() {
     I.RunWarmSteps(std::numeric_limits<double>::infinity(), 1, depthPrepass && depthPrepassDistance > 0.f,
                    depthPrepass && depthPrepassDistance > 0.f && std::isfinite(depthPrepassDistance));
   }
+  // Made resident from here to the first frame: its bins then find the pages the build's trim
+  // handed back, or the heap never had. Taken last, so that nothing put on the GPU above grows
+  // the heap past it.
+  size_t staticTriangles = 0;
+  for (const Impl::Batch& b : I.batches) staticTriangles += static_cast<size_t>(b.indexCount / 3);
+  I.drawHeap.Make(std::min(staticTriangles * Impl::kDrawHeapPerTriangle, Impl::kDrawHeapMost));
 }
 
 void Renderer::PreparePictures(const std::vector<std::shared_ptr<Texture>>& pictures) {
