@@ -22,6 +22,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/CodePages.h"
 #include "engine/render/Culling.h"
+#include "engine/render/DrawHeap.h"
 #include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Occluders.h"
@@ -215,8 +216,11 @@ struct Renderer::Impl {
 
   long litBuilt = 0;  // builds of the lit shader made so far
 
-  // Warm-up: pictures of one pixel with the frame's formats (colour and depth, and the sun's
-  // depth picture with its comparison), a mipmapped picture and a triangle over them.
+  // Warm-up: drawn into the picture the frame draws its 3D scene into (a software driver makes its
+  // code for each colour and depth format, and the window's are not those of a picture of ours)
+  // and a small stand-in for the sun's depth picture with its comparison, with a mipmapped picture,
+  // by a triangle wholly outside the view: the driver makes its code for the draw's states all
+  // the same, and no pixel changes.
   struct WarmStep {
     enum Kind { Lit, DepthPrepass, SunDepth, Flat, Particles } kind;
     int lamps = 0;
@@ -230,7 +234,7 @@ struct Renderer::Impl {
   void OrderWarmUp();
   // Runs the steps left while they are of `tier` or more urgent (and within `budgetMs`).
   void RunWarmSteps(double budgetMs, int tier, bool prepass, bool prepassNearOnly);
-  GLuint warmFbo = 0, warmColor = 0, warmDepth = 0, warmSunFbo = 0, warmSunTex = 0, warmTex = 0;
+  GLuint warmSunFbo = 0, warmSunTex = 0, warmTex = 0;
   GLuint warmVao = 0, warmVbo = 0, warmIbo = 0;
   void PlanWarmUp();
   void MakeWarmTargets();  // the pictures and the triangle the steps draw with
@@ -244,6 +248,12 @@ struct Renderer::Impl {
   void ReleaseCompilerCode(bool on) {
     if (on && compilerCode) compilerCode->Release();
   }
+  // The driver's draw-time memory for the first frame of a prepared scene (see DrawHeap.h): about
+  // this much a triangle of the merged static town, which sets how much a frame bins (level 1, 122k
+  // triangles: 16-18 MB of the driver's blocks a frame; level 30, 136k: 17-18; the menu 2.7k).
+  static constexpr size_t kDrawHeapPerTriangle = 128;
+  static constexpr size_t kDrawHeapMost = 24u << 20;
+  DrawHeapReserve drawHeap;
 
   bool ready = false;
   bool desktop = true;  // a desktop GL context (else OpenGL ES, which has no multi-draw)
@@ -822,16 +832,6 @@ void Renderer::Impl::PlanWarmUp() {
 }
 
 void Renderer::Impl::MakeWarmTargets() {
-  glGenFramebuffers(1, &warmFbo);
-  glGenRenderbuffers(1, &warmColor);
-  glGenRenderbuffers(1, &warmDepth);
-  glBindRenderbuffer(GL_RENDERBUFFER, warmColor);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 1, 1);
-  glBindRenderbuffer(GL_RENDERBUFFER, warmDepth);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, 1, 1);
-  glBindFramebuffer(GL_FRAMEBUFFER, warmFbo);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, warmColor);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, warmDepth);
   // The sun's picture is not a power of two a side (see Render); neither is its stand-in.
   glGenTextures(1, &warmSunTex);
   glGenFramebuffers(1, &warmSunFbo);
@@ -845,9 +845,9 @@ void Renderer::Impl::MakeWarmTargets() {
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, grey.data());
   UploadMipmaps(4, 4, grey);
   glBindTexture(GL_TEXTURE_2D, 0);
-  // One triangle over the whole pixel, with every matrix the identity.
+  // One triangle right of the view, with every matrix the identity.
   GpuVertex tri[3] = {};
-  const float corners[3][2] = {{-1.f, -1.f}, {3.f, -1.f}, {-1.f, 3.f}};
+  const float corners[3][2] = {{2.f, -1.f}, {6.f, -1.f}, {2.f, 3.f}};
   for (int i = 0; i < 3; ++i) {
     tri[i].pos[0] = corners[i][0];
     tri[i].pos[1] = corners[i][1];
@@ -882,7 +882,7 @@ void Renderer::Impl::OrderWarmUp() {
 
 void Renderer::Impl::RunWarmSteps(double budgetMs, int tier, bool prepass, bool prepassNearOnly) {
   const auto start = std::chrono::steady_clock::now();
-  if (!warmFbo && warmNext < warmSteps.size()) MakeWarmTargets();  // steps handed back after it was done
+  if (!warmSunFbo && warmNext < warmSteps.size()) MakeWarmTargets();  // steps handed back after it was done
   while (warmNext < warmSteps.size() && WarmTier(warmSteps[warmNext]) <= tier &&
          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() < budgetMs)
   {
@@ -914,7 +914,7 @@ void Renderer::Impl::RunWarmSteps(double budgetMs, int tier, bool prepass, bool 
 void Renderer::Impl::RunWarmStep(const WarmStep& step, bool prepass) {
   const glm::mat4 one(1.f);
   const glm::mat3 one3(1.f);
-  glBindFramebuffer(GL_FRAMEBUFFER, step.kind == WarmStep::SunDepth ? warmSunFbo : warmFbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, step.kind == WarmStep::SunDepth ? warmSunFbo : sceneFbo ? sceneFbo : target);
   glViewport(0, 0, step.kind == WarmStep::SunDepth ? 3 : 1, step.kind == WarmStep::SunDepth ? 3 : 1);
   glDisable(GL_CULL_FACE);
   glEnable(GL_DEPTH_TEST);
@@ -950,7 +950,7 @@ void Renderer::Impl::RunWarmStep(const WarmStep& step, bool prepass) {
       glUniformMatrix4fv(glGetUniformLocation(particle, "uViewProj"), 1, GL_FALSE, &one[0][0]);
       glUniform4f(glGetUniformLocation(particle, "uFog"), 1.f, 0.f, 0.f, 1.f);
       QuadVertex quad[4] = {};
-      const float corners[4][2] = {{-1.f, -1.f}, {1.f, -1.f}, {1.f, 1.f}, {-1.f, 1.f}};
+      const float corners[4][2] = {{2.f, -1.f}, {3.f, -1.f}, {3.f, 1.f}, {2.f, 1.f}};  // right of the view
       for (int i = 0; i < 4; ++i) {
         quad[i].pos[0] = corners[i][0];
         quad[i].pos[1] = corners[i][1];
@@ -1004,16 +1004,13 @@ void Renderer::Impl::RunWarmStep(const WarmStep& step, bool prepass) {
 }
 
 void Renderer::Impl::FreeWarmUp() {
-  for (GLuint f : {warmFbo, warmSunFbo})
-    if (f) glDeleteFramebuffers(1, &f);
-  for (GLuint r : {warmColor, warmDepth})
-    if (r) glDeleteRenderbuffers(1, &r);
+  if (warmSunFbo) glDeleteFramebuffers(1, &warmSunFbo);
   for (GLuint t : {warmSunTex, warmTex})
     if (t) glDeleteTextures(1, &t);
   if (warmVao) glDeleteVertexArrays(1, &warmVao);
   for (GLuint b : {warmVbo, warmIbo})
     if (b) glDeleteBuffers(1, &b);
-  warmFbo = warmSunFbo = warmColor = warmDepth = warmSunTex = warmTex = warmVao = warmVbo = warmIbo = 0;
+  warmSunFbo = warmSunTex = warmTex = warmVao = warmVbo = warmIbo = 0;
 }
 
 Renderer::Impl::GpuMesh& Renderer::Impl::Upload(const std::shared_ptr<Mesh>& m) {
@@ -1511,6 +1508,12 @@ void Renderer::PrepareScene() {
                    depthPrepass && depthPrepassDistance > 0.f && std::isfinite(depthPrepassDistance));
   }
   I.ReleaseCompilerCode(releaseCompilerCode);
+  // Made resident from here to the first frame: its bins then find the pages the build's trim
+  // handed back, or the heap never had. Taken last, so that nothing put on the GPU above grows
+  // the heap past it.
+  size_t staticTriangles = 0;
+  for (const Impl::Batch& b : I.batches) staticTriangles += static_cast<size_t>(b.indexCount / 3);
+  I.drawHeap.Make(std::min(staticTriangles * Impl::kDrawHeapPerTriangle, Impl::kDrawHeapMost));
 }
 
 void Renderer::PreparePictures(const std::vector<std::shared_ptr<Texture>>& pictures) {
@@ -1551,6 +1554,7 @@ void Renderer::Render() {
   Impl& I = *impl_;
   stats_ = Stats{};
   ++I.frame;
+  I.drawHeap.Release();  // for this frame's bins
   const long litBefore = I.litBuilt;
   // The frame's figures, pass by pass, and group by group when asked for.
   enum Pass { kPicture, kDepthPass, kShadowPass };
@@ -1771,12 +1775,40 @@ void Renderer::Render() {
       glClear(GL_DEPTH_BUFFER_BIT);
       const glm::mat4 one(1.f);
       glUniformMatrix4fv(I.depthModel, 1, GL_FALSE, &one[0][0]);
+      std::vector<GLsizei> counts;
+      std::vector<const void*> offsets;
       for (const Impl::Batch& b : I.batches) {
         if (b.material->transparent || b.material->unlit || !lightView.Sees(b.bounds)) continue;
         glBindVertexArray(b.vao);
-        glDrawElements(GL_TRIANGLES, b.indexCount, GL_UNSIGNED_INT, nullptr);
+        if (!sunByPiece) {
+          glDrawElements(GL_TRIANGLES, b.indexCount, GL_UNSIGNED_INT, nullptr);
+          ++stats_.shadowCasters;
+          countBatch(b, kShadowPass, false);
+          continue;
+        }
+        // Only the stretches and parts (whole) within the sun's box: what lies outside it leaves
+        // nothing in the picture, and a batch's cell is larger than the box.
+        counts.clear();
+        offsets.clear();
+        long tris = 0, partFree = 0;
+        auto take = [&](GLsizei first, GLsizei count, const Bounds& bounds, int group) {
+          if (count <= 0 || !lightView.Sees(bounds)) return;
+          AppendRun(counts, offsets, first, count);
+          tris += count / 3;
+          if (group < 0)
+            partFree += count / 3;
+          else if (countGroups)
+            addToGroup(group, kShadowPass, count / 3, true);
+        };
+        for (const Impl::Batch::Stretch& st : b.stretches) take(st.first, st.count, st.bounds, -1);
+        for (const Impl::BatchPart& part : b.parts) take(part.first, part.count, part.bounds, part.group);
+        if (counts.empty()) continue;
+        DrawIndexRuns(counts, offsets, I.desktop);
         ++stats_.shadowCasters;
-        countBatch(b, kShadowPass, false);
+        passTotal(kShadowPass) += tris;
+        // The part-free triangles by group in proportion: the stretches do not keep their groups.
+        if (countGroups && partFree > 0 && b.wholeCount > 0)
+          for (const auto& [g, t] : b.groupTriangles) addToGroup(g, kShadowPass, t * partFree / (b.wholeCount / 3), true);
       }
       I.staticShadowBuild = I.batchBuilds;
       I.staticShadowVP = shadowVP;

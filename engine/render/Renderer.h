@@ -74,10 +74,10 @@ class Renderer : public EngineSystem {
   bool SaveScreenshot(const std::string& path);
 
   // Work the first frame of a level would otherwise do, done ahead on frames with time to spare
-  // (the loading screen): the builds of the lit shader a town asks for, each drawn once into a
-  // picture of one pixel, since a software driver compiles a shader again at its first draw with
-  // the frame's formats and states. Does about `budgetMs` of it per call; true once all is done.
-  // Leaves the picture, the game and every setting as they were.
+  // (the loading screen): the builds of the lit shader a town asks for, each drawn once into the
+  // frame's own picture by a triangle outside the view, since a software driver compiles a shader
+  // again at its first draw with the frame's formats and states. Does about `budgetMs` of it per
+  // call; true once all is done. Leaves the picture, the game and every setting as they were.
   bool WarmUp(double budgetMs);
   // The fog the coming scene is drawn in (none, or linear as in rain and snow), so the warm-up
   // makes its builds first; linear until told.
@@ -145,6 +145,10 @@ class Renderer : public EngineSystem {
   // (warm-up, a scene's preparation) and every second or so of frames (see CodePages.h): mapped
   // back from the file cache when it runs again. Level 1 and level 30 peak 20-35 MB lower.
   bool releaseCompilerCode = true;
+  // Draw the static town's sun picture with only the stretches and parts of each batch the sun's
+  // box takes in. Off, every batch it touches is drawn whole (the same picture, more vertex work
+  // on the calling thread: a batch's cell is larger than the box).
+  bool sunByPiece = true;
   bool drawingToWindow() const;  // the last frame was drawn straight into the window
   struct Size {
     int width = 0, height = 0;

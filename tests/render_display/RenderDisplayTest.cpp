@@ -620,6 +620,54 @@ TEST_F(RenderDisplay, TheStaticShadowPictureIsKeptWhileItStillFitsAndMovingShado
   EXPECT_TRUE(renderer->stats().staticShadowRedrawn);
 }
 
+// A static town wider than the sun's box: its picture drawn from the stretches and parts within the
+// box shadows the frame as the whole batches do, from fewer triangles.
+TEST_F(RenderDisplay, TheStaticSunPictureFromThePiecesInItsBoxShadowsAsTheWholeTownDoes) {
+  GameObject::Find("Box")->SetActive(false);
+  camera->transform()->set_position({0.f, 12.f, -14.f});
+  camera->transform()->set_rotation(Quat::LookRotation({0.f, -0.6f, 1.f}));
+  GameObject::Find("Sun")->transform()->set_rotation(Quat::Euler(55.f, 30.f, 0.f));
+  const auto grey = Material::Create(Color(0.6f, 0.6f, 0.6f));
+  const auto red = Material::Create(Color(0.8f, 0.2f, 0.1f));
+  GameObject* floor = GameObject::Create("Floor");
+  floor->transform()->set_position({0.f, -0.5f, 0.f});
+  floor->AddComponent<MeshRenderer>(Mesh::Box({400.f, 1.f, 400.f}), grey)->isStatic = true;
+  for (int x = -180; x <= 180; x += 12)
+    for (int z = -180; z <= 180; z += 12) {
+      GameObject* pillar = GameObject::Create("Pillar");
+      pillar->transform()->set_position({static_cast<float>(x), 2.f, static_cast<float>(z)});
+      pillar->AddComponent<MeshRenderer>(Mesh::Box({1.f, 4.f, 1.f}), red)->isStatic = true;
+    }
+  renderer->sunByPiece = false;
+  Frame();
+  ASSERT_TRUE(renderer->stats().staticShadowRedrawn);
+  const long wholeTriangles = renderer->stats().shadowTriangles;
+  const std::vector<uint8_t> whole = pixels;
+
+  Renderer::Uninstall();
+  renderer = &Renderer::Install(&window);
+  ASSERT_TRUE(renderer->sunByPiece) << "on unless turned off";
+  Frame();
+  ASSERT_TRUE(renderer->stats().staticShadowRedrawn);
+  EXPECT_LT(renderer->stats().shadowTriangles * 3, wholeTriangles) << "most of the town lies outside the sun's box";
+  EXPECT_GT(renderer->stats().shadowTriangles, 0);
+  ASSERT_EQ(pixels.size(), whole.size());
+  size_t differing = 0;
+  for (size_t i = 0; i < pixels.size(); ++i) differing += pixels[i] != whole[i];
+  EXPECT_EQ(differing, 0u) << "the shadows differ from those of the whole town";
+  // Floor pixels (grey) clearly darker than the brightest of them: the pillars' shadows.
+  int brightest = 0, dark = 0;
+  for (int pass = 0; pass < 2; ++pass)
+    for (int y = 0; y < 200; y += 2)
+      for (int x = 0; x < 320; x += 2) {
+        const Rgb c = At(x, y);
+        if (std::abs(c.r - c.b) >= 20) continue;
+        if (pass == 0) brightest = std::max(brightest, c.r + c.g + c.b);
+        else dark += c.r + c.g + c.b < brightest * 3 / 4;
+      }
+  EXPECT_GT(dark, 50) << "the pillars cast shadows on the floor";
+}
+
 TEST_F(RenderDisplay, TheSunCastsShadowsThatCanBeTurnedOff) {
   // A grey floor seen from above, a blue board floating over it, the sun high and from the back:
   // part of the floor lies in the board's shadow, darker than the rest, until shadows are off.
@@ -715,6 +763,53 @@ TEST_F(RenderDisplay, AWarmedUpRendererDrawsTheSamePictureWithTheShadersItMadeAh
   size_t differing = 0;
   for (size_t i = 0; i < pixels.size(); ++i) differing += pixels[i] != cold[i];
   EXPECT_EQ(differing, 0u) << "the warm-up changed the picture";
+}
+
+// The warm-up draws into the frame's own picture (the window's, or the renderer's own picture when
+// the frame is copied to the window, or the smaller scene picture), so the driver's code is made
+// for the formats the frame uses; nothing of the last frame's picture changes, and the next frame
+// is the one a renderer without a warm-up draws.
+TEST_F(RenderDisplay, TheWarmUpDrawsIntoTheFramesOwnPictureWithoutChangingIt) {
+  struct Case {
+    const char* name;
+    bool toWindow;
+    float scale;
+  };
+  for (const Case& c : {Case{"into the window", true, 1.f}, Case{"copied to the window", false, 1.f},
+                        Case{"scene drawn smaller", true, 0.5f}}) {
+    SCOPED_TRACE(c.name);
+    Renderer::Uninstall();
+    renderer = &Renderer::Install(&window);
+    renderer->drawToWindow = c.toWindow;
+    renderer->renderScale = c.scale;
+    GameObject* ground = nullptr;
+    FirstFrameScene(camera, true, ground);
+    Light* lamp = AddLamp({0.f, 0.f, 3.f}, 4.f, Color(1.f, 0.6f, 0.f));
+    Frame();
+    const std::vector<uint8_t> cold = pixels;
+    if (c.toWindow) {
+      EXPECT_TRUE(renderer->drawingToWindow());
+    }
+
+    int calls = 0;
+    while (!renderer->WarmUp(5.0)) ASSERT_LT(++calls, 1000) << "the warm-up never ends";
+    int w = 0, h = 0;
+    ASSERT_TRUE(renderer->ReadPixels(pixels, w, h));
+    ASSERT_EQ(pixels.size(), cold.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < pixels.size(); ++i) differing += pixels[i] != cold[i];
+    EXPECT_EQ(differing, 0u) << "the warm-up drew into the finished frame";
+
+    Frame();
+    EXPECT_EQ(renderer->stats().programsBuilt, 0);
+    differing = 0;
+    for (size_t i = 0; i < pixels.size(); ++i) differing += pixels[i] != cold[i];
+    EXPECT_EQ(differing, 0u) << "the frame after the warm-up draws another picture";
+
+    GameObject::Destroy(lamp->gameObject());
+    GameObject::Destroy(ground);
+    Frame();
+  }
 }
 
 // A loading screen too short for the whole warm-up: what it left of the likeliest builds in the
