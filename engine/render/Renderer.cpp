@@ -269,6 +269,19 @@ struct Renderer::Impl {
   GLuint sceneFbo = 0, sceneColorRb = 0, sceneDepthRb = 0;
   int sceneW = 0, sceneH = 0;
   bool mainDepth = true;  // the window-size picture has its depth buffer (not while the scene is drawn smaller)
+  // The still picture of a camera that keeps it: the static world's solid surfaces (lit with the
+  // static town's sun picture alone) and their depth, of the scene's size. `stillKey` is what the
+  // static world's look depended on in the last frame; the picture is drawn on the second frame in
+  // a row with the same, and holds while it stays the same.
+  GLuint stillFbo = 0, stillColor = 0, stillDepthRb = 0;
+  int stillW = 0, stillH = 0;
+  bool stillFlipped = false;  // kept upside down (see EnsureStillPicture)
+  GLuint stillFor = 0;  // the scene picture it is copied into (its depth format must match)
+  bool stillValid = false, stillFailed = false, stillUsed = false;
+  std::vector<uint32_t> stillKey;
+  bool EnsureStillPicture(GLuint sceneTarget, int w, int h);
+  void CopyStill(GLuint from, GLuint to, GLbitfield what);  // the whole picture, colour and/or depth
+  void FreeStillPicture();
 
   std::unordered_map<const Mesh*, GpuMesh> meshes;
   // Coarse copies of moving meshes, made the first time one is drawn small.
@@ -461,6 +474,7 @@ void Renderer::Impl::Shutdown() {
   if (colorRb) glDeleteRenderbuffers(1, &colorRb);
   if (depthRb) glDeleteRenderbuffers(1, &depthRb);
   FreeSceneTarget();
+  FreeStillPicture();
   for (GLuint f : {shadowFbo, staticShadowFbo})
     if (f) glDeleteFramebuffers(1, &f);
   for (GLuint t : {shadowTex, staticShadowTex})
@@ -630,6 +644,86 @@ void Renderer::Impl::ScaleSceneUp(int W, int H) {
   glBlitFramebuffer(0, 0, sceneW, sceneH, 0, 0, W, H, GL_COLOR_BUFFER_BIT, GL_LINEAR);
   glBindFramebuffer(GL_FRAMEBUFFER, target);
   glViewport(0, 0, W, H);
+}
+
+bool Renderer::Impl::EnsureStillPicture(GLuint sceneTarget, int w, int h) {
+  if (stillFailed) return false;
+  if (stillFbo && stillW == w && stillH == h && stillFor == sceneTarget) return true;
+  FreeStillPicture();
+  // In the scene picture's own formats, so that a copy either way is a copy of memory in a
+  // software driver (a copy that converts is a drawing pass over every pixel): the window's colour
+  // is four bytes blue first and its depth as the driver reports it; ours RGBA and 24-bit depth.
+  GLenum depthFormat = GL_DEPTH_COMPONENT24;
+  const bool window = sceneTarget == 0;
+  if (window) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    GLint depthBits = 0, stencilBits = 0, kind = 0;
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &depthBits);
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_STENCIL, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE, &stencilBits);
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_COMPONENT_TYPE, &kind);
+    if (depthBits == 16) depthFormat = GL_DEPTH_COMPONENT16;
+    if (depthBits == 24 && stencilBits == 8) depthFormat = GL_DEPTH24_STENCIL8;
+    // A software driver's window may hold 32-bit whole-number depth (desktop OpenGL only has it).
+    if (depthBits == 32) depthFormat = kind == GL_FLOAT ? GL_DEPTH_COMPONENT32F : GL_DEPTH_COMPONENT32;
+  }
+  glGenFramebuffers(1, &stillFbo);
+  glGenTextures(1, &stillColor);
+  glGenRenderbuffers(1, &stillDepthRb);
+  glBindTexture(GL_TEXTURE_2D, stillColor);
+  if (window && desktop)
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+  else
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glBindRenderbuffer(GL_RENDERBUFFER, stillDepthRb);
+  glRenderbufferStorage(GL_RENDERBUFFER, depthFormat, w, h);
+  glBindFramebuffer(GL_FRAMEBUFFER, stillFbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, stillColor, 0);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, depthFormat == GL_DEPTH24_STENCIL8 ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
+                            GL_RENDERBUFFER, stillDepthRb);
+  bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  // Its cleared depth copied once into the scene picture's (cleared too, this early in the frame)
+  // to see that the driver takes the copy.
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  stillW = w;
+  stillH = h;
+  // The window's rows lie top first in the driver's memory, ours bottom first: copies between the
+  // two turn the picture over, so that in memory they do not.
+  stillFlipped = window;
+  if (ok) {
+    glClear(GL_DEPTH_BUFFER_BIT);
+    CopyStill(stillFbo, sceneTarget, GL_DEPTH_BUFFER_BIT);
+    ok = glGetError() == GL_NO_ERROR;
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, sceneTarget);
+  if (!ok) {
+    Log::Error("renderer: cannot keep a still picture here; drawing every frame whole");
+    FreeStillPicture();
+    stillFailed = true;
+    return false;
+  }
+  stillFor = sceneTarget;
+  return true;
+}
+
+void Renderer::Impl::CopyStill(GLuint from, GLuint to, GLbitfield what) {
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
+  glBlitFramebuffer(0, 0, stillW, stillH, 0, stillFlipped ? stillH : 0, stillW, stillFlipped ? 0 : stillH, what, GL_NEAREST);
+}
+
+void Renderer::Impl::FreeStillPicture() {
+  stillValid = false;
+  if (!stillFbo) return;
+  glDeleteFramebuffers(1, &stillFbo);
+  glDeleteTextures(1, &stillColor);
+  glDeleteRenderbuffers(1, &stillDepthRb);
+  stillFbo = stillColor = stillDepthRb = 0;
+  stillW = stillH = 0;
+  stillFor = 0;
 }
 
 void Renderer::Impl::FreeSceneTarget() {
@@ -1468,10 +1562,15 @@ void Renderer::PreferWarmUpFog(bool fogged) {
 }
 
 bool Renderer::drawingToWindow() const { return impl_->direct; }
+bool Renderer::keptStillScene() const { return impl_->stillUsed; }
 
 void Renderer::InvalidateStaticBatches() { impl_->batchesValid = false; }
 
 void Renderer::OnSceneUnloading(Scene&) {
+  if (!headless()) {
+    impl_->FreeStillPicture();
+    impl_->stillKey.clear();
+  }
   if (!headless()) impl_->FreeBatches();
 }
 
@@ -1655,6 +1754,8 @@ void Renderer::Render() {
   const float shadowStep = shadowRadius * 0.25f;
   const int shadowPixels = static_cast<int>(std::lround(static_cast<float>(shadowMapSize) * (shadowRadius + shadowStep) / shadowRadius));
   const bool shadowed = shadows && sunUp && shadowMapSize >= 256 && I.EnsureShadowMap(shadowPixels);
+  // What moves and was drawn into the sun's picture: its box, and how far its look may stick out of it.
+  std::vector<CasterHull> movingCasters;
   if (shadowed) {
     const Vector3 centre = ShadowCentre(camPos, cam->transform()->forward(), shadowRadius);
     const Vector3 held(std::round(centre.x / shadowStep) * shadowStep, 0.f, std::round(centre.z / shadowStep) * shadowStep);
@@ -1751,6 +1852,7 @@ void Renderer::Render() {
       const Material& m = *r->materials[0];
       if (m.transparent || m.unlit || !lightView.Sees(r->bounds())) continue;
       markDirty(r->bounds());
+      movingCasters.push_back(CasterHull::Of(r->mesh->vertices, r->mesh->bounds(), r->localToWorld(), r->standInCell));
       countPlaced(*r, drawLook(*r, I.depthModel), kShadowPass);
       ++stats_.shadowCasters;
     }
@@ -1825,6 +1927,58 @@ void Renderer::Render() {
     }
     lampCount = static_cast<int>(n);
     stats_.pointLights = lampCount;
+  }
+  // A still camera's frame (Camera::keepStillPicture): the static world's solid surfaces come from
+  // the kept still picture, drawn on the second frame in a row that has all of this the same; only
+  // what moves, and the static surfaces moving shadows can fall on, are drawn over a copy of it.
+  bool still = false;
+  I.stillUsed = false;
+  if (keepStillScene && cam->keepStillPicture && !I.stillFailed) {
+    std::vector<uint32_t> key;
+    auto put = [&key](const float* f, size_t n) {
+      for (size_t i = 0; i < n; ++i) {
+        uint32_t bits = 0;
+        std::memcpy(&bits, f + i, sizeof bits);
+        key.push_back(bits);
+      }
+    };
+    auto putWord = [&key](uint64_t v) { key.insert(key.end(), {static_cast<uint32_t>(v), static_cast<uint32_t>(v >> 32)}); };
+    put(&vp[0][0], 16);
+    put(&camPos[0], 3);
+    for (uint64_t v : {uint64_t(W), uint64_t(H), uint64_t(scene.width), uint64_t(scene.height), uint64_t(sceneTarget),
+                       uint64_t(I.batchBuilds), I.staticSignature, uint64_t(shadowed), uint64_t(shadowPixels),
+                       uint64_t(litByPiece), uint64_t(depthPrepass), uint64_t(frustumCulling), uint64_t(cam->clearFlags),
+                       uint64_t(lampCount)})
+      putWord(v);
+    put(&shadowVP[0][0], 16);
+    put(&shadowFade[0], 4);
+    put(&sunDir[0], 3);
+    put(&sunCol[0], 3);
+    const float frameWide[] = {amb.r, amb.g, amb.b, fogMode, fc.r, fc.g, fc.b, RenderSettings::fogDensity,
+                               RenderSettings::fogStartDistance, RenderSettings::fogEndDistance, depthPrepassDistance,
+                               partDetail.standInPixels, partDetail.hiddenPixels, bg.r, bg.g, bg.b};
+    put(frameWide, std::size(frameWide));
+    put(&lampPos[0][0], 4 * static_cast<size_t>(lampCount));
+    put(&lampCol[0][0], 4 * static_cast<size_t>(lampCount));
+    for (const Impl::Batch& b : I.batches) {
+      const Material& m = *b.material;
+      const float look[] = {m.color.r, m.color.g, m.color.b, m.color.a, m.mainTextureScale.x, m.mainTextureScale.y,
+                            m.mainTextureOffset.x, m.mainTextureOffset.y, m.emissionColor.r, m.emissionColor.g,
+                            m.emissionColor.b};
+      put(look, std::size(look));
+      putWord(reinterpret_cast<uintptr_t>(m.mainTexture.get()));
+      putWord((m.mainTexture ? m.mainTexture->version() : 0u) * 4u + (m.unlit ? 2u : 0u) + (m.transparent ? 1u : 0u));
+      putWord(I.HasPicture(m.mainTexture));
+    }
+    if (key != I.stillKey) {
+      I.stillValid = false;
+      I.stillKey = std::move(key);
+    } else {
+      still = I.EnsureStillPicture(sceneTarget, scene.width, scene.height);
+    }
+  } else if (I.stillFbo || !I.stillKey.empty()) {
+    I.FreeStillPicture();
+    I.stillKey.clear();
   }
   // The shadow look-up only where the shadowed ground reaches: past its radius the sun is whole.
   auto inShadowReach = [&](const Bounds& b) {
@@ -2070,50 +2224,141 @@ void Renderer::Render() {
   };
 
   glDisable(GL_BLEND);
-  if (depthPrepass) {
-    // Depth first with a trivial shader, then colour only where a surface is the nearest: the
-    // lit shader runs about once per pixel however many buildings stand behind each other.
-    glUseProgram(I.depthOnly);
-    glUniformMatrix4fv(I.depthViewProj, 1, GL_FALSE, &vp[0][0]);
-    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-    glUniformMatrix4fv(I.depthModel, 1, GL_FALSE, &identity[0][0]);
-    for (size_t i = 0; i < opaqueBatches.size() && prepassed(opaqueSqrDistance[i]); ++i) {
-      drawRuns(*opaqueBatches[i]);
-      ++stats_.depthDrawCalls;
-      countBatch(*opaqueBatches[i], kDepthPass, true);
+  auto prepassStatic = [&] {
+    if (depthPrepass) {
+      // Depth first with a trivial shader, then colour only where a surface is the nearest: the
+      // lit shader runs about once per pixel however many buildings stand behind each other.
+      glUseProgram(I.depthOnly);
+      glUniformMatrix4fv(I.depthViewProj, 1, GL_FALSE, &vp[0][0]);
+      glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+      glUniformMatrix4fv(I.depthModel, 1, GL_FALSE, &identity[0][0]);
+      for (size_t i = 0; i < opaqueBatches.size() && prepassed(opaqueSqrDistance[i]); ++i) {
+        drawRuns(*opaqueBatches[i]);
+        ++stats_.depthDrawCalls;
+        countBatch(*opaqueBatches[i], kDepthPass, true);
+      }
+      glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+      glDepthFunc(GL_LEQUAL);
+      glDepthMask(GL_FALSE);
+      glUseProgram(lit->id);
     }
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glDepthFunc(GL_LEQUAL);
-    glDepthMask(GL_FALSE);
-    glUseProgram(lit->id);
-  }
+  };
   // Moving objects go through no pre-pass: they are drawn first, nearest first, writing their
   // depth, so the town behind them is not lit where they stand (the bus is always near the
   // camera). That saves their vertex work a second time on the calling thread.
-  for (size_t i = 0; i < dynamic.size(); ++i)
-    if (!dynamic[i]->materials[0]->transparent) {
-      depthWrites(true);
-      drawDynamic(dynamic[i]);
+  auto drawMovingSolids = [&] {
+    for (size_t i = 0; i < dynamic.size(); ++i)
+      if (!dynamic[i]->materials[0]->transparent) {
+        depthWrites(true);
+        drawDynamic(dynamic[i]);
+      }
+  };
+  auto drawFogged = [&](bool staticOnes, bool movingOnes) {
+    if ((staticOnes && !foggedBatches.empty()) || (movingOnes && !foggedDynamic.empty())) {
+      glUseProgram(I.flat);
+      glUniformMatrix4fv(I.flatViewProj, 1, GL_FALSE, &vp[0][0]);
+      glUniform4f(I.flatColor, fc.r, fc.g, fc.b, 1.f);
+      glUniformMatrix4fv(I.flatModel, 1, GL_FALSE, &identity[0][0]);
+      for (const Impl::Batch* b : foggedBatches) {
+        if (!staticOnes) break;
+        drawRuns(*b);
+        ++stats_.drawCalls;
+        ++stats_.foggedDraws;
+        countBatch(*b, kPicture, true);
+      }
+      for (MeshRenderer* r : foggedDynamic) {
+        if (!movingOnes) break;
+        countPlaced(*r, drawLook(*r, I.flatModel), kPicture);
+        ++stats_.drawCalls;
+        ++stats_.foggedDraws;
+      }
     }
-  drawBatches(false);
-  glDepthFunc(GL_LESS);
-  glDepthMask(GL_TRUE);
-  if (!foggedBatches.empty() || !foggedDynamic.empty()) {
-    glUseProgram(I.flat);
-    glUniformMatrix4fv(I.flatViewProj, 1, GL_FALSE, &vp[0][0]);
-    glUniform4f(I.flatColor, fc.r, fc.g, fc.b, 1.f);
-    glUniformMatrix4fv(I.flatModel, 1, GL_FALSE, &identity[0][0]);
-    for (const Impl::Batch* b : foggedBatches) {
-      drawRuns(*b);
-      ++stats_.drawCalls;
-      ++stats_.foggedDraws;
-      countBatch(*b, kPicture, true);
+  };
+  if (still) {
+    // The boxes of the picture where moving casters' shadows can fall: there the static world is
+    // drawn again, in the same steps as a whole frame, with the whole sun picture.
+    float groundY = std::numeric_limits<float>::max();
+    for (const Impl::Batch* b : opaqueBatches) groundY = std::min(groundY, b->bounds.min().y);
+    const std::vector<PixelBox> redraw =
+        ShadowFallBoxes(movingCasters, shadowVP, shadowPixels, groundY, vp, scene.width, scene.height);
+    stats_.stillRedrawPixels = 0;
+    for (const PixelBox& box : redraw) stats_.stillRedrawPixels += box.area();
+    auto scissorTo = [&](const PixelBox& box) {
+      glEnable(GL_SCISSOR_TEST);
+      glScissor(box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
+    };
+    auto sunPicture = [&](GLuint tex) {
+      if (!shadowed) return;
+      glActiveTexture(GL_TEXTURE1);
+      glBindTexture(GL_TEXTURE_2D, tex);
+      glActiveTexture(GL_TEXTURE0);
+    };
+    // The static world's colour as a whole frame draws it after the moving objects; leaves the
+    // depth as the pre-pass does.
+    auto drawStaticColour = [&] {
+      drawBatches(false);
+      glDepthFunc(GL_LESS);
+      glDepthMask(GL_TRUE);
+      drawFogged(true, false);
+      glUseProgram(lit->id);
+      if (depthPrepass) {
+        glDepthFunc(GL_LEQUAL);
+        glDepthMask(GL_FALSE);
+      }
+      writingDepth = !depthPrepass;
+    };
+    if (!I.stillValid) {
+      // Kept again: the static world's solid surfaces drawn as a whole frame draws them, into the
+      // frame's own picture (so with its formats, pixel for pixel the same), with the static
+      // town's sun picture alone, and copied out before anything else is drawn.
+      sunPicture(I.staticShadowTex);
+      prepassStatic();
+      drawStaticColour();
+      sunPicture(I.shadowTex);
+      I.CopyStill(sceneTarget, I.stillFbo, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      I.stillValid = true;
+      stats_.stillPictureDrawn = true;
+    } else {
+      I.CopyStill(I.stillFbo, sceneTarget, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
-    for (MeshRenderer* r : foggedDynamic) {
-      countPlaced(*r, drawLook(*r, I.flatModel), kPicture);
-      ++stats_.drawCalls;
-      ++stats_.foggedDraws;
+    glBindFramebuffer(GL_FRAMEBUFFER, sceneTarget);
+    // In the boxes: the depth cleared and the pre-pass; then what moves, everywhere (elsewhere over
+    // the kept depth); then the static world's colour in the boxes.
+    glDepthMask(GL_TRUE);
+    for (const PixelBox& box : redraw) {
+      scissorTo(box);
+      glClear(GL_DEPTH_BUFFER_BIT);
     }
+    writingDepth = !depthPrepass;
+    glDepthFunc(GL_LESS);
+    for (const PixelBox& box : redraw) {
+      scissorTo(box);
+      prepassStatic();
+      glDepthFunc(GL_LESS);
+      glDepthMask(GL_TRUE);
+    }
+    glDisable(GL_SCISSOR_TEST);
+    if (depthPrepass) {
+      glDepthFunc(GL_LEQUAL);
+      glDepthMask(GL_FALSE);
+    }
+    drawMovingSolids();
+    for (const PixelBox& box : redraw) {
+      scissorTo(box);
+      drawStaticColour();
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_TRUE);
+    drawFogged(false, true);
+    I.stillUsed = true;
+  } else {
+    prepassStatic();
+    drawMovingSolids();
+    drawBatches(false);
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_TRUE);
+    drawFogged(true, true);
   }
   drawSky();
   glUseProgram(lit->id);
