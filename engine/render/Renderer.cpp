@@ -1692,7 +1692,11 @@ void Renderer::Render() {
   // sky only the depth is cleared: a software driver then writes each pixel's colour once.
   Color bg = cam->backgroundColor;
   glClearColor(bg.r, bg.g, bg.b, 1.f);
-  glClear(cam->clearFlags == CameraClearFlags::Skybox ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  const GLbitfield clearBits = cam->clearFlags == CameraClearFlags::Skybox ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT;
+  // A frame that may copy the kept still picture over the whole scene clears it only once it
+  // knows it will not: a clear left waiting in the software driver would hold up the copy.
+  const bool clearLater = keepStillScene && cam->keepStillPicture && I.stillValid;
+  if (!clearLater) glClear(clearBits);
   Light* sun = RenderSettings::ActiveSun();
   SkyLook look = LookOf(RenderSettings::skybox);
   // Drawn after the solid objects at the far plane, so only the pixels they leave are shaded.
@@ -1980,6 +1984,7 @@ void Renderer::Render() {
     I.FreeStillPicture();
     I.stillKey.clear();
   }
+  if (clearLater && !still) glClear(clearBits);
   // The shadow look-up only where the shadowed ground reaches: past its radius the sun is whole.
   auto inShadowReach = [&](const Bounds& b) {
     if (!shadowed) return false;
