@@ -1856,7 +1856,8 @@ void Renderer::Render() {
       const Material& m = *r->materials[0];
       if (m.transparent || m.unlit || !lightView.Sees(r->bounds())) continue;
       markDirty(r->bounds());
-      movingCasters.push_back(CasterHull::Of(r->mesh->vertices, r->mesh->bounds(), r->localToWorld(), r->standInCell));
+      if (keepStillScene && cam->keepStillPicture)
+        movingCasters.push_back(CasterHull::Of(r->mesh->vertices, r->mesh->bounds(), r->localToWorld(), r->standInCell));
       countPlaced(*r, drawLook(*r, I.depthModel), kShadowPass);
       ++stats_.shadowCasters;
     }
