@@ -244,6 +244,7 @@ struct Renderer::Impl {
   std::vector<uint8_t> shadowDirty = std::vector<uint8_t>(kShadowTiles * kShadowTiles, 0);
   long batchBuilds = 0;
   GLuint sky = 0, particle = 0, ui = 0, depthOnly = 0;
+  GLuint uiPlain = 0;  // interface quads of one colour: no picture to look up
   GLint depthModel = -1, depthViewProj = -1;
   GLuint flat = 0;  // one colour: what lies wholly in the fog
   GLint flatModel = -1, flatViewProj = -1, flatColor = -1;
@@ -392,6 +393,7 @@ bool Renderer::Impl::Init() {
   sky = Program(shaders::kSkyVertex, shaders::kSkyFragment, true, "sky");
   particle = Program(shaders::kParticleVertex, shaders::kParticleFragment, true, "particle");
   ui = Program(shaders::kUiVertex, shaders::kUiFragment, false, "ui");
+  uiPlain = Program(shaders::kUiVertex, shaders::kUiPlainFragment, false, "ui plain");
   depthOnly = Program(shaders::kDepthVertex, shaders::kDepthFragment, false, "depth");
   depthModel = glGetUniformLocation(depthOnly, "uModel");
   depthViewProj = glGetUniformLocation(depthOnly, "uViewProj");
@@ -481,7 +483,7 @@ void Renderer::Impl::Shutdown() {
     if (t) glDeleteTextures(1, &t);
   for (const auto& [k, lp] : lit) glDeleteProgram(lp.id);
   lit.clear();
-  for (GLuint p : {sky, particle, ui, depthOnly, flat}) glDeleteProgram(p);
+  for (GLuint p : {sky, particle, ui, uiPlain, depthOnly, flat}) glDeleteProgram(p);
   ready = false;
 }
 
@@ -2459,9 +2461,12 @@ void Renderer::EndGUI() {
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(I.uiPlain);
+    glUniform2f(glGetUniformLocation(I.uiPlain, "uScreen"), static_cast<float>(W), static_cast<float>(H));
     glUseProgram(I.ui);
     glUniform2f(glGetUniformLocation(I.ui, "uScreen"), static_cast<float>(W), static_cast<float>(H));
     glUniform1i(glGetUniformLocation(I.ui, "uTex"), 0);
+    bool plainInUse = false, blending = true;
     glActiveTexture(GL_TEXTURE0);
     // The pictures this pass puts on the GPU for the first time are read several at a time.
     Texture::MakePixels(I.NotYetUploaded(quads, [](const DrawQuad& q) -> const std::shared_ptr<Texture>& { return q.texture; }));
@@ -2518,6 +2523,23 @@ void Renderer::EndGUI() {
       GLuint tex = I.TextureFor(quads[i].texture, true, sampler);
       glBindTexture(GL_TEXTURE_2D, tex);
       glBindSampler(0, sampler);
+      // Quads of one colour (or of a picture not read yet, drawn white) look nothing up: their
+      // colour times white is their colour. Those wholly opaque are not blended either: drawn
+      // over what lies under them, they replace it exactly as blending would.
+      const bool plain = plainQuads && tex == I.whiteTex;
+      bool opaque = plain;
+      for (size_t k = i; k < j && opaque; ++k) opaque = ToByte(quads[k].color.a) == 255;
+      if (plain != plainInUse) {
+        plainInUse = plain;
+        glUseProgram(plain ? I.uiPlain : I.ui);
+      }
+      if (!opaque != blending) {
+        blending = !opaque;
+        if (blending)
+          glEnable(GL_BLEND);
+        else
+          glDisable(GL_BLEND);
+      }
       glDrawElements(GL_TRIANGLES, static_cast<GLsizei>((j - i) * 6), GL_UNSIGNED_INT,
                      reinterpret_cast<void*>(i * 6 * sizeof(uint32_t)));
       ++stats_.drawCalls;

@@ -136,6 +136,9 @@ class Renderer : public EngineSystem {
   // Keep the still part of the picture of a camera that asks for it (Camera::keepStillPicture)
   // while nothing its static world's look depends on changes. Off: every frame drawn whole.
   bool keepStillScene = true;
+  // Draw the interface's quads of one colour without a picture to look up, and unblended where
+  // they are opaque (the same pixels). Off: every quad through the picture and blending.
+  bool plainQuads = true;
   bool keptStillScene() const;  // the last frame was drawn over the kept still picture
   bool drawingToWindow() const;  // the last frame was drawn straight into the window
   struct Size {

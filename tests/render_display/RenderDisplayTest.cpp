@@ -1175,3 +1175,47 @@ TEST_F(RenderDisplay, AStillCameraKeepsTheStaticWorldAndDrawsTheSamePictureAsAWh
   for (size_t k = 0; k < kept[2].size(); ++k) moved += kept[2][k] != kept[3][k];
   EXPECT_GT(moved, 1000u);
 }
+
+// Interface quads of one colour are drawn without a picture to look up, and those wholly opaque
+// without blending: the pixels are those of every quad drawn through the picture and blended,
+// over the scene, over each other, see-through or not, clipped, turned, and next to pictures.
+TEST_F(RenderDisplay, PlainInterfaceQuadsLookTheSameDrawnWithoutPictureOrBlending) {
+  std::vector<uint8_t> px = {255, 255, 0, 255, 255, 255, 0, 128,  // top row: yellow, half see-through
+                             0, 0, 255, 255, 0, 0, 255, 255};     // bottom row: blue
+  const auto halves = std::make_shared<Texture>(2, 2, px, "halves");
+  camera->clearFlags = CameraClearFlags::SolidColor;  // no drifting clouds between the two frames
+  auto quads = [&] {
+    UiDrawList& ui = UiDrawList::Current();
+    auto add = [&](Rect r, Color c, std::shared_ptr<Texture> t = nullptr, Rect clip = {0, 0, 0, 0}, float turn = 0.f) {
+      DrawQuad q;
+      q.rect = r;
+      q.color = c;
+      q.texture = std::move(t);
+      q.clip = clip;
+      q.rotationDegrees = turn;
+      q.pivot = {r.x, r.y};
+      ui.Add(q);
+    };
+    add({0, 0, 320, 40}, Color(0.1f, 0.15f, 0.3f));                     // an opaque bar over the scene
+    add({20, 60, 120, 80}, Color(0.9f, 0.5f, 0.1f, 0.5f));             // see-through over the box and sky
+    add({60, 80, 100, 40}, Color(0.2f, 0.8f, 0.3f));                   // opaque over it
+    add({90, 90, 100, 50}, Color(1.f, 1.f, 1.f, 0.25f));               // faint over both
+    add({200, 60, 60, 60}, Color(1.f, 1.f, 1.f), halves);             // a picture
+    add({230, 90, 60, 60}, Color(0.3f, 0.3f, 0.9f, 0.7f));             // see-through over the picture
+    add({180, 150, 120, 30}, Color(0.8f, 0.1f, 0.6f), nullptr, {180, 150, 50, 30});  // clipped
+    add({40, 160, 60, 12}, Color(0.95f, 0.9f, 0.2f), nullptr, {0, 0, 0, 0}, 25.f);    // turned
+  };
+  renderer->plainQuads = false;
+  quads();
+  Frame();
+  const std::vector<uint8_t> blended = pixels;
+  renderer->plainQuads = true;
+  quads();
+  Frame();
+  size_t differing = 0;
+  for (size_t k = 0; k < pixels.size(); ++k) differing += pixels[k] != blended[k];
+  EXPECT_EQ(differing, 0u);
+  // The see-through quads did blend: the faint one lies between the opaque green and white.
+  const Rgb faint = At(120, 100);
+  EXPECT_TRUE(Near(faint, {Rgb{(51 * 3 + 255) / 4, (204 * 3 + 255) / 4, (77 * 3 + 255) / 4}}, 4)) << Str(faint);
+}
