@@ -277,6 +277,11 @@ struct Renderer::Impl {
   GLuint stillFbo = 0, stillColor = 0, stillDepthRb = 0;
   int stillW = 0, stillH = 0;
   bool stillFlipped = false;  // kept upside down (see EnsureStillPicture)
+  // Where the kept picture shows no static surface (its depth the cleared far value): only there
+  // can the sky show. Found out when the picture is kept (desktop OpenGL reads depth back).
+  bool stillSkyKnown = false;
+  PixelBox stillSky;
+  void FindStillSky();
   GLuint stillFor = 0;  // the scene picture it is copied into (its depth format must match)
   bool stillValid = false, stillFailed = false, stillUsed = false;
   std::vector<uint32_t> stillKey;
@@ -717,8 +722,38 @@ void Renderer::Impl::CopyStill(GLuint from, GLuint to, GLbitfield what) {
   glBlitFramebuffer(0, 0, stillW, stillH, 0, stillFlipped ? stillH : 0, stillW, stillFlipped ? 0 : stillH, what, GL_NEAREST);
 }
 
+void Renderer::Impl::FindStillSky() {
+  stillSkyKnown = false;
+  if (!desktop) return;
+  std::vector<uint32_t> depth(static_cast<size_t>(stillW) * static_cast<size_t>(stillH));
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, stillFbo);
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glReadPixels(0, 0, stillW, stillH, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, depth.data());
+  if (glGetError() != GL_NO_ERROR) return;
+  int x0 = stillW, y0 = stillH, x1 = 0, y1 = 0;
+  for (int y = 0; y < stillH; ++y) {
+    const uint32_t* row = &depth[static_cast<size_t>(y) * static_cast<size_t>(stillW)];
+    for (int x = 0; x < stillW; ++x)
+      if (row[x] == 0xFFFFFFFFu) {
+        x0 = std::min(x0, x);
+        x1 = std::max(x1, x + 1);
+        y0 = std::min(y0, y);
+        y1 = std::max(y1, y + 1);
+      }
+  }
+  // Rows kept upside down count from the other end.
+  if (stillFlipped && y1 > y0) {
+    const int top = stillH - y0;
+    y0 = stillH - y1;
+    y1 = top;
+  }
+  stillSky = y1 > y0 ? PixelBox{x0, y0, x1, y1} : PixelBox{};
+  stillSkyKnown = true;
+}
+
 void Renderer::Impl::FreeStillPicture() {
   stillValid = false;
+  stillSkyKnown = false;
   if (!stillFbo) return;
   glDeleteFramebuffers(1, &stillFbo);
   glDeleteTextures(1, &stillColor);
@@ -2324,6 +2359,7 @@ void Renderer::Render() {
       drawStaticColour();
       sunPicture(I.shadowTex);
       I.CopyStill(sceneTarget, I.stillFbo, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      I.FindStillSky();
       I.stillValid = true;
       stats_.stillPictureDrawn = true;
     } else {
@@ -2368,7 +2404,15 @@ void Renderer::Render() {
     glDepthMask(GL_TRUE);
     drawFogged(true, true);
   }
-  drawSky();
+  // Over the kept picture the sky can show only where it shows no static surface: elsewhere every
+  // pixel of the sky would fail the depth test.
+  const bool skyBoxed = still && I.stillSkyKnown;
+  if (skyBoxed) {
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(I.stillSky.x0, I.stillSky.y0, I.stillSky.x1 - I.stillSky.x0, I.stillSky.y1 - I.stillSky.y0);
+  }
+  if (!skyBoxed || !I.stillSky.empty()) drawSky();
+  if (skyBoxed) glDisable(GL_SCISSOR_TEST);
   glUseProgram(lit->id);
   glEnable(GL_CULL_FACE);
 

@@ -1105,10 +1105,10 @@ TEST_F(RenderDisplay, AFrameDrawnStraightIntoTheWindowReadsBackAsOneCopiedThere)
 }
 
 // A camera that keeps its still picture: the static world is drawn once and each frame draws over
-// a copy of it what moves, and the static surfaces again only where moving shadows can fall. The
-// frames must be those of a renderer drawing every frame whole, pixel for pixel, while a moving
-// board's shadow crosses the static floor and a static pillar, the town changes colour and the
-// camera moves.
+// a copy of it what moves, the static surfaces again only where moving shadows can fall, and the
+// sky only where the static world leaves it room. The frames must be those of a renderer drawing
+// every frame whole, pixel for pixel, while a moving board's shadow crosses the static floor and a
+// static pillar, the sky changes, the town changes colour and the camera moves.
 TEST_F(RenderDisplay, AStillCameraKeepsTheStaticWorldAndDrawsTheSamePictureAsAWholeFrame) {
   GameObject::Find("Box")->SetActive(false);
   camera->keepStillPicture = true;
@@ -1128,19 +1128,21 @@ TEST_F(RenderDisplay, AStillCameraKeepsTheStaticWorldAndDrawsTheSamePictureAsAWh
   board->AddComponent<MeshRenderer>(Mesh::Box({2.f, 0.2f, 2.f}), Material::Create(Color(0.1f, 0.1f, 0.9f)));
   struct Step {
     Vector3 board;
-    int change;  // 0 none, 1 the floor's colour, 2 the camera moves
+    int change;  // 0 none, 1 the floor's colour, 2 the camera moves, 3 the sky (the picture holds)
   };
   const std::vector<Step> steps = {{{3.f, 3.f, 0.f}, 0},  {{2.f, 3.f, 1.f}, 0},  {{-1.f, 2.5f, 3.f}, 0},
-                                   {{-4.f, 3.5f, 2.f}, 0}, {{-4.f, 3.5f, 2.f}, 1}, {{0.f, 2.f, -2.f}, 0},
+                                   {{-4.f, 3.5f, 2.f}, 3}, {{-4.f, 3.5f, 2.f}, 1}, {{0.f, 2.f, -2.f}, 0},
                                    {{1.f, 2.f, -1.f}, 2},  {{2.f, 2.5f, 0.f}, 0},  {{5.f, 1.f, 5.f}, 0}};
   auto play = [&](bool keep, std::vector<std::vector<uint8_t>>& frames, std::vector<Renderer::Stats>& stats) {
     renderer->keepStillScene = keep;
+    RenderSettings::skybox = Sky::ClearDay;
     grey->color = Color(0.6f, 0.6f, 0.6f);
     camera->transform()->set_position({0.f, 9.f, -12.f});
     for (const Step& s : steps) {
       board->transform()->set_position(s.board);
       if (s.change == 1) grey->color = Color(0.5f, 0.65f, 0.5f);
       if (s.change == 2) camera->transform()->set_position({0.5f, 9.f, -12.f});
+      if (s.change == 3) RenderSettings::skybox = Sky::ClearEvening;
       Frame();
       frames.push_back(pixels);
       stats.push_back(renderer->stats());
@@ -1159,7 +1161,7 @@ TEST_F(RenderDisplay, AStillCameraKeepsTheStaticWorldAndDrawsTheSamePictureAsAWh
     EXPECT_EQ(wholeStats[i].stillRedrawPixels, -1);
     // The first frame, and those where the town's colour or the camera changed, are drawn whole;
     // the picture is kept on the next frame and holds after.
-    auto drawnWhole = [&](size_t f) { return f == 0 || steps[f].change != 0; };
+    auto drawnWhole = [&](size_t f) { return f == 0 || steps[f].change == 1 || steps[f].change == 2; };
     EXPECT_EQ(keptStats[i].stillRedrawPixels >= 0, !drawnWhole(i)) << "frame " << i;
     EXPECT_EQ(keptStats[i].stillPictureDrawn, !drawnWhole(i) && drawnWhole(i - 1)) << "frame " << i;
     if (keptStats[i].stillRedrawPixels >= 0) {
