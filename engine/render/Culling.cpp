@@ -94,6 +94,44 @@ CasterHull CasterHull::Of(const std::vector<Vector3>& vertices, const Bounds& lo
   return h;
 }
 
+void JoinBoxes(std::vector<PixelBox>& boxes, long joinCost, size_t most) {
+  auto joined = [](const PixelBox& a, const PixelBox& b) {
+    return PixelBox{std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+  };
+  while (boxes.size() > 1) {
+    size_t bi = 0, bj = 1;
+    long best = std::numeric_limits<long>::max();
+    for (size_t i = 0; i < boxes.size(); ++i)
+      for (size_t j = i + 1; j < boxes.size(); ++j) {
+        const long extra = joined(boxes[i], boxes[j]).area() - boxes[i].area() - boxes[j].area();
+        if (extra < best) {
+          best = extra;
+          bi = i;
+          bj = j;
+        }
+      }
+    if (best > joinCost && boxes.size() <= most) break;
+    boxes[bi] = joined(boxes[bi], boxes[bj]);
+    boxes.erase(boxes.begin() + static_cast<std::ptrdiff_t>(bj));
+  }
+}
+
+bool ScreenBoxOf(const Bounds& b, const glm::mat4& viewProjection, int width, int height, PixelBox& out) {
+  Vector2 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
+  for (int k = 0; k < 8; ++k) {
+    const Vector3 corner = b.center + b.extents * Vector3(k & 1 ? 1.f : -1.f, k & 2 ? 1.f : -1.f, k & 4 ? 1.f : -1.f);
+    const Vector4 q = viewProjection * Vector4(corner, 1.f);
+    if (q.w <= 1e-4f) return false;
+    const Vector2 px = (Vector2(q) / q.w * 0.5f + 0.5f) * Vector2(static_cast<float>(width), static_cast<float>(height));
+    lo = glm::min(lo, px);
+    hi = glm::max(hi, px);
+  }
+  auto clampTo = [](float v, int n) { return static_cast<int>(std::clamp(v, 0.f, static_cast<float>(n))); };
+  out = PixelBox{clampTo(std::floor(lo.x) - 2.f, width), clampTo(std::floor(lo.y) - 2.f, height),
+                 clampTo(std::ceil(hi.x) + 2.f, width), clampTo(std::ceil(hi.y) + 2.f, height)};
+  return true;
+}
+
 std::vector<PixelBox> ShadowFallBoxes(const std::vector<CasterHull>& casters, const glm::mat4& sunViewProjection, int sunPixels, float groundY,
                                       const glm::mat4& viewProjection, int width, int height) {
   std::vector<PixelBox> boxes;
@@ -150,28 +188,8 @@ std::vector<PixelBox> ShadowFallBoxes(const std::vector<CasterHull>& casters, co
                clampTo(std::ceil(hi.x) + 2.f, width), clampTo(std::ceil(hi.y) + 2.f, height)};
     if (!b.empty()) boxes.push_back(b);
   }
-  // Join boxes while one box round two costs little more than the two (each box is a pass over
-  // the static world), and at most four are left.
-  auto joined = [](const PixelBox& a, const PixelBox& b) {
-    return PixelBox{std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
-  };
-  const long passCost = static_cast<long>(width) * height / 32;
-  while (boxes.size() > 1) {
-    size_t bi = 0, bj = 1;
-    long best = std::numeric_limits<long>::max();
-    for (size_t i = 0; i < boxes.size(); ++i)
-      for (size_t j = i + 1; j < boxes.size(); ++j) {
-        const long extra = joined(boxes[i], boxes[j]).area() - boxes[i].area() - boxes[j].area();
-        if (extra < best) {
-          best = extra;
-          bi = i;
-          bj = j;
-        }
-      }
-    if (best > passCost && boxes.size() <= 4) break;
-    boxes[bi] = joined(boxes[bi], boxes[bj]);
-    boxes.erase(boxes.begin() + static_cast<std::ptrdiff_t>(bj));
-  }
+  // Each box is a pass over the static world.
+  JoinBoxes(boxes, static_cast<long>(width) * height / 32, 4);
   return boxes;
 }
 

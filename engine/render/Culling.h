@@ -45,6 +45,12 @@ struct PixelBox {
   bool empty() const { return x1 <= x0 || y1 <= y0; }
   long area() const { return empty() ? 0 : static_cast<long>(x1 - x0) * (y1 - y0); }
 };
+// Joins the closest boxes (those whose joined box adds the least) while a join adds no more than
+// `joinCost` pixels, and while more than `most` are left.
+void JoinBoxes(std::vector<PixelBox>& boxes, long joinCost, size_t most);
+// The pixels a box covers on a `width` x `height` picture (two more all round), clamped to it;
+// false where part of it lies behind the camera.
+bool ScreenBoxOf(const Bounds& b, const glm::mat4& viewProjection, int width, int height, PixelBox& out);
 // What a moving caster drew into the sun's picture lies within the hull of `points` (world space),
 // grown by `grow` metres all round.
 struct CasterHull {

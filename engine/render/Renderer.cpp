@@ -287,6 +287,7 @@ struct Renderer::Impl {
   std::vector<uint32_t> stillKey;
   bool EnsureStillPicture(GLuint sceneTarget, int w, int h);
   void CopyStill(GLuint from, GLuint to, GLbitfield what);  // the whole picture, colour and/or depth
+  void CopyStillDepthInto(GLuint to, const PixelBox& box);    // the kept depth of a box of the frame's
   void FreeStillPicture();
 
   std::unordered_map<const Mesh*, GpuMesh> meshes;
@@ -720,6 +721,14 @@ void Renderer::Impl::CopyStill(GLuint from, GLuint to, GLbitfield what) {
   glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
   glBlitFramebuffer(0, 0, stillW, stillH, 0, stillFlipped ? stillH : 0, stillW, stillFlipped ? 0 : stillH, what, GL_NEAREST);
+}
+
+void Renderer::Impl::CopyStillDepthInto(GLuint to, const PixelBox& box) {
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, stillFbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
+  const int y0 = stillFlipped ? stillH - box.y1 : box.y0, y1 = stillFlipped ? stillH - box.y0 : box.y1;
+  glBlitFramebuffer(box.x0, y0, box.x1, y1, box.x0, stillFlipped ? box.y1 : box.y0, box.x1, stillFlipped ? box.y0 : box.y1,
+                    GL_DEPTH_BUFFER_BIT, GL_NEAREST);
 }
 
 void Renderer::Impl::FindStillSky() {
@@ -2363,7 +2372,25 @@ void Renderer::Render() {
       I.stillValid = true;
       stats_.stillPictureDrawn = true;
     } else {
-      I.CopyStill(I.stillFbo, sceneTarget, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      // The colour whole; the depth only where something reads it: under what moves (its depth
+      // test), where the sky may show, nowhere else unless see-through surfaces or particles are
+      // drawn (anywhere). The boxes drawn again clear and make their own.
+      I.CopyStill(I.stillFbo, sceneTarget, GL_COLOR_BUFFER_BIT);
+      bool wholeDepth = !I.stillSkyKnown || !clearBatches.empty();
+      for (ParticleEffect* e : ParticleEffect::All()) wholeDepth = wholeDepth || (e->isActiveAndEnabled() && !e->particles().empty());
+      std::vector<PixelBox> depthBoxes;
+      if (!I.stillSky.empty()) depthBoxes.push_back(I.stillSky);
+      for (const std::vector<MeshRenderer*>* list : {&dynamic, &foggedDynamic})
+        for (MeshRenderer* r : *list) {
+          PixelBox box;
+          if (!ScreenBoxOf(r->bounds(), vp, scene.width, scene.height, box)) wholeDepth = true;
+          if (!box.empty()) depthBoxes.push_back(box);
+        }
+      JoinBoxes(depthBoxes, static_cast<long>(scene.width) * scene.height / 64, 8);
+      if (wholeDepth)
+        I.CopyStill(I.stillFbo, sceneTarget, GL_DEPTH_BUFFER_BIT);
+      else
+        for (const PixelBox& box : depthBoxes) I.CopyStillDepthInto(sceneTarget, box);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, sceneTarget);
     // In the boxes: the depth cleared and the pre-pass; then what moves, everywhere (elsewhere over

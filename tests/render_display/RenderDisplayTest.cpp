@@ -1126,6 +1126,10 @@ TEST_F(RenderDisplay, AStillCameraKeepsTheStaticWorldAndDrawsTheSamePictureAsAWh
   pillar->AddComponent<MeshRenderer>(Mesh::Box({1.f, 3.f, 1.f}), Material::Create(Color(0.9f, 0.2f, 0.1f)))->isStatic = true;
   GameObject* board = GameObject::Create("Board");
   board->AddComponent<MeshRenderer>(Mesh::Box({2.f, 0.2f, 2.f}), Material::Create(Color(0.1f, 0.1f, 0.9f)));
+  // And a moving box that casts no shadow, going away from the camera a little every frame (its
+  // depth test needs the kept depth under it, not the last frame's).
+  GameObject* cart = GameObject::Create("Cart");
+  cart->AddComponent<MeshRenderer>(Mesh::Box({1.5f, 1.5f, 1.5f}), Material::Create(Color(0.2f, 0.9f, 0.9f)))->castShadows = false;
   struct Step {
     Vector3 board;
     int change;  // 0 none, 1 the floor's colour, 2 the camera moves, 3 the sky (the picture holds)
@@ -1138,8 +1142,10 @@ TEST_F(RenderDisplay, AStillCameraKeepsTheStaticWorldAndDrawsTheSamePictureAsAWh
     RenderSettings::skybox = Sky::ClearDay;
     grey->color = Color(0.6f, 0.6f, 0.6f);
     camera->transform()->set_position({0.f, 9.f, -12.f});
-    for (const Step& s : steps) {
+    for (size_t i = 0; i < steps.size(); ++i) {
+      const Step& s = steps[i];
       board->transform()->set_position(s.board);
+      cart->transform()->set_position({4.5f, 0.75f, -3.f + 0.3f * static_cast<float>(i)});
       if (s.change == 1) grey->color = Color(0.5f, 0.65f, 0.5f);
       if (s.change == 2) camera->transform()->set_position({0.5f, 9.f, -12.f});
       if (s.change == 3) RenderSettings::skybox = Sky::ClearEvening;
