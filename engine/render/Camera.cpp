@@ -22,7 +22,8 @@ Camera::Camera(const Camera& o)
       farClipPlane(o.farClipPlane),
       backgroundColor(o.backgroundColor),
       clearFlags(o.clearFlags),
-      depth(o.depth) {
+      depth(o.depth),
+      keepStillPicture(o.keepStillPicture) {
   Registry().push_back(this);
 }
 Camera::~Camera() {

@@ -24,6 +24,11 @@ class Camera : public Component {
   Color backgroundColor{0.19f, 0.3f, 0.47f, 1.f};
   CameraClearFlags clearFlags = CameraClearFlags::Skybox;
   int depth = 0;  // among several cameras, the lowest draws first
+  // A camera that stands still for long (a menu's backdrop): while it and everything the static
+  // world's look depends on stay as they are, the renderer keeps that part of its picture and each
+  // frame draws only what moves (and the static surfaces its shadows can fall on) over a copy of it.
+  // The same picture, less pixel work; costs a colour and a depth picture of the scene's size.
+  bool keepStillPicture = false;
 
   // The first active camera tagged "MainCamera", else the first active camera; null if none.
   static Camera* main();

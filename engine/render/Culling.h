@@ -40,6 +40,35 @@ Vector3 ShadowCentre(Vector3 camPos, Vector3 camForward, float radius);
 // crawl as the camera moves.
 glm::mat4 SunShadowViewProjection(Vector3 centre, Vector3 sunDir, float halfSize, int mapSize);
 
+// A box of pixels from the bottom-left: x0, y0 in it, x1, y1 just past it.
+struct PixelBox {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool empty() const { return x1 <= x0 || y1 <= y0; }
+  long area() const { return empty() ? 0 : static_cast<long>(x1 - x0) * (y1 - y0); }
+};
+// Joins the closest boxes (those whose joined box adds the least) while a join adds no more than
+// `joinCost` pixels, and while more than `most` are left.
+void JoinBoxes(std::vector<PixelBox>& boxes, long joinCost, size_t most);
+// The pixels a box covers on a `width` x `height` picture (two more all round), clamped to it;
+// false where part of it lies behind the camera.
+bool ScreenBoxOf(const Bounds& b, const glm::mat4& viewProjection, int width, int height, PixelBox& out);
+// What a moving caster drew into the sun's picture lies within the hull of `points` (world space),
+// grown by `grow` metres all round.
+struct CasterHull {
+  std::vector<Vector3> points;
+  float grow = 0.f;
+  // The mesh's own vertices under the world matrix `m` while they are few (a turntable's disc, a
+  // wheel), else the corners of its box `local` under `m`.
+  static CasterHull Of(const std::vector<Vector3>& vertices, const Bounds& local, const glm::mat4& m, float grow);
+};
+// Where on a `width` x `height` picture seen through `viewProjection` the shadows of `casters`
+// (drawn into the sun's picture `sunViewProjection`, `sunPixels` a side) can fall on surfaces no lower than `groundY`: the points a caster can hide from
+// the sun, and those close enough beside them for the filtered comparisons to read what it drew.
+// A few boxes (those of casters near each other joined); the whole picture where one of those
+// points lies behind the camera; none without casters.
+std::vector<PixelBox> ShadowFallBoxes(const std::vector<CasterHull>& casters, const glm::mat4& sunViewProjection, int sunPixels, float groundY,
+                                      const glm::mat4& viewProjection, int width, int height);
+
 // How a part of the scene (MeshPart) is drawn.
 enum class Detail { Full, StandIn, Hidden };
 struct DetailLimits {

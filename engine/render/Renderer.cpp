@@ -273,6 +273,7 @@ struct Renderer::Impl {
   std::vector<uint8_t> shadowDirty = std::vector<uint8_t>(kShadowTiles * kShadowTiles, 0);
   long batchBuilds = 0;
   GLuint sky = 0, particle = 0, ui = 0, depthOnly = 0;
+  GLuint uiPlain = 0;  // interface quads of one colour: no picture to look up
   GLint depthModel = -1, depthViewProj = -1;
   GLuint flat = 0;  // one colour: what lies wholly in the fog
   GLint flatModel = -1, flatViewProj = -1, flatColor = -1;
@@ -298,6 +299,25 @@ struct Renderer::Impl {
   GLuint sceneFbo = 0, sceneColorRb = 0, sceneDepthRb = 0;
   int sceneW = 0, sceneH = 0;
   bool mainDepth = true;  // the window-size picture has its depth buffer (not while the scene is drawn smaller)
+  // The still picture of a camera that keeps it: the static world's solid surfaces (lit with the
+  // static town's sun picture alone) and their depth, of the scene's size. `stillKey` is what the
+  // static world's look depended on in the last frame; the picture is drawn on the second frame in
+  // a row with the same, and holds while it stays the same.
+  GLuint stillFbo = 0, stillColor = 0, stillDepthRb = 0;
+  int stillW = 0, stillH = 0;
+  bool stillFlipped = false;  // kept upside down (see EnsureStillPicture)
+  // Where the kept picture shows no static surface (its depth the cleared far value): only there
+  // can the sky show. Found out when the picture is kept (desktop OpenGL reads depth back).
+  bool stillSkyKnown = false;
+  PixelBox stillSky;
+  void FindStillSky();
+  GLuint stillFor = 0;  // the scene picture it is copied into (its depth format must match)
+  bool stillValid = false, stillFailed = false, stillUsed = false;
+  std::vector<uint32_t> stillKey;
+  bool EnsureStillPicture(GLuint sceneTarget, int w, int h);
+  void CopyStill(GLuint from, GLuint to, GLbitfield what);  // the whole picture, colour and/or depth
+  void CopyStillDepthInto(GLuint to, const PixelBox& box);    // the kept depth of a box of the frame's
+  void FreeStillPicture();
 
   std::unordered_map<const Mesh*, GpuMesh> meshes;
   // Coarse copies of moving meshes, made the first time one is drawn small.
@@ -444,6 +464,7 @@ bool Renderer::Impl::Init() {
   sky = Program(shaders::kSkyVertex, shaders::kSkyFragment, true, "sky");
   particle = Program(shaders::kParticleVertex, shaders::kParticleFragment, true, "particle");
   ui = Program(shaders::kUiVertex, shaders::kUiFragment, false, "ui");
+  uiPlain = Program(shaders::kUiVertex, shaders::kUiPlainFragment, false, "ui plain");
   depthOnly = Program(shaders::kDepthVertex, shaders::kDepthFragment, false, "depth");
   depthModel = glGetUniformLocation(depthOnly, "uModel");
   depthViewProj = glGetUniformLocation(depthOnly, "uViewProj");
@@ -526,13 +547,14 @@ void Renderer::Impl::Shutdown() {
   if (colorRb) glDeleteRenderbuffers(1, &colorRb);
   if (depthRb) glDeleteRenderbuffers(1, &depthRb);
   FreeSceneTarget();
+  FreeStillPicture();
   for (GLuint f : {shadowFbo, staticShadowFbo})
     if (f) glDeleteFramebuffers(1, &f);
   for (GLuint t : {shadowTex, staticShadowTex})
     if (t) glDeleteTextures(1, &t);
   for (const auto& [k, lp] : lit) glDeleteProgram(lp.id);
   lit.clear();
-  for (GLuint p : {sky, particle, ui, depthOnly, flat}) glDeleteProgram(p);
+  for (GLuint p : {sky, particle, ui, uiPlain, depthOnly, flat}) glDeleteProgram(p);
   ready = false;
 }
 
@@ -695,6 +717,124 @@ void Renderer::Impl::ScaleSceneUp(int W, int H) {
   glBlitFramebuffer(0, 0, sceneW, sceneH, 0, 0, W, H, GL_COLOR_BUFFER_BIT, GL_LINEAR);
   glBindFramebuffer(GL_FRAMEBUFFER, target);
   glViewport(0, 0, W, H);
+}
+
+bool Renderer::Impl::EnsureStillPicture(GLuint sceneTarget, int w, int h) {
+  if (stillFailed) return false;
+  if (stillFbo && stillW == w && stillH == h && stillFor == sceneTarget) return true;
+  FreeStillPicture();
+  // In the scene picture's own formats, so that a copy either way is a copy of memory in a
+  // software driver (a copy that converts is a drawing pass over every pixel): the window's colour
+  // is four bytes blue first and its depth as the driver reports it; ours RGBA and 24-bit depth.
+  GLenum depthFormat = GL_DEPTH_COMPONENT24;
+  const bool window = sceneTarget == 0;
+  if (window) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    GLint depthBits = 0, stencilBits = 0, kind = 0;
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &depthBits);
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_STENCIL, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE, &stencilBits);
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_COMPONENT_TYPE, &kind);
+    if (depthBits == 16) depthFormat = GL_DEPTH_COMPONENT16;
+    if (depthBits == 24 && stencilBits == 8) depthFormat = GL_DEPTH24_STENCIL8;
+    // A software driver's window may hold 32-bit whole-number depth (desktop OpenGL only has it).
+    if (depthBits == 32) depthFormat = kind == GL_FLOAT ? GL_DEPTH_COMPONENT32F : GL_DEPTH_COMPONENT32;
+  }
+  glGenFramebuffers(1, &stillFbo);
+  glGenTextures(1, &stillColor);
+  glGenRenderbuffers(1, &stillDepthRb);
+  glBindTexture(GL_TEXTURE_2D, stillColor);
+  if (window && desktop)
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+  else
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glBindRenderbuffer(GL_RENDERBUFFER, stillDepthRb);
+  glRenderbufferStorage(GL_RENDERBUFFER, depthFormat, w, h);
+  glBindFramebuffer(GL_FRAMEBUFFER, stillFbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, stillColor, 0);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, depthFormat == GL_DEPTH24_STENCIL8 ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
+                            GL_RENDERBUFFER, stillDepthRb);
+  bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  // Its cleared depth copied once into the scene picture's (cleared too, this early in the frame)
+  // to see that the driver takes the copy.
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  stillW = w;
+  stillH = h;
+  // The window's rows lie top first in the driver's memory, ours bottom first: copies between the
+  // two turn the picture over, so that in memory they do not.
+  stillFlipped = window;
+  if (ok) {
+    glClear(GL_DEPTH_BUFFER_BIT);
+    CopyStill(stillFbo, sceneTarget, GL_DEPTH_BUFFER_BIT);
+    ok = glGetError() == GL_NO_ERROR;
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, sceneTarget);
+  if (!ok) {
+    Log::Error("renderer: cannot keep a still picture here; drawing every frame whole");
+    FreeStillPicture();
+    stillFailed = true;
+    return false;
+  }
+  stillFor = sceneTarget;
+  return true;
+}
+
+void Renderer::Impl::CopyStill(GLuint from, GLuint to, GLbitfield what) {
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
+  glBlitFramebuffer(0, 0, stillW, stillH, 0, stillFlipped ? stillH : 0, stillW, stillFlipped ? 0 : stillH, what, GL_NEAREST);
+}
+
+void Renderer::Impl::CopyStillDepthInto(GLuint to, const PixelBox& box) {
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, stillFbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
+  const int y0 = stillFlipped ? stillH - box.y1 : box.y0, y1 = stillFlipped ? stillH - box.y0 : box.y1;
+  glBlitFramebuffer(box.x0, y0, box.x1, y1, box.x0, stillFlipped ? box.y1 : box.y0, box.x1, stillFlipped ? box.y0 : box.y1,
+                    GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+}
+
+void Renderer::Impl::FindStillSky() {
+  stillSkyKnown = false;
+  if (!desktop) return;
+  std::vector<uint32_t> depth(static_cast<size_t>(stillW) * static_cast<size_t>(stillH));
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, stillFbo);
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glReadPixels(0, 0, stillW, stillH, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, depth.data());
+  if (glGetError() != GL_NO_ERROR) return;
+  int x0 = stillW, y0 = stillH, x1 = 0, y1 = 0;
+  for (int y = 0; y < stillH; ++y) {
+    const uint32_t* row = &depth[static_cast<size_t>(y) * static_cast<size_t>(stillW)];
+    for (int x = 0; x < stillW; ++x)
+      if (row[x] == 0xFFFFFFFFu) {
+        x0 = std::min(x0, x);
+        x1 = std::max(x1, x + 1);
+        y0 = std::min(y0, y);
+        y1 = std::max(y1, y + 1);
+      }
+  }
+  // Rows kept upside down count from the other end.
+  if (stillFlipped && y1 > y0) {
+    const int top = stillH - y0;
+    y0 = stillH - y1;
+    y1 = top;
+  }
+  stillSky = y1 > y0 ? PixelBox{x0, y0, x1, y1} : PixelBox{};
+  stillSkyKnown = true;
+}
+
+void Renderer::Impl::FreeStillPicture() {
+  stillValid = false;
+  stillSkyKnown = false;
+  if (!stillFbo) return;
+  glDeleteFramebuffers(1, &stillFbo);
+  glDeleteTextures(1, &stillColor);
+  glDeleteRenderbuffers(1, &stillDepthRb);
+  stillFbo = stillColor = stillDepthRb = 0;
+  stillW = stillH = 0;
+  stillFor = 0;
 }
 
 void Renderer::Impl::FreeSceneTarget() {
@@ -1537,10 +1677,15 @@ void Renderer::PreferWarmUpFog(bool fogged) {
 }
 
 bool Renderer::drawingToWindow() const { return impl_->direct; }
+bool Renderer::keptStillScene() const { return impl_->stillUsed; }
 
 void Renderer::InvalidateStaticBatches() { impl_->batchesValid = false; }
 
 void Renderer::OnSceneUnloading(Scene&) {
+  if (!headless()) {
+    impl_->FreeStillPicture();
+    impl_->stillKey.clear();
+  }
   if (!headless()) impl_->FreeBatches();
 }
 
@@ -1685,7 +1830,11 @@ void Renderer::Render() {
   // sky only the depth is cleared: a software driver then writes each pixel's colour once.
   Color bg = cam->backgroundColor;
   glClearColor(bg.r, bg.g, bg.b, 1.f);
-  glClear(cam->clearFlags == CameraClearFlags::Skybox ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  const GLbitfield clearBits = cam->clearFlags == CameraClearFlags::Skybox ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT;
+  // A frame that may copy the kept still picture over the whole scene clears it only once it
+  // knows it will not: a clear left waiting in the software driver would hold up the copy.
+  const bool clearLater = keepStillScene && cam->keepStillPicture && I.stillValid;
+  if (!clearLater) glClear(clearBits);
   Light* sun = RenderSettings::ActiveSun();
   SkyLook look = LookOf(RenderSettings::skybox);
   // Drawn after the solid objects at the far plane, so only the pixels they leave are shaded.
@@ -1747,6 +1896,8 @@ void Renderer::Render() {
   const float shadowStep = shadowRadius * 0.25f;
   const int shadowPixels = static_cast<int>(std::lround(static_cast<float>(shadowMapSize) * (shadowRadius + shadowStep) / shadowRadius));
   const bool shadowed = shadows && sunUp && shadowMapSize >= 256 && I.EnsureShadowMap(shadowPixels);
+  // What moves and was drawn into the sun's picture: its box, and how far its look may stick out of it.
+  std::vector<CasterHull> movingCasters;
   if (shadowed) {
     const Vector3 centre = ShadowCentre(camPos, cam->transform()->forward(), shadowRadius);
     const Vector3 held(std::round(centre.x / shadowStep) * shadowStep, 0.f, std::round(centre.z / shadowStep) * shadowStep);
@@ -1886,6 +2037,8 @@ void Renderer::Render() {
       const Material& m = *r->materials[0];
       if (m.transparent || m.unlit || !lightView.Sees(r->bounds()) || shadowUnseen(r->bounds())) continue;
       markDirty(r->bounds());
+      if (keepStillScene && cam->keepStillPicture)
+        movingCasters.push_back(CasterHull::Of(r->mesh->vertices, r->mesh->bounds(), r->localToWorld(), r->standInCell));
       countPlaced(*r, drawLook(*r, I.depthModel), kShadowPass);
       ++stats_.shadowCasters;
     }
@@ -1961,6 +2114,59 @@ void Renderer::Render() {
     lampCount = static_cast<int>(n);
     stats_.pointLights = lampCount;
   }
+  // A still camera's frame (Camera::keepStillPicture): the static world's solid surfaces come from
+  // the kept still picture, drawn on the second frame in a row that has all of this the same; only
+  // what moves, and the static surfaces moving shadows can fall on, are drawn over a copy of it.
+  bool still = false;
+  I.stillUsed = false;
+  if (keepStillScene && cam->keepStillPicture && !I.stillFailed) {
+    std::vector<uint32_t> key;
+    auto put = [&key](const float* f, size_t n) {
+      for (size_t i = 0; i < n; ++i) {
+        uint32_t bits = 0;
+        std::memcpy(&bits, f + i, sizeof bits);
+        key.push_back(bits);
+      }
+    };
+    auto putWord = [&key](uint64_t v) { key.insert(key.end(), {static_cast<uint32_t>(v), static_cast<uint32_t>(v >> 32)}); };
+    put(&vp[0][0], 16);
+    put(&camPos[0], 3);
+    for (uint64_t v : {uint64_t(W), uint64_t(H), uint64_t(scene.width), uint64_t(scene.height), uint64_t(sceneTarget),
+                       uint64_t(I.batchBuilds), I.staticSignature, uint64_t(shadowed), uint64_t(shadowPixels),
+                       uint64_t(litByPiece), uint64_t(depthPrepass), uint64_t(frustumCulling), uint64_t(cam->clearFlags),
+                       uint64_t(lampCount)})
+      putWord(v);
+    put(&shadowVP[0][0], 16);
+    put(&shadowFade[0], 4);
+    put(&sunDir[0], 3);
+    put(&sunCol[0], 3);
+    const float frameWide[] = {amb.r, amb.g, amb.b, fogMode, fc.r, fc.g, fc.b, RenderSettings::fogDensity,
+                               RenderSettings::fogStartDistance, RenderSettings::fogEndDistance, depthPrepassDistance,
+                               partDetail.standInPixels, partDetail.hiddenPixels, bg.r, bg.g, bg.b};
+    put(frameWide, std::size(frameWide));
+    put(&lampPos[0][0], 4 * static_cast<size_t>(lampCount));
+    put(&lampCol[0][0], 4 * static_cast<size_t>(lampCount));
+    for (const Impl::Batch& b : I.batches) {
+      const Material& m = *b.material;
+      const float look[] = {m.color.r, m.color.g, m.color.b, m.color.a, m.mainTextureScale.x, m.mainTextureScale.y,
+                            m.mainTextureOffset.x, m.mainTextureOffset.y, m.emissionColor.r, m.emissionColor.g,
+                            m.emissionColor.b};
+      put(look, std::size(look));
+      putWord(reinterpret_cast<uintptr_t>(m.mainTexture.get()));
+      putWord((m.mainTexture ? m.mainTexture->version() : 0u) * 4u + (m.unlit ? 2u : 0u) + (m.transparent ? 1u : 0u));
+      putWord(I.HasPicture(m.mainTexture));
+    }
+    if (key != I.stillKey) {
+      I.stillValid = false;
+      I.stillKey = std::move(key);
+    } else {
+      still = I.EnsureStillPicture(sceneTarget, scene.width, scene.height);
+    }
+  } else if (I.stillFbo || !I.stillKey.empty()) {
+    I.FreeStillPicture();
+    I.stillKey.clear();
+  }
+  if (clearLater && !still) glClear(clearBits);
   // The shadow look-up only where the shadowed ground reaches: past its radius the sun is whole.
   auto inShadowReach = [&](const Bounds& b) {
     if (!shadowed) return false;
@@ -2212,52 +2418,170 @@ void Renderer::Render() {
   };
 
   glDisable(GL_BLEND);
-  if (depthPrepass) {
-    // Depth first with a trivial shader, then colour only where a surface is the nearest: the
-    // lit shader runs about once per pixel however many buildings stand behind each other.
-    glUseProgram(I.depthOnly);
-    glUniformMatrix4fv(I.depthViewProj, 1, GL_FALSE, &vp[0][0]);
-    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-    glUniformMatrix4fv(I.depthModel, 1, GL_FALSE, &identity[0][0]);
-    for (size_t i = 0; i < opaqueBatches.size() && prepassed(opaqueSqrDistance[i]); ++i) {
-      drawRuns(*opaqueBatches[i]);
-      ++stats_.depthDrawCalls;
-      countBatch(*opaqueBatches[i], kDepthPass, true);
+  auto prepassStatic = [&] {
+    if (depthPrepass) {
+      // Depth first with a trivial shader, then colour only where a surface is the nearest: the
+      // lit shader runs about once per pixel however many buildings stand behind each other.
+      glUseProgram(I.depthOnly);
+      glUniformMatrix4fv(I.depthViewProj, 1, GL_FALSE, &vp[0][0]);
+      glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+      glUniformMatrix4fv(I.depthModel, 1, GL_FALSE, &identity[0][0]);
+      for (size_t i = 0; i < opaqueBatches.size() && prepassed(opaqueSqrDistance[i]); ++i) {
+        drawRuns(*opaqueBatches[i]);
+        ++stats_.depthDrawCalls;
+        countBatch(*opaqueBatches[i], kDepthPass, true);
+      }
+      glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+      glDepthFunc(GL_LEQUAL);
+      glDepthMask(GL_FALSE);
+      glUseProgram(lit->id);
     }
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glDepthFunc(GL_LEQUAL);
-    glDepthMask(GL_FALSE);
-    glUseProgram(lit->id);
-  }
+  };
   // Moving objects go through no pre-pass: they are drawn first, nearest first, writing their
   // depth, so the town behind them is not lit where they stand (the bus is always near the
   // camera). That saves their vertex work a second time on the calling thread.
-  for (size_t i = 0; i < dynamic.size(); ++i)
-    if (!dynamic[i]->materials[0]->transparent) {
-      depthWrites(true);
-      drawDynamic(dynamic[i]);
+  auto drawMovingSolids = [&] {
+    for (size_t i = 0; i < dynamic.size(); ++i)
+      if (!dynamic[i]->materials[0]->transparent) {
+        depthWrites(true);
+        drawDynamic(dynamic[i]);
+      }
+  };
+  auto drawFogged = [&](bool staticOnes, bool movingOnes) {
+    if ((staticOnes && !foggedBatches.empty()) || (movingOnes && !foggedDynamic.empty())) {
+      glUseProgram(I.flat);
+      glUniformMatrix4fv(I.flatViewProj, 1, GL_FALSE, &vp[0][0]);
+      glUniform4f(I.flatColor, fc.r, fc.g, fc.b, 1.f);
+      glUniformMatrix4fv(I.flatModel, 1, GL_FALSE, &identity[0][0]);
+      for (const Impl::Batch* b : foggedBatches) {
+        if (!staticOnes) break;
+        drawRuns(*b);
+        ++stats_.drawCalls;
+        ++stats_.foggedDraws;
+        countBatch(*b, kPicture, true);
+      }
+      for (MeshRenderer* r : foggedDynamic) {
+        if (!movingOnes) break;
+        countPlaced(*r, drawLook(*r, I.flatModel), kPicture);
+        ++stats_.drawCalls;
+        ++stats_.foggedDraws;
+      }
     }
-  drawBatches(false);
-  glDepthFunc(GL_LESS);
-  glDepthMask(GL_TRUE);
-  if (!foggedBatches.empty() || !foggedDynamic.empty()) {
-    glUseProgram(I.flat);
-    glUniformMatrix4fv(I.flatViewProj, 1, GL_FALSE, &vp[0][0]);
-    glUniform4f(I.flatColor, fc.r, fc.g, fc.b, 1.f);
-    glUniformMatrix4fv(I.flatModel, 1, GL_FALSE, &identity[0][0]);
-    for (const Impl::Batch* b : foggedBatches) {
-      drawRuns(*b);
-      ++stats_.drawCalls;
-      ++stats_.foggedDraws;
-      countBatch(*b, kPicture, true);
+  };
+  if (still) {
+    // The boxes of the picture where moving casters' shadows can fall: there the static world is
+    // drawn again, in the same steps as a whole frame, with the whole sun picture.
+    float groundY = std::numeric_limits<float>::max();
+    for (const Impl::Batch* b : opaqueBatches) groundY = std::min(groundY, b->bounds.min().y);
+    const std::vector<PixelBox> redraw =
+        ShadowFallBoxes(movingCasters, shadowVP, shadowPixels, groundY, vp, scene.width, scene.height);
+    stats_.stillRedrawPixels = 0;
+    for (const PixelBox& box : redraw) stats_.stillRedrawPixels += box.area();
+    auto scissorTo = [&](const PixelBox& box) {
+      glEnable(GL_SCISSOR_TEST);
+      glScissor(box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
+    };
+    auto sunPicture = [&](GLuint tex) {
+      if (!shadowed) return;
+      glActiveTexture(GL_TEXTURE1);
+      glBindTexture(GL_TEXTURE_2D, tex);
+      glActiveTexture(GL_TEXTURE0);
+    };
+    // The static world's colour as a whole frame draws it after the moving objects; leaves the
+    // depth as the pre-pass does.
+    auto drawStaticColour = [&] {
+      drawBatches(false);
+      glDepthFunc(GL_LESS);
+      glDepthMask(GL_TRUE);
+      drawFogged(true, false);
+      glUseProgram(lit->id);
+      if (depthPrepass) {
+        glDepthFunc(GL_LEQUAL);
+        glDepthMask(GL_FALSE);
+      }
+      writingDepth = !depthPrepass;
+    };
+    if (!I.stillValid) {
+      // Kept again: the static world's solid surfaces drawn as a whole frame draws them, into the
+      // frame's own picture (so with its formats, pixel for pixel the same), with the static
+      // town's sun picture alone, and copied out before anything else is drawn.
+      sunPicture(I.staticShadowTex);
+      prepassStatic();
+      drawStaticColour();
+      sunPicture(I.shadowTex);
+      I.CopyStill(sceneTarget, I.stillFbo, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      I.FindStillSky();
+      I.stillValid = true;
+      stats_.stillPictureDrawn = true;
+    } else {
+      // The colour whole; the depth only where something reads it: under what moves (its depth
+      // test), where the sky may show, nowhere else unless see-through surfaces or particles are
+      // drawn (anywhere). The boxes drawn again clear and make their own.
+      I.CopyStill(I.stillFbo, sceneTarget, GL_COLOR_BUFFER_BIT);
+      bool wholeDepth = !I.stillSkyKnown || !clearBatches.empty();
+      for (ParticleEffect* e : ParticleEffect::All()) wholeDepth = wholeDepth || (e->isActiveAndEnabled() && !e->particles().empty());
+      std::vector<PixelBox> depthBoxes;
+      if (!I.stillSky.empty()) depthBoxes.push_back(I.stillSky);
+      for (const std::vector<MeshRenderer*>* list : {&dynamic, &foggedDynamic})
+        for (MeshRenderer* r : *list) {
+          PixelBox box;
+          if (!ScreenBoxOf(r->bounds(), vp, scene.width, scene.height, box)) wholeDepth = true;
+          if (!box.empty()) depthBoxes.push_back(box);
+        }
+      JoinBoxes(depthBoxes, static_cast<long>(scene.width) * scene.height / 64, 8);
+      if (wholeDepth)
+        I.CopyStill(I.stillFbo, sceneTarget, GL_DEPTH_BUFFER_BIT);
+      else
+        for (const PixelBox& box : depthBoxes) I.CopyStillDepthInto(sceneTarget, box);
     }
-    for (MeshRenderer* r : foggedDynamic) {
-      countPlaced(*r, drawLook(*r, I.flatModel), kPicture);
-      ++stats_.drawCalls;
-      ++stats_.foggedDraws;
+    glBindFramebuffer(GL_FRAMEBUFFER, sceneTarget);
+    // In the boxes: the depth cleared and the pre-pass; then what moves, everywhere (elsewhere over
+    // the kept depth); then the static world's colour in the boxes.
+    glDepthMask(GL_TRUE);
+    for (const PixelBox& box : redraw) {
+      scissorTo(box);
+      glClear(GL_DEPTH_BUFFER_BIT);
     }
+    writingDepth = !depthPrepass;
+    glDepthFunc(GL_LESS);
+    for (const PixelBox& box : redraw) {
+      scissorTo(box);
+      prepassStatic();
+      glDepthFunc(GL_LESS);
+      glDepthMask(GL_TRUE);
+    }
+    glDisable(GL_SCISSOR_TEST);
+    if (depthPrepass) {
+      glDepthFunc(GL_LEQUAL);
+      glDepthMask(GL_FALSE);
+    }
+    drawMovingSolids();
+    for (const PixelBox& box : redraw) {
+      scissorTo(box);
+      drawStaticColour();
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_TRUE);
+    drawFogged(false, true);
+    I.stillUsed = true;
+  } else {
+    prepassStatic();
+    drawMovingSolids();
+    drawBatches(false);
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_TRUE);
+    drawFogged(true, true);
   }
-  drawSky();
+  // Over the kept picture the sky can show only where it shows no static surface: elsewhere every
+  // pixel of the sky would fail the depth test.
+  const bool skyBoxed = still && I.stillSkyKnown;
+  if (skyBoxed) {
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(I.stillSky.x0, I.stillSky.y0, I.stillSky.x1 - I.stillSky.x0, I.stillSky.y1 - I.stillSky.y0);
+  }
+  if (!skyBoxed || !I.stillSky.empty()) drawSky();
+  if (skyBoxed) glDisable(GL_SCISSOR_TEST);
   glUseProgram(lit->id);
   glEnable(GL_CULL_FACE);
 
@@ -2350,9 +2674,12 @@ void Renderer::EndGUI() {
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(I.uiPlain);
+    glUniform2f(glGetUniformLocation(I.uiPlain, "uScreen"), static_cast<float>(W), static_cast<float>(H));
     glUseProgram(I.ui);
     glUniform2f(glGetUniformLocation(I.ui, "uScreen"), static_cast<float>(W), static_cast<float>(H));
     glUniform1i(glGetUniformLocation(I.ui, "uTex"), 0);
+    bool plainInUse = false, blending = true;
     glActiveTexture(GL_TEXTURE0);
     // The pictures this pass puts on the GPU for the first time are read several at a time.
     Texture::MakePixels(I.NotYetUploaded(quads, [](const DrawQuad& q) -> const std::shared_ptr<Texture>& { return q.texture; }));
@@ -2409,6 +2736,23 @@ void Renderer::EndGUI() {
       GLuint tex = I.TextureFor(quads[i].texture, true, sampler);
       glBindTexture(GL_TEXTURE_2D, tex);
       glBindSampler(0, sampler);
+      // Quads of one colour (or of a picture not read yet, drawn white) look nothing up: their
+      // colour times white is their colour. Those wholly opaque are not blended either: drawn
+      // over what lies under them, they replace it exactly as blending would.
+      const bool plain = plainQuads && tex == I.whiteTex;
+      bool opaque = plain;
+      for (size_t k = i; k < j && opaque; ++k) opaque = ToByte(quads[k].color.a) == 255;
+      if (plain != plainInUse) {
+        plainInUse = plain;
+        glUseProgram(plain ? I.uiPlain : I.ui);
+      }
+      if (!opaque != blending) {
+        blending = !opaque;
+        if (blending)
+          glEnable(GL_BLEND);
+        else
+          glDisable(GL_BLEND);
+      }
       glDrawElements(GL_TRIANGLES, static_cast<GLsizei>((j - i) * 6), GL_UNSIGNED_INT,
                      reinterpret_cast<void*>(i * 6 * sizeof(uint32_t)));
       ++stats_.drawCalls;

@@ -37,6 +37,10 @@ class Renderer : public EngineSystem {
     int foggedDraws = 0;         // draw calls wholly past the end of the fog, drawn in its colour
     int programsBuilt = 0;       // builds of the lit shader made in the frame
     bool staticShadowRedrawn = false;  // the static town's shadow picture was drawn again
+    bool stillPictureDrawn = false;    // the kept still picture was drawn (again) this frame
+    // Of the frame drawn over the kept still picture: the pixels where the static world was drawn
+    // again (where moving casters' shadows can fall); -1 when the frame was drawn whole.
+    long stillRedrawPixels = -1;
     long shadowCopyTexels = 0;   // of the static town's shadow picture copied into the frame's
     long triangles = 0;          // of the picture itself
     int sceneWidth = 0, sceneHeight = 0;  // of the picture the 3D scene was drawn into
@@ -149,6 +153,14 @@ class Renderer : public EngineSystem {
   // box takes in. Off, every batch it touches is drawn whole (the same picture, more vertex work
   // on the calling thread: a batch's cell is larger than the box).
   bool sunByPiece = true;
+
+  // Keep the still part of the picture of a camera that asks for it (Camera::keepStillPicture)
+  // while nothing its static world's look depends on changes. Off: every frame drawn whole.
+  bool keepStillScene = true;
+  // Draw the interface's quads of one colour without a picture to look up, and unblended where
+  // they are opaque (the same pixels). Off: every quad through the picture and blending.
+  bool plainQuads = true;
+  bool keptStillScene() const;  // the last frame was drawn over the kept still picture
   bool drawingToWindow() const;  // the last frame was drawn straight into the window
   struct Size {
     int width = 0, height = 0;

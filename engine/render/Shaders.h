@@ -324,4 +324,14 @@ void main() {
 }
 )";
 
+// Interface quads of one colour.
+inline const char* kUiPlainFragment = R"(
+in vec2 vUv;
+in vec4 vColor;
+out vec4 fragColor;
+void main() {
+  fragColor = vColor;
+}
+)";
+
 }  // namespace engine::shaders

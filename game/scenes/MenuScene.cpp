@@ -124,6 +124,8 @@ World BuildWorld() {
   auto* camera = cam->AddComponent<Camera>();
   camera->fieldOfView = 36.f;
   camera->farClipPlane = 400.f;
+  // The camera never moves here: the town behind the turntable is drawn once and kept.
+  camera->keepStillPicture = true;
   cam->transform()->set_position({0.f, 6.4f, -26.f});
   // Aimed a little below the turntable's centre: the bus stands higher in the picture, clear of
   // the rating panel in the lower left at every screen shape.

@@ -277,3 +277,73 @@ TEST(Occlusion, HousesSideBySideHideTogetherWhatNoOneOfThemHides) {
   EXPECT_FALSE(apart.Hidden(Bounds({1.2f, 1.f, 60.f}, {0.6f, 2.f, 0.6f})));
   EXPECT_TRUE(both.Hidden(Bounds({1.2f, 1.f, 60.f}, {0.6f, 2.f, 0.6f})));
 }
+
+// A still camera's frame draws the static world again only in the boxes where moving casters'
+// shadows can fall: each box must hold the caster and its whole shadow on screen (the point under
+// every corner along the sunlight, down to the lowest surface), and little more.
+TEST(ShadowCulling, TheBoxesWhereMovingShadowsFallHoldEachCasterAndItsShadow) {
+  const int W = 1280, H = 800;
+  // The camera 6 m up, 26 m back, looking at the origin; the sun high, from behind the left.
+  const glm::mat4 view = glm::lookAtLH(Vector3(0.f, 6.f, -26.f), Vector3(0.f), Vector3(0, 1, 0));
+  const glm::mat4 vp = glm::perspectiveLH_NO(glm::radians(36.f), 1.6f, 0.3f, 400.f) * view;
+  const Vector3 sunDir = glm::normalize(Vector3(-0.38f, -0.74f, 0.55f));
+  const glm::mat4 sunVP = SunShadowViewProjection(Vector3(0.f), sunDir, 56.f, 1280);
+  const float groundY = -0.2f;
+  auto pixel = [&](Vector3 p) {
+    const Vector4 q = vp * Vector4(p, 1.f);
+    return (Vector2(q) / q.w * 0.5f + 0.5f) * Vector2(W, H);
+  };
+  // Off the picture is no matter: a point is held when its place clamped to the picture is.
+  auto holds = [&](const PixelBox& b, Vector2 p) {
+    p = glm::clamp(p, Vector2(0.f), Vector2(W, H));
+    return p.x >= b.x0 && p.x <= b.x1 && p.y >= b.y0 && p.y <= b.y1;
+  };
+  auto caster = [](Vector3 centre, Vector3 size, float turnDegrees) {
+    return CasterHull::Of({}, Bounds(Vector3(0.f), size),
+                          glm::translate(glm::mat4(1.f), centre) * glm::rotate(glm::mat4(1.f), glm::radians(turnDegrees), Vector3(0, 1, 0)),
+                          0.f);
+  };
+  struct Case {
+    const char* what;
+    Vector3 centre, size;
+    float turn;
+  } cases[] = {
+      {"a bus on the turntable", {0.f, 1.8f, 0.f}, {2.5f, 3.4f, 11.f}, 30.f},
+      {"a low board far to the left", {-9.f, 0.5f, 4.f}, {2.f, 0.2f, 2.f}, 0.f},
+      {"a tall pole near the camera", {3.f, 4.f, -12.f}, {0.3f, 8.f, 0.3f}, 0.f},
+  };
+  for (const Case& c : cases) {
+    const CasterHull hull = caster(c.centre, c.size, c.turn);
+    const std::vector<PixelBox> boxes = ShadowFallBoxes({hull}, sunVP, 1280, groundY, vp, W, H);
+    ASSERT_EQ(boxes.size(), 1u) << c.what;
+    const PixelBox& b = boxes[0];
+    Vector2 lo(1e9f), hi(-1e9f);
+    for (const Vector3& p : hull.points) {
+      const Vector3 ground = p + sunDir * ((groundY - p.y) / sunDir.y);
+      for (const Vector3& q : {p, ground, (p + ground) * 0.5f}) {
+        EXPECT_TRUE(holds(b, pixel(q))) << c.what << ": " << pixel(q).x << ", " << pixel(q).y;
+        lo = glm::min(lo, glm::clamp(pixel(q), Vector2(0.f), Vector2(W, H)));
+        hi = glm::max(hi, glm::clamp(pixel(q), Vector2(0.f), Vector2(W, H)));
+      }
+    }
+    // Only a margin of a few texels of the sun's picture (9 cm each here) more: at most 40 pixels a
+    // side at the nearest, 13 m away.
+    EXPECT_LT(b.area(), (hi.x - lo.x + 80.f) * (hi.y - lo.y + 80.f)) << c.what;
+    EXPECT_LT(b.area(), static_cast<long>(W) * H / 3) << c.what;
+  }
+
+  // Two casters near each other share a box; far apart, each keeps its own.
+  const CasterHull bus = caster({0.f, 1.8f, 0.f}, {2.5f, 3.4f, 11.f}, 30.f);
+  EXPECT_EQ(ShadowFallBoxes({bus, caster({1.f, 0.5f, 2.f}, {1.f, 1.f, 1.f}, 0.f)}, sunVP, 1280, groundY, vp, W, H).size(), 1u);
+  EXPECT_EQ(ShadowFallBoxes({caster({-12.f, 0.5f, 6.f}, {1.f, 1.f, 1.f}, 0.f), caster({12.f, 0.5f, 6.f}, {1.f, 1.f, 1.f}, 0.f)},
+                            sunVP, 1280, groundY, vp, W, H)
+                .size(),
+            2u);
+  // Nothing moves: no box. Something reaching behind the camera: the whole picture.
+  EXPECT_TRUE(ShadowFallBoxes({}, sunVP, 1280, groundY, vp, W, H).empty());
+  const std::vector<PixelBox> whole = ShadowFallBoxes({caster({0.f, 1.f, -27.f}, {2.f, 2.f, 4.f}, 0.f)}, sunVP, 1280, groundY, vp, W, H);
+  ASSERT_EQ(whole.size(), 1u);
+  EXPECT_EQ(whole[0].area(), static_cast<long>(W) * H);
+  // Wholly off screen (and its shadow too): no box.
+  EXPECT_TRUE(ShadowFallBoxes({caster({60.f, 1.f, 0.f}, {2.f, 2.f, 2.f}, 0.f)}, sunVP, 1280, groundY, vp, W, H).empty());
+}

@@ -1261,3 +1261,127 @@ TEST_F(RenderDisplay, AFrameDrawnStraightIntoTheWindowReadsBackAsOneCopiedThere)
   renderer->drawToWindow = true;
   renderer->renderScale = 1.f;
 }
+
+// A camera that keeps its still picture: the static world is drawn once and each frame draws over
+// a copy of it what moves, the static surfaces again only where moving shadows can fall, and the
+// sky only where the static world leaves it room. The frames must be those of a renderer drawing
+// every frame whole, pixel for pixel, while a moving board's shadow crosses the static floor and a
+// static pillar, the sky changes, the town changes colour and the camera moves.
+TEST_F(RenderDisplay, AStillCameraKeepsTheStaticWorldAndDrawsTheSamePictureAsAWholeFrame) {
+  GameObject::Find("Box")->SetActive(false);
+  camera->keepStillPicture = true;
+  camera->transform()->set_position({0.f, 9.f, -12.f});
+  camera->transform()->LookAt(Vector3{0.f, 0.f, 2.f});
+  Light* sun = GameObject::Find("Sun")->GetComponent<Light>();
+  sun->transform()->set_rotation(Quat::Euler(55.f, 30.f, 0.f));
+  sun->shadowStrength = 0.7f;
+  const auto grey = Material::Create(Color(0.6f, 0.6f, 0.6f));
+  GameObject* floor = GameObject::Create("Floor");
+  floor->transform()->set_position({0.f, -0.5f, 0.f});
+  floor->AddComponent<MeshRenderer>(Mesh::Box({40.f, 1.f, 40.f}), grey)->isStatic = true;
+  GameObject* pillar = GameObject::Create("Pillar");
+  pillar->transform()->set_position({-3.f, 1.5f, 4.f});
+  pillar->AddComponent<MeshRenderer>(Mesh::Box({1.f, 3.f, 1.f}), Material::Create(Color(0.9f, 0.2f, 0.1f)))->isStatic = true;
+  GameObject* board = GameObject::Create("Board");
+  board->AddComponent<MeshRenderer>(Mesh::Box({2.f, 0.2f, 2.f}), Material::Create(Color(0.1f, 0.1f, 0.9f)));
+  // And a moving box that casts no shadow, going away from the camera a little every frame (its
+  // depth test needs the kept depth under it, not the last frame's).
+  GameObject* cart = GameObject::Create("Cart");
+  cart->AddComponent<MeshRenderer>(Mesh::Box({1.5f, 1.5f, 1.5f}), Material::Create(Color(0.2f, 0.9f, 0.9f)))->castShadows = false;
+  struct Step {
+    Vector3 board;
+    int change;  // 0 none, 1 the floor's colour, 2 the camera moves, 3 the sky (the picture holds)
+  };
+  const std::vector<Step> steps = {{{3.f, 3.f, 0.f}, 0},  {{2.f, 3.f, 1.f}, 0},  {{-1.f, 2.5f, 3.f}, 0},
+                                   {{-4.f, 3.5f, 2.f}, 3}, {{-4.f, 3.5f, 2.f}, 1}, {{0.f, 2.f, -2.f}, 0},
+                                   {{1.f, 2.f, -1.f}, 2},  {{2.f, 2.5f, 0.f}, 0},  {{5.f, 1.f, 5.f}, 0}};
+  auto play = [&](bool keep, std::vector<std::vector<uint8_t>>& frames, std::vector<Renderer::Stats>& stats) {
+    renderer->keepStillScene = keep;
+    RenderSettings::skybox = Sky::ClearDay;
+    grey->color = Color(0.6f, 0.6f, 0.6f);
+    camera->transform()->set_position({0.f, 9.f, -12.f});
+    for (size_t i = 0; i < steps.size(); ++i) {
+      const Step& s = steps[i];
+      board->transform()->set_position(s.board);
+      cart->transform()->set_position({4.5f, 0.75f, -3.f + 0.3f * static_cast<float>(i)});
+      if (s.change == 1) grey->color = Color(0.5f, 0.65f, 0.5f);
+      if (s.change == 2) camera->transform()->set_position({0.5f, 9.f, -12.f});
+      if (s.change == 3) RenderSettings::skybox = Sky::ClearEvening;
+      Frame();
+      frames.push_back(pixels);
+      stats.push_back(renderer->stats());
+    }
+  };
+  std::vector<std::vector<uint8_t>> kept, whole;
+  std::vector<Renderer::Stats> keptStats, wholeStats;
+  play(true, kept, keptStats);
+  play(false, whole, wholeStats);
+  const long all = static_cast<long>(Screen::width) * Screen::height;
+  int stillFrames = 0;
+  for (size_t i = 0; i < steps.size(); ++i) {
+    size_t differing = 0;
+    for (size_t k = 0; k < kept[i].size(); ++k) differing += kept[i][k] != whole[i][k];
+    EXPECT_EQ(differing, 0u) << "frame " << i;
+    EXPECT_EQ(wholeStats[i].stillRedrawPixels, -1);
+    // The first frame, and those where the town's colour or the camera changed, are drawn whole;
+    // the picture is kept on the next frame and holds after.
+    auto drawnWhole = [&](size_t f) { return f == 0 || steps[f].change == 1 || steps[f].change == 2; };
+    EXPECT_EQ(keptStats[i].stillRedrawPixels >= 0, !drawnWhole(i)) << "frame " << i;
+    EXPECT_EQ(keptStats[i].stillPictureDrawn, !drawnWhole(i) && drawnWhole(i - 1)) << "frame " << i;
+    if (keptStats[i].stillRedrawPixels >= 0) {
+      ++stillFrames;
+      EXPECT_GT(keptStats[i].stillRedrawPixels, 0) << "where the board's shadow falls is drawn again";
+      EXPECT_LT(keptStats[i].stillRedrawPixels, all / 2) << "and not much else";
+    }
+  }
+  EXPECT_EQ(stillFrames, 6);
+  // The board's shadow moves over the floor from frame to frame (what the test would miss if the
+  // kept picture were shown where it falls): consecutive still frames differ.
+  size_t moved = 0;
+  for (size_t k = 0; k < kept[2].size(); ++k) moved += kept[2][k] != kept[3][k];
+  EXPECT_GT(moved, 1000u);
+}
+
+// Interface quads of one colour are drawn without a picture to look up, and those wholly opaque
+// without blending: the pixels are those of every quad drawn through the picture and blended,
+// over the scene, over each other, see-through or not, clipped, turned, and next to pictures.
+TEST_F(RenderDisplay, PlainInterfaceQuadsLookTheSameDrawnWithoutPictureOrBlending) {
+  std::vector<uint8_t> px = {255, 255, 0, 255, 255, 255, 0, 128,  // top row: yellow, half see-through
+                             0, 0, 255, 255, 0, 0, 255, 255};     // bottom row: blue
+  const auto halves = std::make_shared<Texture>(2, 2, px, "halves");
+  camera->clearFlags = CameraClearFlags::SolidColor;  // no drifting clouds between the two frames
+  auto quads = [&] {
+    UiDrawList& ui = UiDrawList::Current();
+    auto add = [&](Rect r, Color c, std::shared_ptr<Texture> t = nullptr, Rect clip = {0, 0, 0, 0}, float turn = 0.f) {
+      DrawQuad q;
+      q.rect = r;
+      q.color = c;
+      q.texture = std::move(t);
+      q.clip = clip;
+      q.rotationDegrees = turn;
+      q.pivot = {r.x, r.y};
+      ui.Add(q);
+    };
+    add({0, 0, 320, 40}, Color(0.1f, 0.15f, 0.3f));                     // an opaque bar over the scene
+    add({20, 60, 120, 80}, Color(0.9f, 0.5f, 0.1f, 0.5f));             // see-through over the box and sky
+    add({60, 80, 100, 40}, Color(0.2f, 0.8f, 0.3f));                   // opaque over it
+    add({90, 90, 100, 50}, Color(1.f, 1.f, 1.f, 0.25f));               // faint over both
+    add({200, 60, 60, 60}, Color(1.f, 1.f, 1.f), halves);             // a picture
+    add({230, 90, 60, 60}, Color(0.3f, 0.3f, 0.9f, 0.7f));             // see-through over the picture
+    add({180, 150, 120, 30}, Color(0.8f, 0.1f, 0.6f), nullptr, {180, 150, 50, 30});  // clipped
+    add({40, 160, 60, 12}, Color(0.95f, 0.9f, 0.2f), nullptr, {0, 0, 0, 0}, 25.f);    // turned
+  };
+  renderer->plainQuads = false;
+  quads();
+  Frame();
+  const std::vector<uint8_t> blended = pixels;
+  renderer->plainQuads = true;
+  quads();
+  Frame();
+  size_t differing = 0;
+  for (size_t k = 0; k < pixels.size(); ++k) differing += pixels[k] != blended[k];
+  EXPECT_EQ(differing, 0u);
+  // The see-through quads did blend: the faint one lies between the opaque green and white.
+  const Rgb faint = At(120, 100);
+  EXPECT_TRUE(Near(faint, {Rgb{(51 * 3 + 255) / 4, (204 * 3 + 255) / 4, (77 * 3 + 255) / 4}}, 4)) << Str(faint);
+}
