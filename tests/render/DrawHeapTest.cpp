@@ -35,6 +35,20 @@ TEST(DrawHeap, TakesWholeBlocksAndHandsThemBack) {
 
 #if defined(__GLIBC__)
 namespace {
+// The address sanitizer brings its own allocator, which keeps freed blocks in quarantine instead
+// of handing them to the next malloc: there is no heap for the reserve to leave its pages in.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kOwnAllocator = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kOwnAllocator = true;
+#else
+constexpr bool kOwnAllocator = false;
+#endif
+#else
+constexpr bool kOwnAllocator = false;
+#endif
+
 long ThreadFaults() {
   rusage u{};
   getrusage(RUSAGE_THREAD, &u);
@@ -58,6 +72,7 @@ long FaultsOfBlocks(size_t count) {
 }  // namespace
 
 TEST(DrawHeap, BlocksTakenAfterTheReserveFindTheirPagesMade) {
+  if (kOwnAllocator) GTEST_SKIP() << "the address sanitizer's allocator does not reuse freed blocks";
   constexpr size_t kCount = 128;  // 8 MB, as a frame of the menu bins
   const long pages = static_cast<long>(kCount * DrawHeapReserve::kBlock / 4096);
   // As after a level's build: the heap has handed its free pages back.
