@@ -196,6 +196,8 @@ struct Renderer::Impl {
     GLuint id = 0;
     LitUniforms u{};
     int lampSlots = 0;
+    bool shadowed = false, textured = false;
+    int fogMode = 0;
     uint32_t boundLamps = ~0u;  // the lamps its slots hold this frame
     long preparedFrame = -1;    // the frame whose lighting its uniforms hold
     long usedInScene = 0;       // the last scene (sceneCount) that drew with it or warmed it up
@@ -402,6 +404,9 @@ Renderer::Impl::LitProgram& Renderer::Impl::LitFor(int lamps, bool shadowed, int
                            std::to_string(fogMode) + (textured ? ", textured" : "") + ")";
   lp.id = Program(shaders::kLitVertex, shaders::kLitFragment, true, what.c_str(), defines.c_str());
   lp.lampSlots = slots;
+  lp.shadowed = shadowed;
+  lp.textured = textured;
+  lp.fogMode = std::clamp(fogMode, 0, 3);
   auto L = [&](const char* n) { return glGetUniformLocation(lp.id, n); };
   lp.u = {L("uModel"),     L("uNormalMat"),  L("uViewProj"), L("uColor"),    L("uTex"),     L("uUvST"),
           L("uEmission"),  L("uUnlit"),      L("uAmbient"),  L("uSunDir"),   L("uSunColor"), L("uPointPos"),
@@ -417,18 +422,14 @@ void Renderer::Impl::LetUnusedBuildsGo() {
       ++it;
       continue;
     }
-    // The key as LitFor makes it: slot, shadows, fog, texture.
-    const int key = it->first;
-    const bool textured = key & 1;
-    const int fog = (key >> 1) & 3;
-    const bool shadowed = (key >> 3) & 1;
-    const int lamps = kLampSlots[key >> 4];
-    glDeleteProgram(it->second.id);
+    const LitProgram gone = it->second;
+    glDeleteProgram(gone.id);
     it = lit.erase(it);
     // Its warm-up steps (plain and see-through) go back to those still to do.
     for (size_t i = 0; i < warmNext;) {
       const WarmStep& w = warmSteps[i];
-      if (w.kind == WarmStep::Lit && w.lamps == lamps && w.shadowed == shadowed && w.fog == fog && w.textured == textured) {
+      if (w.kind == WarmStep::Lit && w.lamps == gone.lampSlots && w.shadowed == gone.shadowed && w.fog == gone.fogMode &&
+          w.textured == gone.textured) {
         undone.push_back(w);
         warmSteps.erase(warmSteps.begin() + static_cast<long>(i));
         --warmNext;
