@@ -64,6 +64,13 @@ class RenderDisplay : public ::testing::Test {
     ASSERT_EQ(w, Screen::width);
     ASSERT_EQ(h, Screen::height);
   }
+  // A static box of `size` standing round `at`, merged with the town's batches.
+  static GameObject* AddStaticBox(const char* name, Vector3 at, Vector3 size, const std::shared_ptr<Material>& m) {
+    GameObject* g = GameObject::Create(name);
+    g->transform()->set_position(at);
+    g->AddComponent<MeshRenderer>(Mesh::Box(size), m)->isStatic = true;
+    return g;
+  }
   static Light* AddLamp(Vector3 at, float range, Color c) {
     GameObject* g = GameObject::Create("Lamp");
     g->transform()->set_position(at);
@@ -473,10 +480,7 @@ TEST_F(RenderDisplay, WhatLiesWhollyPastTheEndOfTheFogIsTheFogColour) {
   GameObject* far = GameObject::Create("FarWall");
   far->transform()->set_position({-20.f, 0.f, 40.f});
   far->AddComponent<MeshRenderer>(Mesh::Box({40.f, 40.f, 1.f}), Material::Create(Color(0.9f, 0.9f, 0.9f)));
-  GameObject* farStatic = GameObject::Create("FarStaticWall");
-  farStatic->transform()->set_position({20.f, 0.f, 40.f});
-  farStatic->AddComponent<MeshRenderer>(Mesh::Box({40.f, 40.f, 1.f}), Material::Create(Color(0.9f, 0.9f, 0.9f)))
-      ->isStatic = true;
+  AddStaticBox("FarStaticWall", {20.f, 0.f, 40.f}, {40.f, 40.f, 1.f}, Material::Create(Color(0.9f, 0.9f, 0.9f)));
   Frame();
   EXPECT_EQ(renderer->stats().foggedDraws, 2);
   const Rgb fogRgb{51, 153, 77};
@@ -567,13 +571,8 @@ TEST_F(RenderDisplay, TheStaticShadowPictureIsKeptWhileItStillFitsAndMovingShado
   sun->transform()->set_rotation(Quat::Euler(60.f, 0.f, 0.f));
   sun->shadowStrength = 0.6f;
   const auto grey = Material::Create(Color(0.5f, 0.5f, 0.5f));
-  GameObject* floor = GameObject::Create("Floor");
-  floor->transform()->set_position({0.f, -0.5f, 0.f});
-  floor->AddComponent<MeshRenderer>(Mesh::Box({40.f, 1.f, 40.f}), grey)->isStatic = true;
-  GameObject* pillar = GameObject::Create("Pillar");
-  pillar->transform()->set_position({-4.f, 2.f, 2.f});
-  pillar->AddComponent<MeshRenderer>(Mesh::Box({1.f, 4.f, 1.f}), Material::Create(Color(0.9f, 0.1f, 0.1f)))
-      ->isStatic = true;
+  AddStaticBox("Floor", {0.f, -0.5f, 0.f}, {40.f, 1.f, 40.f}, grey);
+  GameObject* pillar = AddStaticBox("Pillar", {-4.f, 2.f, 2.f}, {1.f, 4.f, 1.f}, Material::Create(Color(0.9f, 0.1f, 0.1f)));
   GameObject* board = GameObject::Create("Board");
   board->transform()->set_position({3.f, 4.f, 0.f});
   board->AddComponent<MeshRenderer>(Mesh::Box({2.f, 0.2f, 2.f}), Material::Create(Color(0.1f, 0.1f, 0.9f)));
@@ -629,14 +628,10 @@ TEST_F(RenderDisplay, TheStaticSunPictureFromThePiecesInItsBoxShadowsAsTheWholeT
   GameObject::Find("Sun")->transform()->set_rotation(Quat::Euler(55.f, 30.f, 0.f));
   const auto grey = Material::Create(Color(0.6f, 0.6f, 0.6f));
   const auto red = Material::Create(Color(0.8f, 0.2f, 0.1f));
-  GameObject* floor = GameObject::Create("Floor");
-  floor->transform()->set_position({0.f, -0.5f, 0.f});
-  floor->AddComponent<MeshRenderer>(Mesh::Box({400.f, 1.f, 400.f}), grey)->isStatic = true;
+  AddStaticBox("Floor", {0.f, -0.5f, 0.f}, {400.f, 1.f, 400.f}, grey);
   for (int x = -180; x <= 180; x += 12)
     for (int z = -180; z <= 180; z += 12) {
-      GameObject* pillar = GameObject::Create("Pillar");
-      pillar->transform()->set_position({static_cast<float>(x), 2.f, static_cast<float>(z)});
-      pillar->AddComponent<MeshRenderer>(Mesh::Box({1.f, 4.f, 1.f}), red)->isStatic = true;
+      AddStaticBox("Pillar", {static_cast<float>(x), 2.f, static_cast<float>(z)}, {1.f, 4.f, 1.f}, red);
     }
   renderer->sunByPiece = false;
   Frame();
@@ -677,9 +672,7 @@ TEST_F(RenderDisplay, TheSunCastsShadowsThatCanBeTurnedOff) {
   Light* sun = GameObject::Find("Sun")->GetComponent<Light>();
   sun->transform()->set_rotation(Quat::Euler(60.f, 0.f, 0.f));
   sun->shadowStrength = 0.6f;
-  GameObject* floor = GameObject::Create("Floor");
-  floor->transform()->set_position({0.f, -0.5f, 0.f});
-  floor->AddComponent<MeshRenderer>(Mesh::Box({40.f, 1.f, 40.f}), Material::Create(Color(0.5f, 0.5f, 0.5f)))->isStatic = true;
+  AddStaticBox("Floor", {0.f, -0.5f, 0.f}, {40.f, 1.f, 40.f}, Material::Create(Color(0.5f, 0.5f, 0.5f)));
   GameObject* board = GameObject::Create("Board");
   board->transform()->set_position({0.f, 4.f, 0.f});
   board->AddComponent<MeshRenderer>(Mesh::Box({3.f, 0.2f, 3.f}), Material::Create(Color(0.1f, 0.1f, 0.9f)));
@@ -1123,12 +1116,8 @@ TEST_F(RenderDisplay, OnlyWhatMovingCastersDrewIsCopiedBackFromTheStaticShadowPi
   camera->transform()->set_position({0.f, 14.f, 0.f});
   camera->transform()->set_rotation(Quat::Euler(90.f, 0.f, 0.f));
   GameObject::Find("Sun")->transform()->set_rotation(Quat::Euler(60.f, 20.f, 0.f));
-  GameObject* floor = GameObject::Create("Floor");
-  floor->transform()->set_position({0.f, -0.5f, 0.f});
-  floor->AddComponent<MeshRenderer>(Mesh::Box({40.f, 1.f, 40.f}), Material::Create(Color(0.5f, 0.5f, 0.5f)))->isStatic = true;
-  GameObject* pillar = GameObject::Create("Pillar");
-  pillar->transform()->set_position({-4.f, 2.f, 2.f});
-  pillar->AddComponent<MeshRenderer>(Mesh::Box({1.f, 4.f, 1.f}), Material::Create(Color(0.9f, 0.1f, 0.1f)))->isStatic = true;
+  AddStaticBox("Floor", {0.f, -0.5f, 0.f}, {40.f, 1.f, 40.f}, Material::Create(Color(0.5f, 0.5f, 0.5f)));
+  AddStaticBox("Pillar", {-4.f, 2.f, 2.f}, {1.f, 4.f, 1.f}, Material::Create(Color(0.9f, 0.1f, 0.1f)));
   GameObject* board = GameObject::Create("Board");
   board->AddComponent<MeshRenderer>(Mesh::Box({2.f, 0.2f, 2.f}), Material::Create(Color(0.1f, 0.1f, 0.9f)));
   const std::vector<Vector3> flight = {{3.f, 4.f, 0.f}, {-3.f, 4.f, -5.f}, {6.f, 3.f, 6.f}, {-5.f, 5.f, 3.f}, {3.f, 4.f, 0.f}};
@@ -1183,9 +1172,7 @@ TEST_F(RenderDisplay, AMergedFloorLitPieceByPieceLooksAsLitWhole) {
   auto tile = Material::Create(Color(0.6f, 0.6f, 0.55f));
   for (int x = -40; x < 40; x += 4)
     for (int z = -20; z < 60; z += 4) {
-      GameObject* t = GameObject::Create("Tile");
-      t->transform()->set_position({static_cast<float>(x) + 2.f, -0.25f, static_cast<float>(z) + 2.f});
-      t->AddComponent<MeshRenderer>(Mesh::Box({4.f, 0.5f, 4.f}), tile)->isStatic = true;
+      AddStaticBox("Tile", {static_cast<float>(x) + 2.f, -0.25f, static_cast<float>(z) + 2.f}, {4.f, 0.5f, 4.f}, tile);
     }
   GameObject* board = GameObject::Create("Board");
   board->AddComponent<MeshRenderer>(Mesh::Box({3.f, 0.2f, 3.f}), Material::Create(Color(0.1f, 0.1f, 0.9f)));
@@ -1276,12 +1263,8 @@ TEST_F(RenderDisplay, AStillCameraKeepsTheStaticWorldAndDrawsTheSamePictureAsAWh
   sun->transform()->set_rotation(Quat::Euler(55.f, 30.f, 0.f));
   sun->shadowStrength = 0.7f;
   const auto grey = Material::Create(Color(0.6f, 0.6f, 0.6f));
-  GameObject* floor = GameObject::Create("Floor");
-  floor->transform()->set_position({0.f, -0.5f, 0.f});
-  floor->AddComponent<MeshRenderer>(Mesh::Box({40.f, 1.f, 40.f}), grey)->isStatic = true;
-  GameObject* pillar = GameObject::Create("Pillar");
-  pillar->transform()->set_position({-3.f, 1.5f, 4.f});
-  pillar->AddComponent<MeshRenderer>(Mesh::Box({1.f, 3.f, 1.f}), Material::Create(Color(0.9f, 0.2f, 0.1f)))->isStatic = true;
+  AddStaticBox("Floor", {0.f, -0.5f, 0.f}, {40.f, 1.f, 40.f}, grey);
+  AddStaticBox("Pillar", {-3.f, 1.5f, 4.f}, {1.f, 3.f, 1.f}, Material::Create(Color(0.9f, 0.2f, 0.1f)));
   GameObject* board = GameObject::Create("Board");
   board->AddComponent<MeshRenderer>(Mesh::Box({2.f, 0.2f, 2.f}), Material::Create(Color(0.1f, 0.1f, 0.9f)));
   // And a moving box that casts no shadow, going away from the camera a little every frame (its
