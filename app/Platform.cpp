@@ -214,6 +214,13 @@ RunHooks PlatformHooks() {
       add(g.name, "depth pre-pass", static_cast<double>(g.depthTriangles));
       add(g.name, "shadow", static_cast<double>(g.shadowTriangles));
       add(g.name, "draws", g.draws);
+      for (int i = 0; i < Renderer::Stats::kDistanceBands; ++i) {
+        const float from = Renderer::Stats::kBandFrom[i];
+        const std::string band = i + 1 < Renderer::Stats::kDistanceBands
+                                     ? std::to_string(static_cast<int>(from)) + "-" + std::to_string(static_cast<int>(Renderer::Stats::kBandFrom[i + 1])) + " m"
+                                     : std::to_string(static_cast<int>(from)) + "+ m";
+        add(g.name, band.c_str(), static_cast<double>(g.byDistance[i]));
+      }
     }
     return counts;
   };

@@ -26,6 +26,9 @@ struct MeshPart {
   float coarseCell = 0.f;
   float size = 0.f;  // how big the thing is across, metres, for its detail (0: its box's largest side)
   bool omitWhenSmall = false;  // with no stand-in: left out where a stand-in would be drawn
+  // What is thin or lies flat (a sleeper, seen along the ground) is left out once this many metres
+  // cover fewer than the renderer's hiddenPixels, however long it is (0: judged by `size` alone).
+  float hideSize = 0.f;
 };
 
 class Mesh {

@@ -151,6 +151,7 @@ struct Renderer::Impl {
     Bounds bounds;
     float size = 0.f;  // across, for its detail
     bool omitWhenSmall = false;
+    float hideSize = 0.f;  // left out once this is under partDetail.hiddenPixels (0: by size alone)
     int group = 0;
   };
   struct Batch {
@@ -167,6 +168,7 @@ struct Renderer::Impl {
     struct Stretch {
       GLsizei first = 0, count = 0;
       Bounds bounds;
+      int group = -1;  // of all its triangles (a stretch holds one group's)
     };
     std::vector<Stretch> stretches;
     // What the camera's frame draws of it: runs of indices (count, byte offset), planned once a frame.
@@ -179,6 +181,7 @@ struct Renderer::Impl {
     struct Piece {
       GLsizei first = 0, count = 0;
       const Bounds* bounds = nullptr;
+      int group = -1;
     };
     mutable std::vector<Piece> pieces;
   };
@@ -381,8 +384,9 @@ struct Renderer::Impl {
   // How far across (x and z, metres) a stretch of a batch may reach: about a lamp's reach, so that
   // lamps and the edge of the shadowed ground cost only the pixels near them.
   static constexpr float kStretchSize = 24.f;
+  // A stretch also ends where the group of the triangles (`groups`, one a triangle, when given) changes.
   static std::vector<Batch::Stretch> CutIntoStretches(const std::vector<GpuVertex>& verts, const std::vector<uint32_t>& idx,
-                                                      float size);
+                                                      float size, const std::vector<int>* groups = nullptr);
   uint64_t StaticSignature() const;
   void FreeBatches();
 };
@@ -1332,6 +1336,7 @@ void Renderer::Impl::BuildBatches(float cellSize) {
     std::shared_ptr<Material> material;
     std::vector<GpuVertex> verts;
     std::vector<uint32_t> idx, partIdx, standInIdx;  // drawn always; the parts'; their stand-ins'
+    std::vector<int> idxGroups;  // the group of each triangle of idx
     std::vector<BatchPart> parts;  // offsets into partIdx and standInIdx until the buffer is laid out
     Bounds bounds;
     bool any = false;
@@ -1418,6 +1423,7 @@ void Renderer::Impl::BuildBatches(float cellSize) {
         }
         p.idx.push_back(remap[v]);
       }
+      p.idxGroups.resize(p.idx.size() / 3, group);
       p.Include(piece.bounds);
       tally(p, static_cast<long>(piece.triangles.size() / 3));
     }
@@ -1478,6 +1484,7 @@ void Renderer::Impl::BuildBatches(float cellSize) {
       bp.bounds = world;
       bp.size = part.size > 0.f ? part.size : 2.f * std::max({world.extents.x, world.extents.y, world.extents.z});
       bp.omitWhenSmall = part.omitWhenSmall && bp.standInCount == 0;
+      bp.hideSize = part.hideSize;
       bp.group = group;
       if (bp.count == 0) continue;
       p.parts.push_back(bp);
@@ -1501,7 +1508,7 @@ void Renderer::Impl::BuildBatches(float cellSize) {
       bp.standInFirst += standInsAt;
     }
     b.parts = std::move(p.parts);
-    b.stretches = CutIntoStretches(p.verts, p.idx, kStretchSize);
+    b.stretches = CutIntoStretches(p.verts, p.idx, kStretchSize, &p.idxGroups);
     p.idx.insert(p.idx.end(), p.partIdx.begin(), p.partIdx.end());
     p.idx.insert(p.idx.end(), p.standInIdx.begin(), p.standInIdx.end());
     glGenVertexArrays(1, &b.vao);
@@ -1517,6 +1524,7 @@ void Renderer::Impl::BuildBatches(float cellSize) {
     std::vector<uint32_t>().swap(p.idx);
     std::vector<uint32_t>().swap(p.partIdx);
     std::vector<uint32_t>().swap(p.standInIdx);
+    std::vector<int>().swap(p.idxGroups);
     batches.push_back(std::move(b));
   }
   // The merged buffers hold what is drawn now: the meshes that can be made again let their arrays
@@ -1535,7 +1543,8 @@ void Renderer::Impl::BuildBatches(float cellSize) {
 }
 
 std::vector<Renderer::Impl::Batch::Stretch> Renderer::Impl::CutIntoStretches(const std::vector<GpuVertex>& verts,
-                                                                             const std::vector<uint32_t>& idx, float size) {
+                                                                             const std::vector<uint32_t>& idx, float size,
+                                                                             const std::vector<int>* groups) {
   // Greedy, in the order given (a mesh's triangles lie mostly next to the one before): a stretch
   // grows while its box stays within `size` across, so the picture is drawn in the same order.
   std::vector<Batch::Stretch> out;
@@ -1549,7 +1558,8 @@ std::vector<Renderer::Impl::Batch::Stretch> Renderer::Impl::CutIntoStretches(con
       thi = glm::max(thi, v);
     }
     const Vector3 nlo = glm::min(lo, tlo), nhi = glm::max(hi, thi);
-    if (!out.empty() && nhi.x - nlo.x <= size && nhi.z - nlo.z <= size) {
+    const int group = groups && t / 3 < groups->size() ? (*groups)[t / 3] : -1;
+    if (!out.empty() && nhi.x - nlo.x <= size && nhi.z - nlo.z <= size && out.back().group == group) {
       lo = nlo;
       hi = nhi;
       out.back().count += 3;
@@ -1557,7 +1567,7 @@ std::vector<Renderer::Impl::Batch::Stretch> Renderer::Impl::CutIntoStretches(con
       if (!out.empty()) out.back().bounds = Bounds((lo + hi) * 0.5f, hi - lo);
       lo = tlo;
       hi = thi;
-      out.push_back({static_cast<GLsizei>(t), 3, {}});
+      out.push_back({static_cast<GLsizei>(t), 3, {}, group});
     }
   }
   if (!out.empty()) out.back().bounds = Bounds((lo + hi) * 0.5f, hi - lo);
@@ -1714,9 +1724,21 @@ void Renderer::Render() {
     if (draw) ++f.draws;
   };
   // A batch drawn whole (the static shadow picture) or as planned for the camera (see drawRuns).
+  // The picture's triangles of a group by how far their piece lies from the camera.
+  Vector3 eye(0.f);
+  auto addByDistance = [&](int g, const Bounds& bounds, long tris) {
+    if (g < 0) return;
+    const float d = std::sqrt(SqrDistanceToBox(eye, bounds));
+    int band = 0;
+    while (band + 1 < Stats::kDistanceBands && d >= Stats::kBandFrom[band + 1]) ++band;
+    addToGroup(g, kPicture, 0, false);
+    stats_.groups[static_cast<size_t>(g)].byDistance[band] += tris;
+  };
   auto countBatch = [&](const Impl::Batch& b, int pass, bool planned) {
     passTotal(pass) += planned ? b.runTriangles : b.indexCount / 3;
     if (!countGroups) return;
+    if (planned && pass == kPicture)
+      for (const Impl::Batch::Piece& piece : b.pieces) addByDistance(piece.group, *piece.bounds, piece.count / 3);
     // A draw for each group it holds.
     std::vector<int> drawn;
     auto add = [&](int g, long tris) {
@@ -1733,11 +1755,12 @@ void Renderer::Render() {
   };
   auto countPlaced = [&](const MeshRenderer& r, long tris, int pass) {
     passTotal(pass) += tris;
-    if (countGroups) addToGroup(I.GroupOf(r), pass, tris, true);
+    if (!countGroups) return;
+    addToGroup(I.GroupOf(r), pass, tris, true);
+    if (pass == kPicture) addByDistance(I.GroupOf(r), r.bounds(), tris);
   };
   // The look of a moving object with a stand-in or a size to judge by, from where the camera is;
   // null where it is too small to see.
-  Vector3 eye(0.f);
   float eyePixelsPerMetre = 1.f;
   auto lookOf = [&](const MeshRenderer& r) -> const std::shared_ptr<Mesh>* {
     if (r.standInCell <= 0.f && r.detailSize <= 0.f) return &r.mesh;
@@ -2238,16 +2261,16 @@ void Renderer::Render() {
     b.runOffsets.clear();
     b.runTriangles = 0;
     b.pieces.clear();
-    auto run = [&](GLsizei first, GLsizei count, const Bounds* bounds) {
+    auto run = [&](GLsizei first, GLsizei count, const Bounds* bounds, int group) {
       if (count <= 0) return;
-      b.pieces.push_back({first, count, bounds});
+      b.pieces.push_back({first, count, bounds, group});
       b.runTriangles += count / 3;
       AppendRun(b.runCounts, b.runOffsets, first, count);
     };
     // Pieces of a few triangles cost less to draw than to judge: only the larger are looked at.
     constexpr GLsizei kWorthJudging = 3 * 8;
     for (const Impl::Batch::Stretch& st : b.stretches)
-      if (st.count < kWorthJudging || !occluded(st.bounds)) run(st.first, st.count, &st.bounds);
+      if (st.count < kWorthJudging || !occluded(st.bounds)) run(st.first, st.count, &st.bounds, st.group);
     b.detail.resize(b.parts.size());
     for (size_t i = 0; i < b.parts.size(); ++i) {
       const Impl::BatchPart& part = b.parts[i];
@@ -2255,17 +2278,20 @@ void Renderer::Render() {
         b.detail[i] = Detail::Hidden;
         continue;
       }
-      b.detail[i] = DetailFor(part.size, std::sqrt(SqrDistanceToBox(camPos, part.bounds)), pixelsPerMetre,
-                              part.standInCount > 0 || part.omitWhenSmall, partDetail);
+      const float distance = std::sqrt(SqrDistanceToBox(camPos, part.bounds));
+      b.detail[i] = DetailFor(part.size, distance, pixelsPerMetre, part.standInCount > 0 || part.omitWhenSmall, partDetail);
+      if (part.hideSize > 0.f && DetailFor(part.hideSize, distance, pixelsPerMetre, false, partDetail) == Detail::Hidden)
+        b.detail[i] = Detail::Hidden;
       if (b.detail[i] == Detail::StandIn && part.standInCount == 0) b.detail[i] = Detail::Hidden;
       if (b.detail[i] != Detail::Hidden &&
           (b.detail[i] == Detail::Full ? part.count : part.standInCount) >= kWorthJudging && occluded(part.bounds))
         b.detail[i] = Detail::Hidden;
-      if (b.detail[i] == Detail::Full) run(part.first, part.count, &part.bounds);
+      if (b.detail[i] == Detail::Full) run(part.first, part.count, &part.bounds, part.group);
     }
     // The stand-ins after all the parts, as they lie in the buffer.
     for (size_t i = 0; i < b.parts.size(); ++i)
-      if (b.detail[i] == Detail::StandIn) run(b.parts[i].standInFirst, b.parts[i].standInCount, &b.parts[i].bounds);
+      if (b.detail[i] == Detail::StandIn)
+        run(b.parts[i].standInFirst, b.parts[i].standInCount, &b.parts[i].bounds, b.parts[i].group);
   };
   auto drawRuns = [&](const Impl::Batch& b) {
     plan(b);

@@ -49,10 +49,15 @@ class Renderer : public EngineSystem {
     int occluded = 0;            // stretches, parts and moving objects (and sun casters) left out behind them
     long shadowTriangles = 0;    // into the sun's picture (the static town's only when redrawn)
     // With countGroups on: the triangles of each pass and the draws, by MeshRenderer::group.
+    // The picture's triangles are also told by the distance of their piece from the camera, in
+    // bands from kBandFrom[i] metres.
+    static constexpr int kDistanceBands = 4;
+    static constexpr float kBandFrom[kDistanceBands] = {0.f, 30.f, 60.f, 120.f};
     struct Group {
       std::string name;
       long triangles = 0, depthTriangles = 0, shadowTriangles = 0;
       int draws = 0;
+      long byDistance[kDistanceBands] = {};
     };
     std::vector<Group> groups;
   };

@@ -82,9 +82,10 @@ struct Geo {
     coarseFirst_ = from;
     coarseCell_ = cell;
   }
-  // `size`: how big the whole thing is across, in metres.
-  void EndPart(float size, bool omitWhenSmall = false) {
+  // `size`: how big the whole thing is across, in metres; `hideSize`: see MeshPart.
+  void EndPart(float size, bool omitWhenSmall = false, float hideSize = 0.f) {
     MeshPart p;
+    p.hideSize = hideSize;
     const size_t standIn = standInFirst_ == kNone ? t.size() : standInFirst_;
     p.first = static_cast<uint32_t>(partFirst_);
     p.count = static_cast<uint32_t>(standIn - partFirst_);
@@ -193,6 +194,30 @@ void PlainBox(Geo& g, Vector3 centre, Vector3 size, float yaw, Color col) {
   glm::mat4 m = glm::translate(glm::mat4(1.f), centre) * glm::mat4_cast(Quat::Euler(0.f, yaw, 0.f)) *
                 glm::scale(glm::mat4(1.f), size);
   g.Add(*unit, m, col);
+}
+
+// As PlainBox, without its top and bottom faces: a post whose ends are always hidden (in the
+// ground, under a crown), seen from afar.
+void BoxSides(Geo& g, Vector3 centre, Vector3 size, float yaw, Color col) {
+  static const std::shared_ptr<Mesh> sides = [] {
+    const auto box = Mesh::Box(Vec::one);
+    auto m = std::make_shared<Mesh>();
+    std::map<uint32_t, uint32_t> at;
+    for (uint32_t v : box->triangles) {
+      if (std::fabs(box->normals[v].y) > 0.5f) continue;  // every corner of a face has its normal
+      auto [it, fresh] = at.try_emplace(v, static_cast<uint32_t>(m->vertices.size()));
+      if (fresh) {
+        m->vertices.push_back(box->vertices[v]);
+        m->normals.push_back(box->normals[v]);
+        m->uv.push_back(box->uv[v]);
+      }
+      m->triangles.push_back(it->second);
+    }
+    return m;
+  }();
+  glm::mat4 m = glm::translate(glm::mat4(1.f), centre) * glm::mat4_cast(Quat::Euler(0.f, yaw, 0.f)) *
+                glm::scale(glm::mat4(1.f), size);
+  g.Add(*sides, m, col);
 }
 
 void Cone(Geo& g, Vector3 base, float radius, float h, Color col, int seg = 10) {
@@ -365,7 +390,12 @@ void Roads(const Town& town, Sink& s) {
     for (float d = 0.f; d + 3.f <= len; d += 9.f) {
       auto dash = Trim(marked, d, len - d - 3.f);
       if (dash.size() < 2 || NearCrossing(town, dash.front(), 6.f)) continue;
+      // A dash is a thing of its own, flat on the road: seen at a grazing angle it is shorter on
+      // screen than wide, and left out where twice its width is under the hidden limit.
+      Geo& g = s.At(kMatPaint, (dash[0] + dash[1]) * 0.5f);
+      g.BeginPart();
       Strip(s, kMatPaint, dash, -0.08f, 0.08f, kPaintY, 100.f, white);
+      g.EndPart(3.f, false, 0.32f);
     }
   }
   // Junction squares, stop lines, and the pavement across the closed side of a tee.
@@ -574,47 +604,54 @@ void Buildings(const Town& town, Sink& s, PreloadedLevels& out) {
 
 void Trees(const Town& town, Sink& s, PreloadedLevels& out) {
   static const auto trunk = Mesh::Cylinder(0.5f, 1.f, 7);
+  // The crown's ball, and the fewer-sided one it is drawn with from afar (a third of the triangles:
+  // under 64 pixels across the facets no longer show).
   static const auto ball = Mesh::Sphere(1.f, 6, 9);
+  static const auto farBall = Mesh::Sphere(1.f, 4, 6);
   for (const Tree& t : town.trees) {
     Geo& g = s.At(kMatPlain, t.position);
     g.BeginPart();
     unsigned h = HashStr(std::to_string(static_cast<int>(t.position.x * 10)) + std::to_string(static_cast<int>(t.position.z * 10)));
     float shade = 0.85f + 0.3f * static_cast<float>(h % 100) / 100.f;
-    // The trunk is a thin post, the crown a big blob: from afar, a box and a coarse copy.
+    // The trunk is a thin post, the crown a big blob: from afar, the post's sides and the crown in
+    // fewer facets.
     Vector3 trunkAt, trunkSize;
     Color trunkColour;
-    size_t crown = 0;
+    std::function<void(bool)> crown;
     if (t.kind == "pine") {
       float th = t.height * 0.25f;
       trunkAt = t.position + Vector3(0, th * 0.5f, 0);
       trunkSize = {0.5f, th, 0.5f};
       trunkColour = {0.36f, 0.24f, 0.15f};
-      MeshAt(g, *trunk, trunkAt, trunkSize, trunkColour);
-      crown = g.Mark();
       Color c{0.13f * shade, 0.35f * shade, 0.2f * shade};
-      for (int i = 0; i < 3; ++i) {
-        float k = 1.f - 0.27f * static_cast<float>(i);
-        Cone(g, t.position + Vector3(0, th + static_cast<float>(i) * t.height * 0.2f, 0), t.radius * k,
-             t.height * 0.42f, c);
-      }
+      crown = [&g, &t, th, c](bool far) {
+        for (int i = 0; i < 3; ++i) {
+          float k = 1.f - 0.27f * static_cast<float>(i);
+          Cone(g, t.position + Vector3(0, th + static_cast<float>(i) * t.height * 0.2f, 0), t.radius * k,
+               t.height * 0.42f, c, far ? 6 : 10);
+        }
+      };
     } else {
       bool birch = t.kind == "birch";
       float th = t.height * 0.45f;
       trunkAt = t.position + Vector3(0, th * 0.5f, 0);
       trunkSize = {birch ? 0.3f : 0.45f, th, birch ? 0.3f : 0.45f};
       trunkColour = birch ? Color(0.9f, 0.88f, 0.84f) : Color(0.38f, 0.26f, 0.16f);
-      MeshAt(g, *trunk, trunkAt, trunkSize, trunkColour);
-      crown = g.Mark();
       Color c = birch ? Color(0.45f * shade, 0.62f * shade, 0.25f * shade) : Color(0.2f * shade, 0.45f * shade, 0.18f * shade);
-      float r = t.radius;
-      MeshAt(g, *ball, t.position + Vector3(0, t.height - r, 0), {r, birch ? r * 1.3f : r, r}, c);
-      if (!birch)
-        MeshAt(g, *ball, t.position + Vector3(r * 0.4f, t.height - r * 1.5f, r * 0.3f), {r * 0.7f, r * 0.7f, r * 0.7f},
-               Color(c.r * 0.9f, c.g * 0.9f, c.b * 0.9f));
+      crown = [&g, &t, birch, c](bool far) {
+        const Mesh& b = far ? *farBall : *ball;
+        float r = t.radius;
+        MeshAt(g, b, t.position + Vector3(0, t.height - r, 0), {r, birch ? r * 1.3f : r, r}, c);
+        if (!birch)
+          MeshAt(g, b, t.position + Vector3(r * 0.4f, t.height - r * 1.5f, r * 0.3f), {r * 0.7f, r * 0.7f, r * 0.7f},
+                 Color(c.r * 0.9f, c.g * 0.9f, c.b * 0.9f));
+      };
     }
-    g.CoarseStandIn(std::max(t.radius, 0.5f) * 0.9f, crown);
+    MeshAt(g, *trunk, trunkAt, trunkSize, trunkColour);
+    crown(false);
     g.StandIn();
-    PlainBox(g, trunkAt, trunkSize * Vector3(0.8f, 1.f, 0.8f), 0.f, trunkColour);
+    BoxSides(g, trunkAt, trunkSize * Vector3(0.8f, 1.f, 0.8f), 0.f, trunkColour);
+    crown(true);
     g.EndPart(std::max(t.height, 2.f * t.radius));
     out.solids.push_back({"Tree", t.position + Vector3(0, 1.5f, 0), {0.5f, 3.f, 0.5f}, 0.f});
   }
@@ -629,9 +666,9 @@ void Lamps(const Town& town, Sink& s, PreloadedLevels& out) {
     MeshAt(g, *pole, l.position + Vector3(0, l.height * 0.5f, 0), {0.16f, l.height, 0.16f}, steel);
     Vector3 d = Dir(l.yaw);
     PlainBox(g, l.position + d * 0.8f + Vector3(0, l.height - 0.05f, 0), {0.1f, 0.1f, 1.6f}, l.yaw, steel);
-    // From afar, a square post and the arm.
+    // From afar, the sides of a square post (its top lies under the arm) and the arm.
     g.StandIn();
-    PlainBox(g, l.position + Vector3(0, l.height * 0.5f, 0), {0.14f, l.height, 0.14f}, l.yaw, steel);
+    BoxSides(g, l.position + Vector3(0, l.height * 0.5f, 0), {0.14f, l.height, 0.14f}, l.yaw, steel);
     PlainBox(g, l.position + d * 0.8f + Vector3(0, l.height - 0.05f, 0), {0.1f, 0.1f, 1.6f}, l.yaw, steel);
     g.EndPart(l.height);
     PlainBox(s.At(kMatGlow, l.position), l.position + d * 1.5f + Vector3(0, l.height - 0.18f, 0), {0.35f, 0.14f, 0.6f},
@@ -771,12 +808,15 @@ void Railway(const Town& town, Sink& s) {
       Geo& g = s.At(kMatPlain, mid);
       Flat(g, p0 - r * 2.2f + Vector3(0, 0.02f, 0), p0 + r * 2.2f + Vector3(0, 0.02f, 0), p1 + r * 2.2f + Vector3(0, 0.02f, 0),
            p1 - r * 2.2f + Vector3(0, 0.02f, 0), 100.f, ballast);
+      // The fence's thin rails and posts: lines under half a pixel thick far away, left out there.
+      g.BeginPart();
       for (int side : {-1, 1}) {
         Vector3 o = r * (town.rail.corridor * 0.5f * static_cast<float>(side));
         PlainBox(g, mid + o + Vector3(0, 0.9f, 0), {0.06f, 0.06f, t1 - t}, yaw, {0.7f, 0.7f, 0.7f});
         PlainBox(g, mid + o + Vector3(0, 0.5f, 0), {0.06f, 0.06f, t1 - t}, yaw, {0.7f, 0.7f, 0.7f});
         PlainBox(g, p0 + o + Vector3(0, 0.5f, 0), {0.12f, 1.f, 0.12f}, yaw, {0.5f, 0.5f, 0.5f});
       }
+      g.EndPart(t1 - t, false, 0.25f);
     }
     for (float t = 0.4f; t < len; t += 0.9f) {
       Vector3 p = a + d * t;
@@ -788,7 +828,9 @@ void Railway(const Town& town, Sink& s) {
       g.StandIn();
       const Vector3 across = r * 1.2f, along = d * 0.125f, top = p + Vector3(0, 0.12f, 0);
       g.Quad(top - across - along, top + across - along, top + across + along, top - across + along, Vec::up, sleeper);
-      g.EndPart(2.4f);
+      // Lying flat and a quarter of a metre wide, it is a sliver of a pixel where its width covers
+      // fewer than the hidden limit: left out there.
+      g.EndPart(2.4f, false, 0.25f);
     }
     for (float t = 0.f; t < len; t += 20.f) {
       float t1 = std::min(len, t + 20.f);
