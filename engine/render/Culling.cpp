@@ -194,9 +194,10 @@ std::vector<PixelBox> ShadowFallBoxes(const std::vector<CasterHull>& casters, co
   return boxes;
 }
 
-Detail DetailFor(float size, float distance, float pixelsPerMetre, bool hasStandIn, const DetailLimits& limits) {
+Detail DetailFor(float size, float distance, float pixelsPerMetre, bool hasStandIn, const DetailLimits& limits, bool hasFar) {
   const float pixels = size * pixelsPerMetre / std::max(distance, 1e-3f);
   if (pixels < limits.hiddenPixels) return Detail::Hidden;
+  if (pixels < limits.farPixels && hasStandIn && hasFar) return Detail::Far;
   if (pixels < limits.standInPixels && hasStandIn) return Detail::StandIn;
   return Detail::Full;
 }

@@ -70,16 +70,19 @@ std::vector<PixelBox> ShadowFallBoxes(const std::vector<CasterHull>& casters, co
                                       const glm::mat4& viewProjection, int width, int height);
 
 // How a part of the scene (MeshPart) is drawn.
-enum class Detail { Full, StandIn, Hidden };
+enum class Detail { Full, StandIn, Hidden, Far };
 struct DetailLimits {
   float standInPixels = 64.f;  // below this many pixels across, its stand-in
   float hiddenPixels = 1.5f;   // below this, nothing
+  float farPixels = 16.f;      // below this, its far look where it has one (else still its stand-in)
 };
 // What a screen `pixelsPerMetre` (its height over 2 tan(half the vertical field of view): the
 // pixels a metre covers one metre away) shows of a thing `size` metres across (its box's largest
 // side) at `distance` metres: Full while it covers at least `standInPixels`, then its stand-in
 // where it has one (else still Full) down to `hiddenPixels`, then Hidden.
-Detail DetailFor(float size, float distance, float pixelsPerMetre, bool hasStandIn, const DetailLimits& limits = {});
+// With `hasFar` (and a stand-in), Far below `farPixels`.
+Detail DetailFor(float size, float distance, float pixelsPerMetre, bool hasStandIn, const DetailLimits& limits = {},
+                 bool hasFar = false);
 // Screen height over 2 tan(fieldOfView / 2), field of view in degrees.
 float PixelsPerMetre(float screenHeight, float fieldOfViewDegrees);
 

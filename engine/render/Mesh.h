@@ -19,7 +19,10 @@ namespace engine {
 struct MeshPart {
   uint32_t first = 0, count = 0;            // its triangles: indices [first, first + count) of Mesh::triangles
   uint32_t standInFirst = 0, standInCount = 0;  // its stand-in's, drawn only instead of it (count 0: none)
-  Bounds bounds;                            // around both, in the mesh's space
+  // Its far look's, simpler still, drawn instead of the stand-in where the thing is tiny on screen
+  // (count 0: the stand-in down to the hidden limit).
+  uint32_t farFirst = 0, farCount = 0;
+  Bounds bounds;                            // around all its looks, in the mesh's space
   // Triangles [coarseFirst, coarseFirst + coarseCount) (within the part's own) also stand in for it,
   // coarsened by the renderer on a grid of `coarseCell` metres (Simplified), only where it draws.
   uint32_t coarseFirst = 0, coarseCount = 0;

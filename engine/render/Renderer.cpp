@@ -147,7 +147,7 @@ struct Renderer::Impl {
   };
   // A mesh part in a merged buffer: its indices, its stand-in's, and its box in the world.
   struct BatchPart {
-    GLsizei first = 0, count = 0, standInFirst = 0, standInCount = 0;
+    GLsizei first = 0, count = 0, standInFirst = 0, standInCount = 0, farFirst = 0, farCount = 0;
     Bounds bounds;
     float size = 0.f;  // across, for its detail
     bool omitWhenSmall = false;
@@ -1181,8 +1181,10 @@ Renderer::Impl::GpuMesh& Renderer::Impl::Upload(const std::shared_ptr<Mesh>& m) 
   const std::vector<uint32_t>* indices = &m->triangles;
   if (!m->parts.empty()) {
     std::vector<bool> standIn(m->triangles.size(), false);
-    for (const MeshPart& part : m->parts)
+    for (const MeshPart& part : m->parts) {
       for (uint32_t i = part.standInFirst; i < part.standInFirst + part.standInCount && i < standIn.size(); ++i) standIn[i] = true;
+      for (uint32_t i = part.farFirst; i < part.farFirst + part.farCount && i < standIn.size(); ++i) standIn[i] = true;
+    }
     for (size_t i = 0; i < m->triangles.size(); ++i)
       if (!standIn[i]) whole.push_back(m->triangles[i]);
     indices = &whole;
@@ -1335,7 +1337,7 @@ void Renderer::Impl::BuildBatches(float cellSize) {
   struct Pending {
     std::shared_ptr<Material> material;
     std::vector<GpuVertex> verts;
-    std::vector<uint32_t> idx, partIdx, standInIdx;  // drawn always; the parts'; their stand-ins'
+    std::vector<uint32_t> idx, partIdx, standInIdx, farIdx;  // drawn always; the parts'; their stand-ins'; far looks'
     std::vector<int> idxGroups;  // the group of each triangle of idx
     std::vector<BatchPart> parts;  // offsets into partIdx and standInIdx until the buffer is laid out
     Bounds bounds;
@@ -1395,6 +1397,7 @@ void Renderer::Impl::BuildBatches(float cellSize) {
         for (uint32_t i = part.first; i < part.first + part.count && i < inPart.size(); ++i) inPart[i] = true;
         for (uint32_t i = part.standInFirst; i < part.standInFirst + part.standInCount && i < inPart.size(); ++i)
           inPart[i] = true;
+        for (uint32_t i = part.farFirst; i < part.farFirst + part.farCount && i < inPart.size(); ++i) inPart[i] = true;
       }
       tris.clear();
       for (size_t i = 0; i + 2 < mesh.triangles.size(); i += 3)
@@ -1481,6 +1484,8 @@ void Renderer::Impl::BuildBatches(float cellSize) {
         for (uint32_t v : coarse->triangles) p.standInIdx.push_back(base + v);
       }
       bp.standInCount = static_cast<GLsizei>(p.standInIdx.size()) - bp.standInFirst;
+      bp.farFirst = static_cast<GLsizei>(copy(part.farFirst, part.farCount, p.farIdx));
+      bp.farCount = static_cast<GLsizei>(p.farIdx.size()) - bp.farFirst;
       bp.bounds = world;
       bp.size = part.size > 0.f ? part.size : 2.f * std::max({world.extents.x, world.extents.y, world.extents.z});
       bp.omitWhenSmall = part.omitWhenSmall && bp.standInCount == 0;
@@ -1499,18 +1504,21 @@ void Renderer::Impl::BuildBatches(float cellSize) {
     b.bounds = p.bounds;
     b.objects = p.objects;
     b.groupTriangles = std::move(p.groupTriangles);
-    // Laid out as what is always drawn, then the parts, then their stand-ins: with every part
-    // whole, or every part as its stand-in, the batch is still one or two runs.
+    // Laid out as what is always drawn, then the parts, then their stand-ins, then their far
+    // looks: with every part whole, or every part as its stand-in, the batch is still one or two runs.
     b.wholeCount = static_cast<GLsizei>(p.idx.size());
     const GLsizei standInsAt = b.wholeCount + static_cast<GLsizei>(p.partIdx.size());
+    const GLsizei farAt = standInsAt + static_cast<GLsizei>(p.standInIdx.size());
     for (BatchPart& bp : p.parts) {
       bp.first += b.wholeCount;
       bp.standInFirst += standInsAt;
+      bp.farFirst += farAt;
     }
     b.parts = std::move(p.parts);
     b.stretches = CutIntoStretches(p.verts, p.idx, kStretchSize, &p.idxGroups);
     p.idx.insert(p.idx.end(), p.partIdx.begin(), p.partIdx.end());
     p.idx.insert(p.idx.end(), p.standInIdx.begin(), p.standInIdx.end());
+    p.idx.insert(p.idx.end(), p.farIdx.begin(), p.farIdx.end());
     glGenVertexArrays(1, &b.vao);
     glGenBuffers(1, &b.vbo);
     glGenBuffers(1, &b.ibo);
@@ -1525,6 +1533,7 @@ void Renderer::Impl::BuildBatches(float cellSize) {
     std::vector<uint32_t>().swap(p.partIdx);
     std::vector<uint32_t>().swap(p.standInIdx);
     std::vector<int>().swap(p.idxGroups);
+    std::vector<uint32_t>().swap(p.farIdx);
     batches.push_back(std::move(b));
   }
   // The merged buffers hold what is drawn now: the meshes that can be made again let their arrays
@@ -1750,7 +1759,7 @@ void Renderer::Render() {
     for (size_t i = 0; i < b.parts.size(); ++i) {
       const Impl::BatchPart& part = b.parts[i];
       const Detail d = planned ? b.detail[i] : Detail::Full;
-      if (d != Detail::Hidden) add(part.group, (d == Detail::Full ? part.count : part.standInCount) / 3);
+      if (d != Detail::Hidden) add(part.group, (d == Detail::Full ? part.count : d == Detail::Far ? part.farCount : part.standInCount) / 3);
     }
   };
   auto countPlaced = [&](const MeshRenderer& r, long tris, int pass) {
@@ -1768,7 +1777,8 @@ void Renderer::Render() {
     const float size = r.detailSize > 0.f ? r.detailSize : 2.f * std::max({b.extents.x, b.extents.y, b.extents.z});
     switch (DetailFor(size, std::sqrt(SqrDistanceToBox(eye, b)), eyePixelsPerMetre, r.standInCell > 0.f, partDetail)) {
       case Detail::Full: return &r.mesh;
-      case Detail::StandIn: return &I.CoarseOf(r.mesh, r.standInCell);
+      case Detail::StandIn:
+      case Detail::Far: return &I.CoarseOf(r.mesh, r.standInCell);
       case Detail::Hidden: return nullptr;
     }
     return &r.mesh;
@@ -2279,12 +2289,13 @@ void Renderer::Render() {
         continue;
       }
       const float distance = std::sqrt(SqrDistanceToBox(camPos, part.bounds));
-      b.detail[i] = DetailFor(part.size, distance, pixelsPerMetre, part.standInCount > 0 || part.omitWhenSmall, partDetail);
+      b.detail[i] = DetailFor(part.size, distance, pixelsPerMetre, part.standInCount > 0 || part.omitWhenSmall, partDetail,
+                              part.farCount > 0 && part.standInCount > 0);
       if (part.hideSize > 0.f && DetailFor(part.hideSize, distance, pixelsPerMetre, false, partDetail) == Detail::Hidden)
         b.detail[i] = Detail::Hidden;
       if (b.detail[i] == Detail::StandIn && part.standInCount == 0) b.detail[i] = Detail::Hidden;
-      if (b.detail[i] != Detail::Hidden &&
-          (b.detail[i] == Detail::Full ? part.count : part.standInCount) >= kWorthJudging && occluded(part.bounds))
+      const GLsizei drawn = b.detail[i] == Detail::Full ? part.count : b.detail[i] == Detail::Far ? part.farCount : part.standInCount;
+      if (b.detail[i] != Detail::Hidden && drawn >= kWorthJudging && occluded(part.bounds))
         b.detail[i] = Detail::Hidden;
       if (b.detail[i] == Detail::Full) run(part.first, part.count, &part.bounds, part.group);
     }
@@ -2292,6 +2303,8 @@ void Renderer::Render() {
     for (size_t i = 0; i < b.parts.size(); ++i)
       if (b.detail[i] == Detail::StandIn)
         run(b.parts[i].standInFirst, b.parts[i].standInCount, &b.parts[i].bounds, b.parts[i].group);
+    for (size_t i = 0; i < b.parts.size(); ++i)
+      if (b.detail[i] == Detail::Far) run(b.parts[i].farFirst, b.parts[i].farCount, &b.parts[i].bounds, b.parts[i].group);
   };
   auto drawRuns = [&](const Impl::Batch& b) {
     plan(b);

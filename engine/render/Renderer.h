@@ -51,8 +51,8 @@ class Renderer : public EngineSystem {
     // With countGroups on: the triangles of each pass and the draws, by MeshRenderer::group.
     // The picture's triangles are also told by the distance of their piece from the camera, in
     // bands from kBandFrom[i] metres.
-    static constexpr int kDistanceBands = 4;
-    static constexpr float kBandFrom[kDistanceBands] = {0.f, 30.f, 60.f, 120.f};
+    static constexpr int kDistanceBands = 5;
+    static constexpr float kBandFrom[kDistanceBands] = {0.f, 30.f, 60.f, 120.f, 240.f};
     struct Group {
       std::string name;
       long triangles = 0, depthTriangles = 0, shadowTriangles = 0;

@@ -64,14 +64,19 @@ struct Geo {
       Tri(base + m.triangles[i], base + m.triangles[i + 1], base + m.triangles[i + 2]);
   }
   // One thing on its own (a tree, a car): what is added between BeginPart and EndPart is its full
-  // look, what follows StandIn its simpler one for when it is small on screen (see MeshPart).
+  // look, what follows StandIn its simpler one for when it is small on screen, and what follows
+  // Far (after StandIn) its simplest, for when it is tiny (see MeshPart).
   std::vector<MeshPart> parts;
   void BeginPart() {
     partFirst_ = t.size();
-    standInFirst_ = coarseFirst_ = kNone;
+    standInFirst_ = coarseFirst_ = farFirst_ = kNone;
   }
   void StandIn() {
     if (standInFirst_ == kNone) standInFirst_ = t.size();
+  }
+  void Far() {
+    StandIn();
+    if (farFirst_ == kNone) farFirst_ = t.size();
   }
   size_t Mark() const { return t.size(); }
   size_t partStart() const { return partFirst_; }
@@ -87,10 +92,13 @@ struct Geo {
     MeshPart p;
     p.hideSize = hideSize;
     const size_t standIn = standInFirst_ == kNone ? t.size() : standInFirst_;
+    const size_t far = farFirst_ == kNone ? t.size() : farFirst_;
     p.first = static_cast<uint32_t>(partFirst_);
     p.count = static_cast<uint32_t>(standIn - partFirst_);
     p.standInFirst = static_cast<uint32_t>(standIn);
-    p.standInCount = static_cast<uint32_t>(t.size() - standIn);
+    p.standInCount = static_cast<uint32_t>(far - standIn);
+    p.farFirst = static_cast<uint32_t>(far);
+    p.farCount = static_cast<uint32_t>(t.size() - far);
     p.size = size;
     p.omitWhenSmall = omitWhenSmall;
     if (coarseFirst_ != kNone) {
@@ -117,7 +125,7 @@ struct Geo {
 
  private:
   static constexpr size_t kNone = ~size_t{0};
-  size_t partFirst_ = 0, standInFirst_ = kNone, coarseFirst_ = kNone;
+  size_t partFirst_ = 0, standInFirst_ = kNone, coarseFirst_ = kNone, farFirst_ = kNone;
   float coarseCell_ = 0.f;
 };
 
@@ -608,6 +616,7 @@ void Trees(const Town& town, Sink& s, PreloadedLevels& out) {
   // under 64 pixels across the facets no longer show).
   static const auto ball = Mesh::Sphere(1.f, 6, 9);
   static const auto farBall = Mesh::Sphere(1.f, 4, 6);
+  static const auto tinyBall = Mesh::Sphere(1.f, 3, 6);
   for (const Tree& t : town.trees) {
     Geo& g = s.At(kMatPlain, t.position);
     g.BeginPart();
@@ -617,18 +626,18 @@ void Trees(const Town& town, Sink& s, PreloadedLevels& out) {
     // fewer facets.
     Vector3 trunkAt, trunkSize;
     Color trunkColour;
-    std::function<void(bool)> crown;
+    std::function<void(int)> crown;  // full look 0, stand-in 1, far look 2
     if (t.kind == "pine") {
       float th = t.height * 0.25f;
       trunkAt = t.position + Vector3(0, th * 0.5f, 0);
       trunkSize = {0.5f, th, 0.5f};
       trunkColour = {0.36f, 0.24f, 0.15f};
       Color c{0.13f * shade, 0.35f * shade, 0.2f * shade};
-      crown = [&g, &t, th, c](bool far) {
+      crown = [&g, &t, th, c](int look) {
         for (int i = 0; i < 3; ++i) {
           float k = 1.f - 0.27f * static_cast<float>(i);
           Cone(g, t.position + Vector3(0, th + static_cast<float>(i) * t.height * 0.2f, 0), t.radius * k,
-               t.height * 0.42f, c, far ? 6 : 10);
+               t.height * 0.42f, c, look == 0 ? 10 : look == 1 ? 6 : 5);
         }
       };
     } else {
@@ -638,8 +647,8 @@ void Trees(const Town& town, Sink& s, PreloadedLevels& out) {
       trunkSize = {birch ? 0.3f : 0.45f, th, birch ? 0.3f : 0.45f};
       trunkColour = birch ? Color(0.9f, 0.88f, 0.84f) : Color(0.38f, 0.26f, 0.16f);
       Color c = birch ? Color(0.45f * shade, 0.62f * shade, 0.25f * shade) : Color(0.2f * shade, 0.45f * shade, 0.18f * shade);
-      crown = [&g, &t, birch, c](bool far) {
-        const Mesh& b = far ? *farBall : *ball;
+      crown = [&g, &t, birch, c](int look) {
+        const Mesh& b = look == 0 ? *ball : look == 1 ? *farBall : *tinyBall;
         float r = t.radius;
         MeshAt(g, b, t.position + Vector3(0, t.height - r, 0), {r, birch ? r * 1.3f : r, r}, c);
         if (!birch)
@@ -648,10 +657,13 @@ void Trees(const Town& town, Sink& s, PreloadedLevels& out) {
       };
     }
     MeshAt(g, *trunk, trunkAt, trunkSize, trunkColour);
-    crown(false);
+    crown(0);
     g.StandIn();
     BoxSides(g, trunkAt, trunkSize * Vector3(0.8f, 1.f, 0.8f), 0.f, trunkColour);
-    crown(true);
+    crown(1);
+    g.Far();
+    BoxSides(g, trunkAt, trunkSize * Vector3(0.8f, 1.f, 0.8f), 0.f, trunkColour);
+    crown(2);
     g.EndPart(std::max(t.height, 2.f * t.radius));
     out.solids.push_back({"Tree", t.position + Vector3(0, 1.5f, 0), {0.5f, 3.f, 0.5f}, 0.f});
   }
@@ -670,6 +682,9 @@ void Lamps(const Town& town, Sink& s, PreloadedLevels& out) {
     g.StandIn();
     BoxSides(g, l.position + Vector3(0, l.height * 0.5f, 0), {0.14f, l.height, 0.14f}, l.yaw, steel);
     PlainBox(g, l.position + d * 0.8f + Vector3(0, l.height - 0.05f, 0), {0.1f, 0.1f, 1.6f}, l.yaw, steel);
+    // Tiny, the post alone: the arm is a fraction of a pixel thick there (the lamp's head stays).
+    g.Far();
+    BoxSides(g, l.position + Vector3(0, l.height * 0.5f, 0), {0.14f, l.height, 0.14f}, l.yaw, steel);
     g.EndPart(l.height);
     PlainBox(s.At(kMatGlow, l.position), l.position + d * 1.5f + Vector3(0, l.height - 0.18f, 0), {0.35f, 0.14f, 0.6f},
              l.yaw, Color::white());
@@ -725,7 +740,8 @@ glm::mat4 DrumFor(const Mesh& wheel) {
   return glm::translate(glm::mat4(1.f), centre) * turn * glm::scale(glm::mat4(1.f), Vector3(across, size[axis] * 0.5f, across));
 }
 
-void ModelParkedCar(const Model& model, const glm::mat4& xf, Color paint, Sink& s, Vector3 where, float length) {
+void ModelParkedCar(const Model& model, const glm::mat4& xf, Color paint, Sink& s, const ParkedCar& car) {
+  const Vector3 where = car.position;
   Geo& body = s.At(kMatPlain, where);
   body.BeginPart();
   std::vector<std::pair<int, glm::mat4>> todo;
@@ -753,7 +769,15 @@ void ModelParkedCar(const Model& model, const glm::mat4& xf, Color paint, Sink& 
     s.At(mat, where).AddTinted(*n.mesh, at, base);
   }
   body.CoarseStandIn(0.4f, body.partStart());
-  body.EndPart(length);
+  // Tiny, a body and a cabin in the car's paint, on the ground as its wheels hold it: the wheels
+  // and lamps are no longer told apart there.
+  body.Far();
+  const Vector3 sz = car.size;
+  const Vector3 f = Dir(car.yaw);
+  PlainBox(body, where + Vector3(0, sz.y * 0.3f, 0), {sz.x, sz.y * 0.6f, sz.z}, car.yaw, paint);
+  PlainBox(body, where + Vector3(0, sz.y * 0.8f, 0) - f * (sz.z * 0.05f), {sz.x * 0.86f, sz.y * 0.4f, sz.z * 0.52f}, car.yaw,
+           {0.15f, 0.2f, 0.26f});
+  body.EndPart(std::max(sz.x, sz.z));
 }
 
 void ParkedCars(const Town& town, const std::string& dataDir, Sink& s, PreloadedLevels& out) {
@@ -779,7 +803,7 @@ void ParkedCars(const Town& town, const std::string& dataDir, Sink& s, Preloaded
     const float fit = std::min({1.f, sz.x / k.width, sz.z / k.length});
     glm::mat4 xf = glm::translate(glm::mat4(1.f), c.position) * glm::mat4_cast(Quat::Euler(0.f, c.yaw, 0.f)) *
                    glm::scale(glm::mat4(1.f), Vector3(fit));
-    ModelParkedCar(*model, xf, Hex(c.colour, {0.7f, 0.1f, 0.1f}), s, c.position, std::max(sz.x, sz.z));
+    ModelParkedCar(*model, xf, Hex(c.colour, {0.7f, 0.1f, 0.1f}), s, c);
   }
 }
 
