@@ -197,8 +197,8 @@ std::vector<PixelBox> ShadowFallBoxes(const std::vector<CasterHull>& casters, co
 Detail DetailFor(float size, float distance, float pixelsPerMetre, bool hasStandIn, const DetailLimits& limits, bool hasFar) {
   const float pixels = size * pixelsPerMetre / std::max(distance, 1e-3f);
   if (pixels < limits.hiddenPixels) return Detail::Hidden;
-  if (pixels < limits.farPixels && hasStandIn && hasFar) return Detail::Far;
-  if (pixels < limits.standInPixels && hasStandIn) return Detail::StandIn;
+  // The far look only ever in the stand-in's place, whatever the limits.
+  if (pixels < limits.standInPixels && hasStandIn) return hasFar && pixels < limits.farPixels ? Detail::Far : Detail::StandIn;
   return Detail::Full;
 }
 

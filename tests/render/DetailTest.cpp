@@ -41,6 +41,30 @@ TEST(Detail, ChosenBySizeOnScreen) {
   EXPECT_EQ(DetailFor(4.f, 100.f, ppm, true, DetailLimits{0.f, 2.f}), Detail::Full);
 }
 
+TEST(Detail, AFarLookTakesOverFromTheStandInWhereTheThingIsTiny) {
+  const DetailLimits limits{64.f, 2.f, 16.f};
+  const float ppm = 100.f;
+  struct Case {
+    float distance;
+    bool standIn, far;
+    Detail want;
+  } cases[] = {
+      {5.f, true, true, Detail::Full},        // 80 px
+      {6.5f, true, true, Detail::StandIn},    // 61.5 px: small, not yet tiny
+      {25.f, true, true, Detail::StandIn},    // exactly 16 px
+      {26.f, true, true, Detail::Far},        // 15.4 px
+      {26.f, true, false, Detail::StandIn},   // no far look: the stand-in on down
+      {26.f, false, true, Detail::Full},      // a far look without a stand-in is not used
+      {199.f, true, true, Detail::Far},       // 2.01 px
+      {201.f, true, true, Detail::Hidden},    // 1.99 px
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(DetailFor(4.f, c.distance, ppm, c.standIn, limits, c.far), c.want) << "4 m at " << c.distance << " m";
+  // A far limit above the stand-in's: the far look still only where the stand-in would be.
+  EXPECT_EQ(DetailFor(4.f, 5.f, ppm, true, DetailLimits{64.f, 2.f, 100.f}, true), Detail::Full);
+  EXPECT_EQ(DetailFor(4.f, 6.5f, ppm, true, DetailLimits{64.f, 2.f, 100.f}, true), Detail::Far);
+}
+
 namespace {
 // A box whose faces are each cut into n x n quads, as detailed geometry on a simple shape.
 std::shared_ptr<Mesh> FineBox(Vector3 size, int n, Color color) {

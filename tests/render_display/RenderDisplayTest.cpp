@@ -950,7 +950,7 @@ TEST_F(RenderDisplay, AnInterfacePicturePreparedAheadIsMadeOnceAndDrawsTheSame) 
 }
 
 // A merged mesh's parts are judged one by one: whole while large on screen, as their stand-in when
-// small, not at all when too small or out of view.
+// small, their far look when tiny, not at all when too small (or too thin) or out of view.
 TEST_F(RenderDisplay, PartsOfAMergedMeshKeepTheirDetailByTheirSizeOnScreen) {
   GameObject::Find("Box")->SetActive(false);
   auto box = Mesh::Box({2.f, 2.f, 2.f});
@@ -958,12 +958,15 @@ TEST_F(RenderDisplay, PartsOfAMergedMeshKeepTheirDetailByTheirSizeOnScreen) {
   b.Add(*box, Vector3(0.f), Quat::identity(), Vec::one, Color(0.1f, 0.9f, 0.1f));    // the part: green
   b.Add(*box, Vector3(0.f), Quat::identity(), Vec::one, Color(0.1f, 0.1f, 0.9f));    // its stand-in: blue
   b.Add(*box, Vector3(60.f, 0.f, 0.f), Quat::identity(), Vec::one, Color(0.9f, 0.9f, 0.1f));  // far to the side
+  b.Add(*box, Vector3(0.f), Quat::identity(), Vec::one, Color(0.9f, 0.1f, 0.1f));    // its far look: red
   auto mesh = b.Build("parts");
   const uint32_t n = static_cast<uint32_t>(box->triangles.size());
   MeshPart near;
   near.count = n;
   near.standInFirst = n;
   near.standInCount = n;
+  near.farFirst = 3 * n;
+  near.farCount = n;
   near.bounds = Bounds(Vector3(0.f), Vector3(2.f));
   MeshPart aside;
   aside.first = 2 * n;
@@ -976,23 +979,34 @@ TEST_F(RenderDisplay, PartsOfAMergedMeshKeepTheirDetailByTheirSizeOnScreen) {
 
   // 200 pixels tall at 60 degrees: 2 m at 3 m cover 115 pixels, at 11 m 31.
   struct Case {
-    float cameraZ, hiddenPixels;
+    float cameraZ, hiddenPixels, farPixels, hideSize;
     const char* what;
-    bool green, blue;
+    bool green, blue, red;
   } cases[] = {
-      {0.f, 1.5f, "near: the part itself", true, false},
-      {-8.f, 1.5f, "small: its stand-in", false, true},
-      {-8.f, 40.f, "too small: nothing", false, false},
+      {0.f, 1.5f, 16.f, 0.f, "near: the part itself", true, false, false},
+      {0.f, 1.5f, 120.f, 0.f, "near, under a high far limit: still the part itself", true, false, false},
+      {-8.f, 1.5f, 16.f, 0.f, "small: its stand-in", false, true, false},
+      {-8.f, 1.5f, 40.f, 0.f, "tiny: its far look", false, false, true},
+      {-8.f, 40.f, 40.f, 0.f, "too small: nothing", false, false, false},
+      // 5 cm at 3 m cover 2.9 pixels, at 11 m 0.8.
+      {0.f, 1.5f, 16.f, 0.05f, "thin but near: the part itself", true, false, false},
+      {-8.f, 1.5f, 16.f, 0.05f, "thin and small: nothing, though its size asks for the stand-in", false, false, false},
   };
   for (const Case& c : cases) {
+    if (mesh->parts[0].hideSize != c.hideSize) {
+      mesh->parts[0].hideSize = c.hideSize;
+      mesh->MarkChanged();  // merged again
+    }
     camera->transform()->set_position({0.f, 0.f, c.cameraZ});
     renderer->partDetail.hiddenPixels = c.hiddenPixels;
+    renderer->partDetail.farPixels = c.farPixels;
     Frame();
     const Rgb centre = At(160, 100);
     EXPECT_EQ(centre.g > centre.r + 40 && centre.g > centre.b + 40, c.green) << c.what << ": " << Str(centre);
     EXPECT_EQ(centre.b > centre.r + 40 && centre.b > centre.g + 40, c.blue) << c.what << ": " << Str(centre);
+    EXPECT_EQ(centre.r > centre.g + 40 && centre.r > centre.b + 40, c.red) << c.what << ": " << Str(centre);
     // The yellow box lies outside the view: never drawn, whatever its size.
-    EXPECT_EQ(renderer->stats().triangles, c.green || c.blue ? static_cast<long>(n / 3) : 0L) << c.what;
+    EXPECT_EQ(renderer->stats().triangles, c.green || c.blue || c.red ? static_cast<long>(n / 3) : 0L) << c.what;
   }
 }
 
