@@ -769,12 +769,13 @@ void ModelParkedCar(const Model& model, const glm::mat4& xf, Color paint, Sink& 
     s.At(mat, where).AddTinted(*n.mesh, at, base);
   }
   body.CoarseStandIn(0.4f, body.partStart());
-  // Tiny, a body and a cabin in the car's paint, on the ground as its wheels hold it: the wheels
+  // Tiny, a body in the car's paint and its glass over a dark band where the wheels are: the wheels
   // and lamps are no longer told apart there.
   body.Far();
   const Vector3 sz = car.size;
   const Vector3 f = Dir(car.yaw);
-  PlainBox(body, where + Vector3(0, sz.y * 0.3f, 0), {sz.x, sz.y * 0.6f, sz.z}, car.yaw, paint);
+  PlainBox(body, where + Vector3(0, sz.y * 0.12f, 0), {sz.x * 0.9f, sz.y * 0.24f, sz.z * 0.9f}, car.yaw, {0.08f, 0.08f, 0.08f});
+  PlainBox(body, where + Vector3(0, sz.y * 0.42f, 0), {sz.x, sz.y * 0.36f, sz.z}, car.yaw, paint);
   PlainBox(body, where + Vector3(0, sz.y * 0.8f, 0) - f * (sz.z * 0.05f), {sz.x * 0.86f, sz.y * 0.4f, sz.z * 0.52f}, car.yaw,
            {0.15f, 0.2f, 0.26f});
   body.EndPart(std::max(sz.x, sz.z));
