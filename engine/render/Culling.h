@@ -74,7 +74,7 @@ enum class Detail { Full, StandIn, Hidden, Far };
 struct DetailLimits {
   float standInPixels = 64.f;  // below this many pixels across, its stand-in
   float hiddenPixels = 1.5f;   // below this, nothing
-  float farPixels = 16.f;      // below this, its far look where it has one (else still its stand-in)
+  float farPixels = 24.f;      // below this, its far look where it has one (else still its stand-in)
 };
 // What a screen `pixelsPerMetre` (its height over 2 tan(half the vertical field of view): the
 // pixels a metre covers one metre away) shows of a thing `size` metres across (its box's largest
