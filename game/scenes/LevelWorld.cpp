@@ -1,10 +1,12 @@
 // The world half of the level scene: the town, thirty career levels with their bays, children,
 // drop-off characters, camera anchors and obstacles, the free-ride world, the sound bank, the sky and
 // weather, and the camera with its set-up and follow rig.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
 #include <thread>
+#include <tuple>
 
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/SoundBank.h"
@@ -142,6 +144,37 @@ GameObject* Empty(const std::string& name, Transform* parent, Vector3 pos = Vec:
   return g;
 }
 
+// One mesh of a thing's full look with its simpler looks for when it is small and tiny on screen
+// (a MeshPart, drawn by the renderer's choice); faces turned to the ground are left out of those,
+// as nothing shows them from above the road.
+std::shared_ptr<Mesh> WithLooks(const Mesh& full, const Mesh& small, const Mesh& tiny, float size) {
+  auto m = std::make_shared<Mesh>();
+  m->name = full.name;
+  MeshPart part;
+  auto append = [&](const Mesh& look, bool upward) {
+    const uint32_t base = static_cast<uint32_t>(m->vertices.size());
+    m->vertices.insert(m->vertices.end(), look.vertices.begin(), look.vertices.end());
+    m->normals.insert(m->normals.end(), look.normals.begin(), look.normals.end());
+    m->uv.insert(m->uv.end(), look.uv.begin(), look.uv.end());
+    m->colors.insert(m->colors.end(), look.colors.begin(), look.colors.end());
+    const uint32_t first = static_cast<uint32_t>(m->triangles.size());
+    for (size_t i = 0; i + 2 < look.triangles.size(); i += 3) {
+      const uint32_t a = look.triangles[i], b = look.triangles[i + 1], c = look.triangles[i + 2];
+      if (upward && look.normals[a].y < -0.9f && look.normals[b].y < -0.9f && look.normals[c].y < -0.9f) continue;
+      m->triangles.insert(m->triangles.end(), {base + a, base + b, base + c});
+    }
+    return std::pair(first, static_cast<uint32_t>(m->triangles.size()) - first);
+  };
+  std::tie(part.first, part.count) = append(full, false);
+  std::tie(part.standInFirst, part.standInCount) = append(small, true);
+  std::tie(part.farFirst, part.farCount) = append(tiny, true);
+  m->MarkChanged();
+  part.bounds = m->bounds();
+  part.size = size;
+  m->parts.push_back(part);
+  return m;
+}
+
 std::shared_ptr<Mesh> PropMesh(WorldKit& kit, const std::string& kind, Vector3 size) {
   char key[96];
   std::snprintf(key, sizeof key, "%s_%.2f_%.2f_%.2f", kind.c_str(), size.x, size.y, size.z);
@@ -149,22 +182,33 @@ std::shared_ptr<Mesh> PropMesh(WorldKit& kit, const std::string& kind, Vector3 s
   if (m) return m;
   MeshBuilder b;
   const Vector3 h = size * 0.5f;
-  if (kind == "cone") {
-    auto body = Mesh::Cylinder(0.5f, 1.f, 10);
-    b.Add(*Mesh::Box({size.x * 1.2f, 0.05f, size.z * 1.2f}), Vector3(0, -h.y + 0.025f, 0), Quat::identity(), Vec::one,
-          Color(0.1f, 0.1f, 0.1f));
-    // A cone from stacked rings: wide orange base, white band, orange tip.
-    const float rings[4] = {1.f, 0.8f, 0.6f, 0.4f};
-    for (int i = 0; i < 4; ++i) {
-      Color c = i == 2 ? Color(0.95f, 0.95f, 0.95f) : Color(1.f, 0.45f, 0.05f);
-      float y = -h.y + 0.05f + size.y * 0.23f * (static_cast<float>(i) + 0.5f);
-      b.Add(*body, Vector3(0, y, 0), Quat::identity(), Vector3(size.x * rings[i], size.y * 0.23f, size.z * rings[i]), c);
-    }
-  } else if (kind == "bin") {
-    b.Add(*Mesh::Cylinder(0.5f, 1.f, 12), Vector3(0, 0, 0), Quat::identity(), Vector3(size.x, size.y, size.z),
-          Color(0.1f, 0.42f, 0.2f));
-    b.Add(*Mesh::Cylinder(0.5f, 1.f, 12), Vector3(0, h.y, 0), Quat::identity(), Vector3(size.x * 1.08f, 0.06f, size.z * 1.08f),
-          Color(0.08f, 0.3f, 0.15f));
+  if (kind == "cone" || kind == "bin") {
+    // Round things: drawn with fewer sides when small on screen, and fewer still when tiny.
+    auto shape = [&](MeshBuilder& into, int sides) {
+      if (kind == "cone") {
+        auto body = Mesh::Cylinder(0.5f, 1.f, sides);
+        into.Add(*Mesh::Box({size.x * 1.2f, 0.05f, size.z * 1.2f}), Vector3(0, -h.y + 0.025f, 0), Quat::identity(), Vec::one,
+                 Color(0.1f, 0.1f, 0.1f));
+        // A cone from stacked rings: wide orange base, white band, orange tip.
+        const float rings[4] = {1.f, 0.8f, 0.6f, 0.4f};
+        for (int i = 0; i < 4; ++i) {
+          Color c = i == 2 ? Color(0.95f, 0.95f, 0.95f) : Color(1.f, 0.45f, 0.05f);
+          float y = -h.y + 0.05f + size.y * 0.23f * (static_cast<float>(i) + 0.5f);
+          into.Add(*body, Vector3(0, y, 0), Quat::identity(), Vector3(size.x * rings[i], size.y * 0.23f, size.z * rings[i]), c);
+        }
+      } else {
+        into.Add(*Mesh::Cylinder(0.5f, 1.f, sides), Vector3(0, 0, 0), Quat::identity(), Vector3(size.x, size.y, size.z),
+                 Color(0.1f, 0.42f, 0.2f));
+        into.Add(*Mesh::Cylinder(0.5f, 1.f, sides), Vector3(0, h.y, 0), Quat::identity(),
+                 Vector3(size.x * 1.08f, 0.06f, size.z * 1.08f), Color(0.08f, 0.3f, 0.15f));
+      }
+    };
+    MeshBuilder small, tiny;
+    shape(b, kind == "cone" ? 10 : 12);
+    shape(small, 8);
+    shape(tiny, 5);
+    m = WithLooks(*b.Build(kind), *small.Build(), *tiny.Build(), std::max({size.x, size.y, size.z}));
+    return m;
   } else {
     // Barriers and road blocks: striped boards on two legs.
     const int stripes = std::max(2, static_cast<int>(size.x / 0.6f));
