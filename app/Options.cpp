@@ -11,7 +11,7 @@ std::string Usage() {
   return "usage: busgame [--headless] [--save-dir DIR] [--seed N] [--frames N] [--seconds S] [--dt SECONDS]\n"
          "               [--dump-store FILE] [--scene NAME] [--script FILE] [--trace NAME]...\n"
          "               [--screenshot FILE --at-frame N] [--level N | --free-ride] [--autopilot]\n"
-         "               [--gles] [--window WxH] [--frame-times] [--render-scale PERCENT] [--older-menu]\n"
+         "               [--gles] [--window WxH] [--frame-times] [--pass-times] [--render-scale PERCENT] [--older-menu]\n"
          "               [--record FILE] [--no-occlusion]\n";
 }
 
@@ -137,6 +137,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
       o.gles = true;
     } else if (a == "--frame-times") {
       o.frameTimes = true;
+    } else if (a == "--pass-times") {
+      o.frameTimes = o.passTimes = true;
     } else if (a == "--no-occlusion") {
       o.noOcclusion = true;
     } else if (a == "--help" || a == "-h") {

@@ -27,6 +27,7 @@ struct Options {
   bool gles = false;        // ask for an OpenGL ES 3.0 context, as phones have
   int windowWidth = 1280, windowHeight = 800;  // --window WxH: the window's size in pixels
   bool frameTimes = false;  // print what the frames cost at exit
+  bool passTimes = false;   // and, pass by pass, what the calling thread and the drawing spent (implies frameTimes)
   bool noOcclusion = false;  // draw what stands behind the buildings too (the same picture, more work)
   std::optional<int> renderScale;  // --render-scale PERCENT: the 3D view's share of the window for this run
   bool help = false;

@@ -148,6 +148,7 @@ RunHooks PlatformHooks() {
     SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
     Renderer& renderer = Renderer::Install(&TheWindow());
     renderer.countGroups = o.frameTimes;
+    renderer.timePasses = o.passTimes;
     renderer.occlusionCulling = !o.noOcclusion;
     if (o.renderScale) game::GraphicsSettings::SetRenderScaleForRun(*o.renderScale);
     AddressOpener::UseSystemLauncher();
@@ -208,6 +209,11 @@ RunHooks PlatformHooks() {
     add("all", "culled", s.culled);
     add("all", "fogged draws", s.foggedDraws);
     add("all", "occluded", s.occluded);
+    // Microseconds, since the counts print as whole numbers.
+    for (const Renderer::Stats::PassTime& p : s.passes) {
+      add(std::string("pass ") + p.name, "hand-over us", p.handOverMs * 1000.0);
+      add(std::string("pass ") + p.name, "drawing us", p.drawingMs * 1000.0);
+    }
     for (const Renderer::Stats::Group& g : s.groups) {
       if (g.draws == 0) continue;
       add(g.name, "triangles", static_cast<double>(g.triangles));

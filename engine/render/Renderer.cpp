@@ -339,6 +339,7 @@ struct Renderer::Impl {
   uint64_t staticSignature = 0;
   bool batchesValid = false;
   long frame = 0;
+  std::chrono::steady_clock::time_point passClock;  // the end of the last pass timed (timePasses)
 
   std::vector<QuadVertex> quadScratch;
   std::vector<OccluderBox> occluderBoxes;  // the frame's, in the world
@@ -1714,6 +1715,22 @@ void Renderer::RenderFrame() {
   EndGUI();
 }
 
+void Renderer::StartPassClock() {
+  if (!timePasses) return;
+  glFinish();  // what came before the frame is not the frame's
+  impl_->passClock = std::chrono::steady_clock::now();
+}
+
+void Renderer::EndPass(const char* name) {
+  if (!timePasses) return;
+  using Ms = std::chrono::duration<double, std::milli>;
+  const auto handedOver = std::chrono::steady_clock::now();
+  glFinish();
+  const auto drawn = std::chrono::steady_clock::now();
+  stats_.passes.push_back({name, Ms(handedOver - impl_->passClock).count(), Ms(drawn - handedOver).count()});
+  impl_->passClock = drawn;
+}
+
 void Renderer::Render() {
   if (headless()) return;
   Impl& I = *impl_;
@@ -1721,6 +1738,7 @@ void Renderer::Render() {
   ++I.frame;
   I.drawHeap.Release();  // for this frame's bins
   const long litBefore = I.litBuilt;
+  StartPassClock();
   // The frame's figures, pass by pass, and group by group when asked for.
   enum Pass { kPicture, kDepthPass, kShadowPass };
   auto passTotal = [&](int pass) -> long& {
@@ -2085,6 +2103,7 @@ void Renderer::Render() {
     glBindSampler(1, 0);
     glActiveTexture(GL_TEXTURE0);
   }
+  EndPass("culling and sun picture");
 
   // Frame-wide lighting, set in a build of the lit shader the first time the frame uses it.
   auto prepare = [&](Impl::LitProgram& lp) {
@@ -2605,13 +2624,19 @@ void Renderer::Render() {
     glDepthMask(GL_TRUE);
     drawFogged(false, true);
     I.stillUsed = true;
+    EndPass("over the kept picture");
   } else {
+    EndPass("frame set-up");
     prepassStatic();
+    EndPass("depth pre-pass");
     drawMovingSolids();
+    EndPass("moving solids");
     drawBatches(false);
+    EndPass("static town");
     glDepthFunc(GL_LESS);
     glDepthMask(GL_TRUE);
     drawFogged(true, true);
+    EndPass("past the fog");
   }
   // Over the kept picture the sky can show only where it shows no static surface: elsewhere every
   // pixel of the sky would fail the depth test.
@@ -2622,6 +2647,7 @@ void Renderer::Render() {
   }
   if (!skyBoxed || !I.stillSky.empty()) drawSky();
   if (skyBoxed) glDisable(GL_SCISSOR_TEST);
+  EndPass("sky");
   glUseProgram(lit->id);
   glEnable(GL_CULL_FACE);
 
@@ -2637,6 +2663,7 @@ void Renderer::Render() {
     return Vec::Distance(a->bounds().center, camPos) > Vec::Distance(b->bounds().center, camPos);
   });
   for (MeshRenderer* r : clear) drawDynamic(r);
+  EndPass("see-through");
 
   // Particles: camera-facing quads, streaks stretched along their fall.
   {
@@ -2690,7 +2717,9 @@ void Renderer::Render() {
   }
   glDepthMask(GL_TRUE);
   glBindVertexArray(0);
+  EndPass("particles");
   I.ScaleSceneUp(W, H);
+  EndPass("scaling up");
   stats_.programsBuilt = static_cast<int>(I.litBuilt - litBefore);
 }
 
@@ -2701,6 +2730,7 @@ void Renderer::EndGUI() {
     return;
   }
   Impl& I = *impl_;
+  EndPass("between the scene and the interface");
   int W = std::max(Screen::width, 1), H = std::max(Screen::height, 1);
   I.EnsureTarget(W, H);
   glBindFramebuffer(GL_FRAMEBUFFER, I.target);
@@ -2811,7 +2841,9 @@ void Renderer::EndGUI() {
   }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   I.frameReady = true;
+  EndPass("interface");
   window_->SwapBuffers();
+  EndPass("swap");
 }
 
 bool Renderer::ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) {

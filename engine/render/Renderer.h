@@ -60,6 +60,13 @@ class Renderer : public EngineSystem {
       long byDistance[kDistanceBands] = {};
     };
     std::vector<Group> groups;
+    // With timePasses on: the frame's passes in order, each with what the calling thread spent
+    // handing it to the driver and what its drawing took after that, in milliseconds.
+    struct PassTime {
+      const char* name;
+      double handOverMs = 0, drawingMs = 0;
+    };
+    std::vector<PassTime> passes;
   };
 
   // Creates the renderer for this window (null: headless) and adds it to the engine.
@@ -178,9 +185,17 @@ class Renderer : public EngineSystem {
   // screen: as their simpler stand-in below `standInPixels` across, not at all below `hiddenPixels`.
   DetailLimits partDetail;
   bool countGroups = false;  // fill Stats::groups (costs a little on every draw)
+  // Wait for the driver at the end of each pass of the frame and time it (Stats::passes): for
+  // finding where a frame's time goes. It slows the frame, since nothing overlaps any more; with
+  // one drawing thread (LP_NUM_THREADS=1 on Mesa's software driver) a pass's drawing time is the
+  // CPU time its pixels cost.
+  bool timePasses = false;
   const Stats& stats() const { return stats_; }  // of the last frame
 
  private:
+  void StartPassClock();
+  void EndPass(const char* name);  // with timePasses on: waits for the driver and times the pass
+
   struct Impl;
   std::unique_ptr<Impl> impl_;
   Window* window_ = nullptr;

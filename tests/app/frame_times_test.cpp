@@ -78,6 +78,14 @@ TEST(FrameTimes, OptionsTurnItAndTheEsContextOn) {
   ASSERT_TRUE(p);
   EXPECT_FALSE(p->frameTimes);
   EXPECT_FALSE(p->gles);
+  EXPECT_FALSE(o->passTimes);
+  EXPECT_FALSE(p->passTimes);
+  // The pass times are printed with the frame times, so asking for them asks for both.
+  const char* passes[] = {"busgame", "--pass-times"};
+  auto q = app::ParseOptions(2, const_cast<char**>(passes), error);
+  ASSERT_TRUE(q) << error;
+  EXPECT_TRUE(q->passTimes);
+  EXPECT_TRUE(q->frameTimes);
 }
 
 TEST(FrameTimes, CountsPrintAsMediansByRowWithAFigureMissingFromAFrameCountedAsNothing) {

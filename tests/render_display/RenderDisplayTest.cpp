@@ -1382,3 +1382,40 @@ TEST_F(RenderDisplay, PlainInterfaceQuadsLookTheSameDrawnWithoutPictureOrBlendin
   const Rgb faint = At(120, 100);
   EXPECT_TRUE(Near(faint, {Rgb{(51 * 3 + 255) / 4, (204 * 3 + 255) / 4, (77 * 3 + 255) / 4}}, 4)) << Str(faint);
 }
+
+// Timing the passes waits for the driver after each: every pass of a frame is reported once, in
+// the order drawn, and the picture is the one the untimed frame shows.
+TEST_F(RenderDisplay, TimedPassesComeInTheOrderDrawnAndLeaveThePictureAsItWas) {
+  camera->clearFlags = CameraClearFlags::SolidColor;  // the sky's clouds drift from frame to frame
+  AddStaticBox("Floor", {0.f, -1.2f, 8.f}, {12.f, 0.2f, 12.f}, Material::Create(Color(0.4f, 0.6f, 0.3f)));
+  DrawQuad quad;
+  quad.rect = {10, 10, 40, 30};
+  quad.color = Color(0.2f, 0.4f, 0.9f);
+  auto frameWithQuad = [&] {
+    UiDrawList::Current().Add(quad);
+    Frame();
+  };
+  frameWithQuad();
+  frameWithQuad();
+  EXPECT_TRUE(renderer->stats().passes.empty()) << "passes timed without being asked";
+  const std::vector<uint8_t> untimed = pixels;
+
+  renderer->timePasses = true;
+  frameWithQuad();
+  EXPECT_EQ(pixels, untimed) << "timing the passes changed the picture";
+  std::vector<std::string> names;
+  for (const Renderer::Stats::PassTime& p : renderer->stats().passes) {
+    names.push_back(p.name);
+    EXPECT_GE(p.handOverMs, 0.0) << p.name;
+    EXPECT_GE(p.drawingMs, 0.0) << p.name;
+  }
+  const std::vector<std::string> expected = {"culling and sun picture", "frame set-up", "depth pre-pass", "moving solids",
+                                             "static town", "past the fog", "sky", "see-through", "particles", "scaling up",
+                                             "between the scene and the interface", "interface", "swap"};
+  EXPECT_EQ(names, expected);
+
+  renderer->timePasses = false;
+  frameWithQuad();
+  EXPECT_TRUE(renderer->stats().passes.empty());
+  EXPECT_EQ(pixels, untimed);
+}
