@@ -208,6 +208,9 @@ RunHooks PlatformHooks() {
     add("all", "culled", s.culled);
     add("all", "fogged draws", s.foggedDraws);
     add("all", "occluded", s.occluded);
+    // The pixels the frame drew (all of the window's, unless only what changed was drawn).
+    add("all", "pixels drawn", s.changedPixels >= 0 ? static_cast<double>(s.changedPixels)
+                                                    : static_cast<double>(Screen::width) * Screen::height);
     for (const Renderer::Stats::Group& g : s.groups) {
       if (g.draws == 0) continue;
       add(g.name, "triangles", static_cast<double>(g.triangles));
