@@ -2610,13 +2610,25 @@ void Renderer::Render() {
       // scene or the last one's can differ from the kept picture.
       I.drawingChanges = drawChangesOnly && movingBoxed && !overAll && I.stillSkyKnown && sceneTarget == I.target &&
                          I.frameReady && I.changesBase == I.frame - 1 && I.changesW == W && I.changesH == H;
+      // The boxes drawn again are drawn over whole, their depth cleared and made again and every
+      // pixel's colour too (a static surface, what moves, or under a sky the sky in its box): no
+      // copy there.
+      auto pastRedraw = [&](const std::vector<PixelBox>& boxes) {
+        std::vector<PixelBox> apart = ApartBoxes(redraw);
+        const auto skip = static_cast<std::ptrdiff_t>(apart.size());
+        apart.insert(apart.end(), boxes.begin(), boxes.end());
+        apart = ApartBoxes(apart);
+        return std::vector<PixelBox>(apart.begin() + skip, apart.end());
+      };
       if (I.drawingChanges) {
         I.changedBoxes = I.lastChanged;
         I.changedBoxes.insert(I.changedBoxes.end(), movingBoxes.begin(), movingBoxes.end());
         I.changedBoxes.insert(I.changedBoxes.end(), redraw.begin(), redraw.end());
         if (!I.stillSky.empty()) I.changedBoxes.push_back(I.stillSky);
         JoinBoxes(I.changedBoxes, static_cast<long>(W) * H / 64, 6);
-        for (const PixelBox& box : I.changedBoxes) I.CopyStillDepthInto(sceneTarget, box, GL_COLOR_BUFFER_BIT);
+        const std::vector<PixelBox> copied =
+            cam->clearFlags == CameraClearFlags::Skybox ? pastRedraw(I.changedBoxes) : ApartBoxes(I.changedBoxes);
+        for (const PixelBox& box : copied) I.CopyStillDepthInto(sceneTarget, box, GL_COLOR_BUFFER_BIT);
       } else {
         I.CopyStill(I.stillFbo, sceneTarget, GL_COLOR_BUFFER_BIT);
       }
@@ -2627,7 +2639,7 @@ void Renderer::Render() {
       if (wholeDepth)
         I.CopyStill(I.stillFbo, sceneTarget, GL_DEPTH_BUFFER_BIT);
       else
-        for (const PixelBox& box : depthBoxes) I.CopyStillDepthInto(sceneTarget, box);
+        for (const PixelBox& box : pastRedraw(depthBoxes)) I.CopyStillDepthInto(sceneTarget, box);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, sceneTarget);
     // In the boxes: the depth cleared and the pre-pass; then what moves, everywhere (elsewhere over
