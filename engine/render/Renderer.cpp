@@ -2588,6 +2588,8 @@ void Renderer::Render() {
         if (!boxed) movingBoxed = false;
         if (!box.empty()) movingBoxes.push_back(box);
       }
+    // A bus is a score of parts: their boxes joined where that adds little, before the joins below.
+    JoinBoxes(movingBoxes, static_cast<long>(scene.width) * scene.height / 64, 8);
     bool overAll = !clearBatches.empty();
     for (ParticleEffect* e : ParticleEffect::All()) overAll = overAll || (e->isActiveAndEnabled() && !e->particles().empty());
     if (!I.stillValid) {
