@@ -149,6 +149,7 @@ RunHooks PlatformHooks() {
     Renderer& renderer = Renderer::Install(&TheWindow());
     renderer.countGroups = o.frameTimes;
     renderer.occlusionCulling = !o.noOcclusion;
+    renderer.drawChangesOnly = !o.wholeFrames;
     if (o.renderScale) game::GraphicsSettings::SetRenderScaleForRun(*o.renderScale);
     AddressOpener::UseSystemLauncher();
     g_windowed = true;
