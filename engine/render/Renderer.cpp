@@ -376,6 +376,8 @@ struct Renderer::Impl {
   GLuint BindSceneTarget(int W, int H, float scale, Renderer::Size& size);
   // Stretches the smaller scene picture over the window's, filtered; nothing at full size.
   void ScaleSceneUp(int W, int H);
+  // Only within these boxes of the window (scissored: the same pixels as stretched whole).
+  void ScaleSceneUp(int W, int H, const std::vector<PixelBox>& boxes);
   void FreeSceneTarget();
   void UseMainDepth(bool on);
   bool EnsureShadowMap(int size);
@@ -742,6 +744,20 @@ void Renderer::Impl::ScaleSceneUp(int W, int H) {
   glViewport(0, 0, W, H);
 }
 
+void Renderer::Impl::ScaleSceneUp(int W, int H, const std::vector<PixelBox>& boxes) {
+  if (!sceneFbo) return;
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target);
+  glEnable(GL_SCISSOR_TEST);
+  for (const PixelBox& b : boxes) {
+    glScissor(b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0);
+    glBlitFramebuffer(0, 0, sceneW, sceneH, 0, 0, W, H, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+  }
+  glDisable(GL_SCISSOR_TEST);
+  glBindFramebuffer(GL_FRAMEBUFFER, target);
+  glViewport(0, 0, W, H);
+}
+
 bool Renderer::Impl::EnsureStillPicture(GLuint sceneTarget, int w, int h) {
   if (stillFailed) return false;
   if (stillFbo && stillW == w && stillH == h && stillFor == sceneTarget) return true;
@@ -844,7 +860,11 @@ std::vector<PixelBox> Renderer::Impl::InterfaceBoxes(const std::vector<DrawQuad>
   apart = ApartBoxes(apart);
   // Past the scene's own boxes the scene is the kept picture.
   glDisable(GL_SCISSOR_TEST);
-  for (size_t k = scenePieces; k < apart.size(); ++k) CopyStillDepthInto(target, apart[k], GL_COLOR_BUFFER_BIT);
+  const std::vector<PixelBox> sceneOnly(apart.begin() + static_cast<std::ptrdiff_t>(scenePieces), apart.end());
+  if (sceneFbo)
+    ScaleSceneUp(changesW, changesH, sceneOnly);  // the scene drawn smaller: stretched again there
+  else
+    for (const PixelBox& b : sceneOnly) CopyStillDepthInto(target, b, GL_COLOR_BUFFER_BIT);
   glBindFramebuffer(GL_FRAMEBUFFER, target);
   pixels = 0;
   for (const PixelBox& b : apart) pixels += b.area();
@@ -2610,7 +2630,7 @@ void Renderer::Render() {
       // drawn (anywhere). The boxes drawn again clear and make their own.
       // Over the last frame, which the picture still holds, the colour only where this frame's
       // scene or the last one's can differ from the kept picture.
-      I.drawingChanges = drawChangesOnly && movingBoxed && !overAll && I.stillSkyKnown && sceneTarget == I.target &&
+      I.drawingChanges = drawChangesOnly && movingBoxed && !overAll && I.stillSkyKnown &&
                          I.frameReady && I.changesBase == I.frame - 1 && I.changesW == W && I.changesH == H;
       // The boxes drawn again are drawn over whole, their depth cleared and made again and every
       // pixel's colour too (a static surface, what moves, or under a sky the sky in its box): no
@@ -2674,7 +2694,7 @@ void Renderer::Render() {
     glDepthMask(GL_TRUE);
     drawFogged(false, true);
     I.stillUsed = true;
-    I.nextChangesKnown = movingBoxed && !overAll && I.stillSkyKnown && sceneTarget == I.target;
+    I.nextChangesKnown = movingBoxed && !overAll && I.stillSkyKnown;
     I.nextChanged = std::move(movingBoxes);
     I.nextChanged.insert(I.nextChanged.end(), redraw.begin(), redraw.end());
     if (!I.stillSky.empty()) I.nextChanged.push_back(I.stillSky);
@@ -2763,7 +2783,18 @@ void Renderer::Render() {
   }
   glDepthMask(GL_TRUE);
   glBindVertexArray(0);
-  I.ScaleSceneUp(W, H);
+  if (I.drawingChanges && sceneTarget != I.target) {
+    // The scene's boxes on the window: each window pixel there, and those whose filter reads a
+    // scene pixel there, stretched again from the scene's picture (which holds all of this frame).
+    const float sx = static_cast<float>(W) / static_cast<float>(scene.width), sy = static_cast<float>(H) / static_cast<float>(scene.height);
+    auto grown = [](float v, int n) { return static_cast<int>(std::clamp(v, 0.f, static_cast<float>(n))); };
+    for (PixelBox& b : I.changedBoxes)
+      b = {grown(std::floor(static_cast<float>(b.x0 - 1) * sx) - 1.f, W), grown(std::floor(static_cast<float>(b.y0 - 1) * sy) - 1.f, H),
+           grown(std::ceil(static_cast<float>(b.x1 + 1) * sx) + 1.f, W), grown(std::ceil(static_cast<float>(b.y1 + 1) * sy) + 1.f, H)};
+    I.ScaleSceneUp(W, H, I.changedBoxes);
+  } else {
+    I.ScaleSceneUp(W, H);
+  }
   stats_.programsBuilt = static_cast<int>(I.litBuilt - litBefore);
 }
 

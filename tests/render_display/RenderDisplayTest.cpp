@@ -1422,6 +1422,11 @@ TEST_F(RenderDisplay, AFrameDrawnOnlyWhereItChangedIsTheWholeFramePixelForPixel)
       FrameInto(frames, stats);
     }
   };
+  // At full size, and with the scene drawn at half the window's size and stretched under the
+  // interface (only the stretch of the changed boxes is made again).
+  for (float scale : {1.f, 0.5f}) {
+  SCOPED_TRACE("render scale " + std::to_string(scale));
+  renderer->renderScale = scale;
   std::vector<std::vector<uint8_t>> changed, whole;
   std::vector<Renderer::Stats> changedStats, wholeStats;
   play(true, changed, changedStats);
@@ -1458,4 +1463,6 @@ TEST_F(RenderDisplay, AFrameDrawnOnlyWhereItChangedIsTheWholeFramePixelForPixel)
   EXPECT_GT(differs(4, 5, {20, 100, 70, 40}), 1000);  // went
   EXPECT_GT(differs(5, 6, {276, 28, 40, 40}), 1000);  // its picture
   EXPECT_GT(differs(6, 7, {10, 60, 50, 30}), 1000);  // its colour
+  }
+  renderer->renderScale = 1.f;
 }
