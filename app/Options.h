@@ -29,6 +29,7 @@ struct Options {
   bool frameTimes = false;  // print what the frames cost at exit
   bool passTimes = false;   // and, pass by pass, what the calling thread and the drawing spent (implies frameTimes)
   bool noOcclusion = false;  // draw what stands behind the buildings too (the same picture, more work)
+  bool wholeFrames = false;  // draw every frame of a still menu whole, not only what changed (the same picture)
   std::optional<int> renderScale;  // --render-scale PERCENT: the 3D view's share of the window for this run
   bool help = false;
   std::optional<std::string> record;  // --record FILE: write this run's input as a replayable script

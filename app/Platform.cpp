@@ -150,6 +150,7 @@ RunHooks PlatformHooks() {
     renderer.countGroups = o.frameTimes;
     renderer.timePasses = o.passTimes;
     renderer.occlusionCulling = !o.noOcclusion;
+    renderer.drawChangesOnly = !o.wholeFrames;
     if (o.renderScale) game::GraphicsSettings::SetRenderScaleForRun(*o.renderScale);
     AddressOpener::UseSystemLauncher();
     g_windowed = true;
@@ -209,6 +210,9 @@ RunHooks PlatformHooks() {
     add("all", "culled", s.culled);
     add("all", "fogged draws", s.foggedDraws);
     add("all", "occluded", s.occluded);
+    // The pixels the frame drew (all of the window's, unless only what changed was drawn).
+    add("all", "pixels drawn", s.changedPixels >= 0 ? static_cast<double>(s.changedPixels)
+                                                    : static_cast<double>(Screen::width) * Screen::height);
     // Microseconds, since the counts print as whole numbers.
     for (const Renderer::Stats::PassTime& p : s.passes) {
       add(std::string("pass ") + p.name, "hand-over us", p.handOverMs * 1000.0);

@@ -117,11 +117,49 @@ void JoinBoxes(std::vector<PixelBox>& boxes, long joinCost, size_t most) {
   }
 }
 
+PixelBox Overlap(const PixelBox& a, const PixelBox& b) {
+  PixelBox o{std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+  return o.empty() ? PixelBox{} : o;
+}
+
+std::vector<PixelBox> ApartBoxes(const std::vector<PixelBox>& boxes) {
+  std::vector<PixelBox> out, pieces, left;
+  for (const PixelBox& box : boxes) {
+    if (box.empty()) continue;
+    pieces.assign(1, box);
+    // What each box kept so far leaves of the pieces: up to four strips round the shared part.
+    for (const PixelBox& kept : out) {
+      left.clear();
+      for (const PixelBox& p : pieces) {
+        const PixelBox o = Overlap(p, kept);
+        if (o.empty()) {
+          left.push_back(p);
+          continue;
+        }
+        for (const PixelBox& strip : {PixelBox{p.x0, p.y0, p.x1, o.y0}, PixelBox{p.x0, o.y1, p.x1, p.y1},
+                                      PixelBox{p.x0, o.y0, o.x0, o.y1}, PixelBox{o.x1, o.y0, p.x1, o.y1}})
+          if (!strip.empty()) left.push_back(strip);
+      }
+      pieces.swap(left);
+    }
+    out.insert(out.end(), pieces.begin(), pieces.end());
+  }
+  return out;
+}
+
 bool ScreenBoxOf(const Bounds& b, const glm::mat4& viewProjection, int width, int height, PixelBox& out) {
+  std::vector<Vector3> corners;
+  corners.reserve(8);
+  for (int k = 0; k < 8; ++k)
+    corners.push_back(b.center + b.extents * Vector3(k & 1 ? 1.f : -1.f, k & 2 ? 1.f : -1.f, k & 4 ? 1.f : -1.f));
+  return ScreenBoxOf(corners, viewProjection, width, height, out);
+}
+
+bool ScreenBoxOf(const std::vector<Vector3>& points, const glm::mat4& viewProjection, int width, int height, PixelBox& out) {
+  if (points.empty()) return false;
   Vector2 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
-  for (int k = 0; k < 8; ++k) {
-    const Vector3 corner = b.center + b.extents * Vector3(k & 1 ? 1.f : -1.f, k & 2 ? 1.f : -1.f, k & 4 ? 1.f : -1.f);
-    const Vector4 q = viewProjection * Vector4(corner, 1.f);
+  for (const Vector3& p : points) {
+    const Vector4 q = viewProjection * Vector4(p, 1.f);
     if (q.w <= 1e-4f) return false;
     const Vector2 px = (Vector2(q) / q.w * 0.5f + 0.5f) * Vector2(static_cast<float>(width), static_cast<float>(height));
     lo = glm::min(lo, px);

@@ -49,9 +49,16 @@ struct PixelBox {
 // Joins the closest boxes (those whose joined box adds the least) while a join adds no more than
 // `joinCost` pixels, and while more than `most` are left.
 void JoinBoxes(std::vector<PixelBox>& boxes, long joinCost, size_t most);
+// The pixels two boxes share (empty where they do not meet).
+PixelBox Overlap(const PixelBox& a, const PixelBox& b);
+// The same pixels as `boxes`, each once: boxes that share no pixel, an earlier box kept whole and
+// what later ones add to it cut into pieces. Empty boxes are dropped.
+std::vector<PixelBox> ApartBoxes(const std::vector<PixelBox>& boxes);
 // The pixels a box covers on a `width` x `height` picture (two more all round), clamped to it;
 // false where part of it lies behind the camera.
 bool ScreenBoxOf(const Bounds& b, const glm::mat4& viewProjection, int width, int height, PixelBox& out);
+// The same for what lies within the hull of these points (world space).
+bool ScreenBoxOf(const std::vector<Vector3>& points, const glm::mat4& viewProjection, int width, int height, PixelBox& out);
 // What a moving caster drew into the sun's picture lies within the hull of `points` (world space),
 // grown by `grow` metres all round.
 struct CasterHull {

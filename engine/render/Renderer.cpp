@@ -321,8 +321,30 @@ struct Renderer::Impl {
   std::vector<uint32_t> stillKey;
   bool EnsureStillPicture(GLuint sceneTarget, int w, int h);
   void CopyStill(GLuint from, GLuint to, GLbitfield what);  // the whole picture, colour and/or depth
-  void CopyStillDepthInto(GLuint to, const PixelBox& box);    // the kept depth of a box of the frame's
+  // The kept depth (or what `what` names) of a box of the frame's.
+  void CopyStillDepthInto(GLuint to, const PixelBox& box, GLbitfield what = GL_DEPTH_BUFFER_BIT);
   void FreeStillPicture();
+  // Drawing only what changed (Renderer::drawChangesOnly). The frame `changesBase` left its picture
+  // in `target`: its scene was the kept picture outside `lastChanged` (under what moved, where
+  // moving shadows fell, the sky), under the interface quads of `lastQuads`.
+  long changesBase = -1;  // -1: no frame to draw over
+  int changesW = 0, changesH = 0;
+  std::vector<PixelBox> lastChanged, nextChanged;
+  bool nextChangesKnown = false;  // this frame's scene changes lie in nextChanged
+  struct DrawnQuad {
+    DrawQuad quad;  // holds its picture, so no other one takes its place in memory
+    GLuint tex = 0;
+    unsigned version = 0;
+    PixelBox box;  // the pixels it can touch
+  };
+  std::vector<DrawnQuad> lastQuads;
+  bool drawingChanges = false;        // this frame draws over the last one
+  std::vector<PixelBox> changedBoxes;  // where its scene was drawn again
+  // The boxes, apart, the interface is drawn in this frame: where the scene was drawn and where the
+  // quads differ from the last frame's (there the kept scene is copied back first).
+  std::vector<PixelBox> InterfaceBoxes(const std::vector<DrawQuad>& quads, const std::vector<GLuint>& tex,
+                                       const std::vector<PixelBox>& boxes, long& pixels);
+  void KeepDrawnQuads(const std::vector<DrawQuad>& quads, const std::vector<GLuint>& tex, const std::vector<PixelBox>& boxes);
 
   std::unordered_map<const Mesh*, GpuMesh> meshes;
   // Coarse copies of moving meshes, made the first time one is drawn small.
@@ -358,6 +380,8 @@ struct Renderer::Impl {
   GLuint BindSceneTarget(int W, int H, float scale, Renderer::Size& size);
   // Stretches the smaller scene picture over the window's, filtered; nothing at full size.
   void ScaleSceneUp(int W, int H);
+  // Only within these boxes of the window (scissored: the same pixels as stretched whole).
+  void ScaleSceneUp(int W, int H, const std::vector<PixelBox>& boxes);
   void FreeSceneTarget();
   void UseMainDepth(bool on);
   bool EnsureShadowMap(int size);
@@ -725,6 +749,20 @@ void Renderer::Impl::ScaleSceneUp(int W, int H) {
   glViewport(0, 0, W, H);
 }
 
+void Renderer::Impl::ScaleSceneUp(int W, int H, const std::vector<PixelBox>& boxes) {
+  if (!sceneFbo) return;
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target);
+  glEnable(GL_SCISSOR_TEST);
+  for (const PixelBox& b : boxes) {
+    glScissor(b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0);
+    glBlitFramebuffer(0, 0, sceneW, sceneH, 0, 0, W, H, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+  }
+  glDisable(GL_SCISSOR_TEST);
+  glBindFramebuffer(GL_FRAMEBUFFER, target);
+  glViewport(0, 0, W, H);
+}
+
 bool Renderer::Impl::EnsureStillPicture(GLuint sceneTarget, int w, int h) {
   if (stillFailed) return false;
   if (stillFbo && stillW == w && stillH == h && stillFor == sceneTarget) return true;
@@ -794,12 +832,55 @@ void Renderer::Impl::CopyStill(GLuint from, GLuint to, GLbitfield what) {
   glBlitFramebuffer(0, 0, stillW, stillH, 0, stillFlipped ? stillH : 0, stillW, stillFlipped ? 0 : stillH, what, GL_NEAREST);
 }
 
-void Renderer::Impl::CopyStillDepthInto(GLuint to, const PixelBox& box) {
+void Renderer::Impl::CopyStillDepthInto(GLuint to, const PixelBox& box, GLbitfield what) {
   glBindFramebuffer(GL_READ_FRAMEBUFFER, stillFbo);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
   const int y0 = stillFlipped ? stillH - box.y1 : box.y0, y1 = stillFlipped ? stillH - box.y0 : box.y1;
   glBlitFramebuffer(box.x0, y0, box.x1, y1, box.x0, stillFlipped ? box.y1 : box.y0, box.x1, stillFlipped ? box.y0 : box.y1,
-                    GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+                    what, GL_NEAREST);
+}
+
+std::vector<PixelBox> Renderer::Impl::InterfaceBoxes(const std::vector<DrawQuad>& quads, const std::vector<GLuint>& tex,
+                                                     const std::vector<PixelBox>& boxes, long& pixels) {
+  auto same = [&](const DrawnQuad& was, size_t k) {
+    const DrawQuad& a = was.quad;
+    const DrawQuad& b = quads[k];
+    return was.tex == tex[k] && a.texture == b.texture && was.version == (b.texture ? b.texture->version() : 0u) &&
+           a.rect == b.rect && a.color == b.color && a.uv == b.uv && a.rotationDegrees == b.rotationDegrees &&
+           a.pivot == b.pivot && a.clip == b.clip;
+  };
+  // What both lists hold at their start and end is drawn in the same order over the same scene;
+  // the quads between, old and new, are what changed.
+  const size_t n = quads.size(), m = lastQuads.size();
+  size_t head = 0, tail = 0;
+  while (head < n && head < m && same(lastQuads[head], head)) ++head;
+  while (tail < n - head && tail < m - head && same(lastQuads[m - 1 - tail], n - 1 - tail)) ++tail;
+  std::vector<PixelBox> changed;
+  for (size_t k = head; k < m - tail; ++k) changed.push_back(lastQuads[k].box);
+  for (size_t k = head; k < n - tail; ++k) changed.push_back(boxes[k]);
+  JoinBoxes(changed, static_cast<long>(changesW) * changesH / 64, 4);
+  std::vector<PixelBox> apart = ApartBoxes(changedBoxes);
+  const size_t scenePieces = apart.size();
+  apart.insert(apart.end(), changed.begin(), changed.end());
+  apart = ApartBoxes(apart);
+  // Past the scene's own boxes the scene is the kept picture.
+  glDisable(GL_SCISSOR_TEST);
+  const std::vector<PixelBox> sceneOnly(apart.begin() + static_cast<std::ptrdiff_t>(scenePieces), apart.end());
+  if (sceneFbo)
+    ScaleSceneUp(changesW, changesH, sceneOnly);  // the scene drawn smaller: stretched again there
+  else
+    for (const PixelBox& b : sceneOnly) CopyStillDepthInto(target, b, GL_COLOR_BUFFER_BIT);
+  glBindFramebuffer(GL_FRAMEBUFFER, target);
+  pixels = 0;
+  for (const PixelBox& b : apart) pixels += b.area();
+  return apart;
+}
+
+void Renderer::Impl::KeepDrawnQuads(const std::vector<DrawQuad>& quads, const std::vector<GLuint>& tex,
+                                    const std::vector<PixelBox>& boxes) {
+  lastQuads.resize(quads.size());
+  for (size_t k = 0; k < quads.size(); ++k)
+    lastQuads[k] = {quads[k], tex[k], quads[k].texture ? quads[k].texture->version() : 0u, boxes[k]};
 }
 
 void Renderer::Impl::FindStillSky() {
@@ -1628,6 +1709,7 @@ bool Renderer::headless() const { return !impl_->ready || !window_ || !window_->
 bool Renderer::WarmUp(double budgetMs) {
   if (headless()) return true;
   Impl& I = *impl_;
+  I.changesBase = -1;  // the next frame is drawn whole
   if (I.warmSteps.empty()) I.PlanWarmUp();
   if (I.warmNext >= I.warmSteps.size()) return true;
   I.RunWarmSteps(budgetMs, std::numeric_limits<int>::max(), depthPrepass && depthPrepassDistance > 0.f,
@@ -1736,6 +1818,7 @@ void Renderer::Render() {
   Impl& I = *impl_;
   stats_ = Stats{};
   ++I.frame;
+  I.drawingChanges = I.nextChangesKnown = false;
   I.drawHeap.Release();  // for this frame's bins
   const long litBefore = I.litBuilt;
   StartPassClock();
@@ -2560,6 +2643,33 @@ void Renderer::Render() {
       }
       writingDepth = !depthPrepass;
     };
+    // Where the scene can differ from the kept picture: under what moves (unknown where one reaches
+    // behind the camera, and everywhere under see-through surfaces and particles, drawn over all),
+    // where moving shadows fall, and the sky.
+    std::vector<PixelBox> movingBoxes;
+    bool movingBoxed = true;
+    std::vector<Vector3> points;
+    for (const std::vector<MeshRenderer*>* list : {&dynamic, &foggedDynamic})
+      for (MeshRenderer* r : *list) {
+        // Its own vertices while they are not many (a turning disc's box on screen is far wider
+        // than the disc): its stand-in's lie among them.
+        PixelBox box;
+        bool boxed = false;
+        if (r->mesh && !r->mesh->vertices.empty() && r->mesh->vertices.size() <= 4096) {
+          const glm::mat4 m = r->localToWorld();
+          points.clear();
+          for (const Vector3& v : r->mesh->vertices) points.push_back(Vector3(m * Vector4(v, 1.f)));
+          boxed = ScreenBoxOf(points, vp, scene.width, scene.height, box);
+        } else {
+          boxed = ScreenBoxOf(r->bounds(), vp, scene.width, scene.height, box);
+        }
+        if (!boxed) movingBoxed = false;
+        if (!box.empty()) movingBoxes.push_back(box);
+      }
+    // A bus is a score of parts: their boxes joined where that adds little, before the joins below.
+    JoinBoxes(movingBoxes, static_cast<long>(scene.width) * scene.height / 64, 8);
+    bool overAll = !clearBatches.empty();
+    for (ParticleEffect* e : ParticleEffect::All()) overAll = overAll || (e->isActiveAndEnabled() && !e->particles().empty());
     if (!I.stillValid) {
       // Kept again: the static world's solid surfaces drawn as a whole frame draws them, into the
       // frame's own picture (so with its formats, pixel for pixel the same), with the static
@@ -2576,22 +2686,40 @@ void Renderer::Render() {
       // The colour whole; the depth only where something reads it: under what moves (its depth
       // test), where the sky may show, nowhere else unless see-through surfaces or particles are
       // drawn (anywhere). The boxes drawn again clear and make their own.
-      I.CopyStill(I.stillFbo, sceneTarget, GL_COLOR_BUFFER_BIT);
-      bool wholeDepth = !I.stillSkyKnown || !clearBatches.empty();
-      for (ParticleEffect* e : ParticleEffect::All()) wholeDepth = wholeDepth || (e->isActiveAndEnabled() && !e->particles().empty());
-      std::vector<PixelBox> depthBoxes;
+      // Over the last frame, which the picture still holds, the colour only where this frame's
+      // scene or the last one's can differ from the kept picture.
+      I.drawingChanges = drawChangesOnly && movingBoxed && !overAll && I.stillSkyKnown &&
+                         I.frameReady && I.changesBase == I.frame - 1 && I.changesW == W && I.changesH == H;
+      // The boxes drawn again are drawn over whole, their depth cleared and made again and every
+      // pixel's colour too (a static surface, what moves, or under a sky the sky in its box): no
+      // copy there.
+      auto pastRedraw = [&](const std::vector<PixelBox>& boxes) {
+        std::vector<PixelBox> apart = ApartBoxes(redraw);
+        const auto skip = static_cast<std::ptrdiff_t>(apart.size());
+        apart.insert(apart.end(), boxes.begin(), boxes.end());
+        apart = ApartBoxes(apart);
+        return std::vector<PixelBox>(apart.begin() + skip, apart.end());
+      };
+      if (I.drawingChanges) {
+        I.changedBoxes = I.lastChanged;
+        I.changedBoxes.insert(I.changedBoxes.end(), movingBoxes.begin(), movingBoxes.end());
+        I.changedBoxes.insert(I.changedBoxes.end(), redraw.begin(), redraw.end());
+        if (!I.stillSky.empty()) I.changedBoxes.push_back(I.stillSky);
+        JoinBoxes(I.changedBoxes, static_cast<long>(W) * H / 64, 6);
+        const std::vector<PixelBox> copied =
+            cam->clearFlags == CameraClearFlags::Skybox ? pastRedraw(I.changedBoxes) : ApartBoxes(I.changedBoxes);
+        for (const PixelBox& box : copied) I.CopyStillDepthInto(sceneTarget, box, GL_COLOR_BUFFER_BIT);
+      } else {
+        I.CopyStill(I.stillFbo, sceneTarget, GL_COLOR_BUFFER_BIT);
+      }
+      const bool wholeDepth = !I.stillSkyKnown || overAll || !movingBoxed;
+      std::vector<PixelBox> depthBoxes = movingBoxes;
       if (!I.stillSky.empty()) depthBoxes.push_back(I.stillSky);
-      for (const std::vector<MeshRenderer*>* list : {&dynamic, &foggedDynamic})
-        for (MeshRenderer* r : *list) {
-          PixelBox box;
-          if (!ScreenBoxOf(r->bounds(), vp, scene.width, scene.height, box)) wholeDepth = true;
-          if (!box.empty()) depthBoxes.push_back(box);
-        }
       JoinBoxes(depthBoxes, static_cast<long>(scene.width) * scene.height / 64, 8);
       if (wholeDepth)
         I.CopyStill(I.stillFbo, sceneTarget, GL_DEPTH_BUFFER_BIT);
       else
-        for (const PixelBox& box : depthBoxes) I.CopyStillDepthInto(sceneTarget, box);
+        for (const PixelBox& box : pastRedraw(depthBoxes)) I.CopyStillDepthInto(sceneTarget, box);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, sceneTarget);
     // In the boxes: the depth cleared and the pre-pass; then what moves, everywhere (elsewhere over
@@ -2624,6 +2752,10 @@ void Renderer::Render() {
     glDepthMask(GL_TRUE);
     drawFogged(false, true);
     I.stillUsed = true;
+    I.nextChangesKnown = movingBoxed && !overAll && I.stillSkyKnown;
+    I.nextChanged = std::move(movingBoxes);
+    I.nextChanged.insert(I.nextChanged.end(), redraw.begin(), redraw.end());
+    if (!I.stillSky.empty()) I.nextChanged.push_back(I.stillSky);
     EndPass("over the kept picture");
   } else {
     EndPass("frame set-up");
@@ -2718,9 +2850,26 @@ void Renderer::Render() {
   glDepthMask(GL_TRUE);
   glBindVertexArray(0);
   EndPass("particles");
-  I.ScaleSceneUp(W, H);
+  if (I.drawingChanges && sceneTarget != I.target) {
+    // The scene's boxes on the window: each window pixel there, and those whose filter reads a
+    // scene pixel there, stretched again from the scene's picture (which holds all of this frame).
+    const float sx = static_cast<float>(W) / static_cast<float>(scene.width), sy = static_cast<float>(H) / static_cast<float>(scene.height);
+    auto grown = [](float v, int n) { return static_cast<int>(std::clamp(v, 0.f, static_cast<float>(n))); };
+    for (PixelBox& b : I.changedBoxes)
+      b = {grown(std::floor(static_cast<float>(b.x0 - 1) * sx) - 1.f, W), grown(std::floor(static_cast<float>(b.y0 - 1) * sy) - 1.f, H),
+           grown(std::ceil(static_cast<float>(b.x1 + 1) * sx) + 1.f, W), grown(std::ceil(static_cast<float>(b.y1 + 1) * sy) + 1.f, H)};
+    I.ScaleSceneUp(W, H, I.changedBoxes);
+  } else {
+    I.ScaleSceneUp(W, H);
+  }
   EndPass("scaling up");
   stats_.programsBuilt = static_cast<int>(I.litBuilt - litBefore);
+}
+
+// The scissor box of an interface quad's clip.
+static PixelBox ClipBox(const Rect& clip) {
+  const int x = static_cast<int>(std::floor(clip.x)), y = static_cast<int>(std::floor(clip.y));
+  return {x, y, x + static_cast<int>(std::ceil(clip.width)), y + static_cast<int>(std::ceil(clip.height))};
 }
 
 void Renderer::EndGUI() {
@@ -2738,6 +2887,11 @@ void Renderer::EndGUI() {
 
   const auto& quads = list.quads();
   stats_.uiQuads = static_cast<int>(quads.size());
+  // What the next frame needs to draw only what changed over this one (see drawChangesOnly).
+  const bool keepQuads = I.nextChangesKnown && drawChangesOnly;
+  std::vector<PixelBox> quadBoxes, inBoxes;
+  std::vector<GLuint> runTex, runSamplers;
+  bool drawnInBoxes = false;
   if (!quads.empty()) {
     glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
@@ -2757,6 +2911,7 @@ void Renderer::EndGUI() {
     auto& v = I.quadScratch;
     v.clear();
     v.reserve(quads.size() * 4);
+    quadBoxes.clear();
     for (const DrawQuad& q : quads) {
       Vector2 c[4] = {{q.rect.x, q.rect.y},
                       {q.rect.x + q.rect.width, q.rect.y},
@@ -2768,6 +2923,16 @@ void Renderer::EndGUI() {
           Vector2 d = p - q.pivot;
           p = q.pivot + Vector2(d.x * cs - d.y * sn, d.x * sn + d.y * cs);
         }
+      }
+      if (keepQuads) {
+        // The pixels it can touch: its corners' box a pixel wider, within its clip.
+        Vector2 lo = glm::min(glm::min(c[0], c[1]), glm::min(c[2], c[3])), hi = glm::max(glm::max(c[0], c[1]), glm::max(c[2], c[3]));
+        auto px = [](float f, int n) { return static_cast<int>(std::clamp(f, 0.f, static_cast<float>(n))); };
+        PixelBox box{px(std::floor(lo.x) - 1.f, W), px(std::floor(lo.y) - 1.f, H), px(std::ceil(hi.x) + 1.f, W),
+                     px(std::ceil(hi.y) + 1.f, H)};
+        if (q.clip.width > 0.f && q.clip.height > 0.f)
+          box = Overlap(box, ClipBox(q.clip));
+        quadBoxes.push_back(box);
       }
       const float uvs[4][2] = {{q.uv.x, q.uv.y},
                                {q.uv.x + q.uv.width, q.uv.y},
@@ -2789,21 +2954,41 @@ void Renderer::EndGUI() {
     glBindBuffer(GL_ARRAY_BUFFER, I.quadVbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(QuadVertex)), v.data(), GL_STREAM_DRAW);
 
-    // Runs of quads with the same picture and clip draw in one call, keeping the order.
-    size_t i = 0;
-    while (i < quads.size()) {
+    // Runs of quads with the same picture and clip draw in one call, keeping the order; their
+    // pictures are looked up first (and put on the GPU), as what is drawn over the last frame
+    // depends on them.
+    auto runEnd = [&](size_t i) {
       size_t j = i + 1;
       while (j < quads.size() && quads[j].texture == quads[i].texture && quads[j].clip == quads[i].clip) ++j;
+      return j;
+    };
+    runTex.assign(quads.size(), 0);
+    runSamplers.assign(quads.size(), 0);
+    for (size_t i = 0, j = 0; i < quads.size(); i = j) {
+      j = runEnd(i);
+      GLuint sampler = 0;
+      const GLuint tex = I.TextureFor(quads[i].texture, true, sampler);
+      std::fill(runTex.begin() + static_cast<std::ptrdiff_t>(i), runTex.begin() + static_cast<std::ptrdiff_t>(j), tex);
+      runSamplers[i] = sampler;
+    }
+    if (I.drawingChanges) {
+      inBoxes = I.InterfaceBoxes(quads, runTex, quadBoxes, stats_.changedPixels);
+      drawnInBoxes = true;
+    }
+    size_t i = 0;
+    while (i < quads.size()) {
+      size_t j = runEnd(i);
       const Rect& clip = quads[i].clip;
-      if (clip.width > 0.f && clip.height > 0.f) {
+      const bool clipped = clip.width > 0.f && clip.height > 0.f;
+      if (clipped) {
         glEnable(GL_SCISSOR_TEST);
         glScissor(static_cast<GLint>(std::floor(clip.x)), static_cast<GLint>(std::floor(clip.y)),
                   static_cast<GLsizei>(std::ceil(clip.width)), static_cast<GLsizei>(std::ceil(clip.height)));
       } else {
         glDisable(GL_SCISSOR_TEST);
       }
-      GLuint sampler = 0;
-      GLuint tex = I.TextureFor(quads[i].texture, true, sampler);
+      GLuint sampler = runSamplers[i];
+      GLuint tex = runTex[i];
       glBindTexture(GL_TEXTURE_2D, tex);
       glBindSampler(0, sampler);
       // Quads of one colour (or of a picture not read yet, drawn white) look nothing up: their
@@ -2823,14 +3008,45 @@ void Renderer::EndGUI() {
         else
           glDisable(GL_BLEND);
       }
-      glDrawElements(GL_TRIANGLES, static_cast<GLsizei>((j - i) * 6), GL_UNSIGNED_INT,
-                     reinterpret_cast<void*>(i * 6 * sizeof(uint32_t)));
-      ++stats_.drawCalls;
+      auto draw = [&] {
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>((j - i) * 6), GL_UNSIGNED_INT,
+                       reinterpret_cast<void*>(i * 6 * sizeof(uint32_t)));
+        ++stats_.drawCalls;
+      };
+      if (!drawnInBoxes) {
+        draw();
+      } else {
+        // Over the last frame: once in each box this run's quads reach.
+        PixelBox reach;
+        for (size_t k = i; k < j; ++k)
+          if (!quadBoxes[k].empty())
+            reach = reach.empty() ? quadBoxes[k]
+                                  : PixelBox{std::min(reach.x0, quadBoxes[k].x0), std::min(reach.y0, quadBoxes[k].y0),
+                                             std::max(reach.x1, quadBoxes[k].x1), std::max(reach.y1, quadBoxes[k].y1)};
+        glEnable(GL_SCISSOR_TEST);
+        for (const PixelBox& box : inBoxes) {
+          const PixelBox b = Overlap(Overlap(box, reach), clipped ? ClipBox(clip) : box);
+          if (b.empty()) continue;
+          glScissor(b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0);
+          draw();
+        }
+      }
       i = j;
     }
     glDisable(GL_SCISSOR_TEST);
     glBindVertexArray(0);
+  } else if (I.drawingChanges) {
+    // No quads: where the last frame's lay, the scene comes back.
+    I.InterfaceBoxes(quads, runTex, quadBoxes, stats_.changedPixels);
   }
+  if (keepQuads)
+    I.KeepDrawnQuads(quads, runTex, quadBoxes);
+  else
+    I.lastQuads.clear();
+  I.changesBase = I.nextChangesKnown ? I.frame : -1;
+  I.changesW = W;
+  I.changesH = H;
+  I.lastChanged = std::move(I.nextChanged);
   list.Clear();
 
   // Present: copy the offscreen frame to the window (drawn there already when direct).

@@ -41,6 +41,9 @@ class Renderer : public EngineSystem {
     // Of the frame drawn over the kept still picture: the pixels where the static world was drawn
     // again (where moving casters' shadows can fall); -1 when the frame was drawn whole.
     long stillRedrawPixels = -1;
+    // Of a frame drawn over the last one where only what changed was drawn again (drawChangesOnly):
+    // the pixels drawn, scene and interface; -1 when the frame was drawn whole.
+    long changedPixels = -1;
     long shadowCopyTexels = 0;   // of the static town's shadow picture copied into the frame's
     long triangles = 0;          // of the picture itself
     int sceneWidth = 0, sceneHeight = 0;  // of the picture the 3D scene was drawn into
@@ -172,6 +175,12 @@ class Renderer : public EngineSystem {
   // Draw the interface's quads of one colour without a picture to look up, and unblended where
   // they are opaque (the same pixels). Off: every quad through the picture and blending.
   bool plainQuads = true;
+  // Over the kept still picture, draw only where the frame can differ from the last one, which its
+  // picture still holds: under what moves and where moving shadows fall, this frame and the last,
+  // the sky, and where the interface's quads changed (appeared, went, moved or changed picture);
+  // the interface is drawn again in those boxes alone. Off: the kept picture and the interface
+  // drawn whole every frame (the same pixels).
+  bool drawChangesOnly = true;
   bool keptStillScene() const;  // the last frame was drawn over the kept still picture
   bool drawingToWindow() const;  // the last frame was drawn straight into the window
   struct Size {

@@ -347,3 +347,45 @@ TEST(ShadowCulling, TheBoxesWhereMovingShadowsFallHoldEachCasterAndItsShadow) {
   // Wholly off screen (and its shadow too): no box.
   EXPECT_TRUE(ShadowFallBoxes({caster({60.f, 1.f, 0.f}, {2.f, 2.f, 2.f}, 0.f)}, sunVP, 1280, groundY, vp, W, H).empty());
 }
+
+// A frame that draws only what changed draws the interface once per box of pixels: the boxes must
+// hold every pixel of the boxes they were made from, each exactly once, and nothing else.
+TEST(PixelBoxes, BoxesSetApartCoverTheSamePixelsEachOnce) {
+  struct Case {
+    const char* what;
+    std::vector<PixelBox> boxes;
+  };
+  const std::vector<Case> cases = {
+      {"apart already", {{0, 0, 4, 4}, {10, 10, 12, 15}}},
+      {"one inside another", {{0, 0, 20, 20}, {5, 5, 8, 9}}},
+      {"a small one round which a large one lies", {{5, 5, 8, 9}, {0, 0, 20, 20}}},
+      {"crossing", {{0, 8, 30, 12}, {12, 0, 16, 24}}},
+      {"overlapping corners, three deep", {{0, 0, 10, 10}, {5, 5, 15, 15}, {8, 2, 20, 9}}},
+      {"the same twice, and empty ones", {{3, 3, 9, 9}, {3, 3, 9, 9}, {4, 4, 4, 9}, {6, 6, 2, 8}}},
+      {"touching edges", {{0, 0, 5, 5}, {5, 0, 10, 5}, {0, 5, 10, 7}}},
+  };
+  for (const Case& c : cases) {
+    int count[32][32] = {};
+    bool wanted[32][32] = {};
+    for (const PixelBox& b : c.boxes)
+      for (int y = b.y0; y < b.y1; ++y)
+        for (int x = b.x0; x < b.x1; ++x) wanted[y][x] = true;
+    const std::vector<PixelBox> apart = ApartBoxes(c.boxes);
+    for (const PixelBox& b : apart) {
+      EXPECT_FALSE(b.empty()) << c.what;
+      for (int y = b.y0; y < b.y1; ++y)
+        for (int x = b.x0; x < b.x1; ++x) ++count[y][x];
+    }
+    int wrong = 0;
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 32; ++x) wrong += count[y][x] != (wanted[y][x] ? 1 : 0);
+    EXPECT_EQ(wrong, 0) << c.what;
+    // The first box stays whole, ahead of the rest.
+    if (!c.boxes.empty() && !c.boxes[0].empty()) {
+      ASSERT_FALSE(apart.empty()) << c.what;
+      EXPECT_EQ(apart[0].area(), c.boxes[0].area()) << c.what;
+    }
+  }
+  EXPECT_TRUE(Overlap({0, 0, 4, 4}, {4, 0, 8, 4}).empty());
+  EXPECT_EQ(Overlap({0, 0, 6, 6}, {4, 2, 8, 9}).area(), 8);
+}

@@ -71,6 +71,39 @@ class RenderDisplay : public ::testing::Test {
     g->AddComponent<MeshRenderer>(Mesh::Box(size), m)->isStatic = true;
     return g;
   }
+  // The stage of the still camera's tests: the camera still above a grey floor (of `floor`) and a
+  // red pillar, the sun from behind the left, and a blue board to move about; returns the board.
+  GameObject* StillStage(const std::shared_ptr<Material>& floor) {
+    GameObject::Find("Box")->SetActive(false);
+    camera->keepStillPicture = true;
+    camera->transform()->set_position({0.f, 9.f, -12.f});
+    camera->transform()->LookAt(Vector3{0.f, 0.f, 2.f});
+    Light* sun = GameObject::Find("Sun")->GetComponent<Light>();
+    sun->transform()->set_rotation(Quat::Euler(55.f, 30.f, 0.f));
+    sun->shadowStrength = 0.7f;
+    AddStaticBox("Floor", {0.f, -0.5f, 0.f}, {40.f, 1.f, 40.f}, floor);
+    AddStaticBox("Pillar", {-3.f, 1.5f, 4.f}, {1.f, 3.f, 1.f}, Material::Create(Color(0.9f, 0.2f, 0.1f)));
+    GameObject* board = GameObject::Create("Board");
+    board->AddComponent<MeshRenderer>(Mesh::Box({2.f, 0.2f, 2.f}), Material::Create(Color(0.1f, 0.1f, 0.9f)));
+    return board;
+  }
+  // An interface quad for this frame, turned about its bottom-left corner.
+  static void AddQuad(Rect r, Color c, std::shared_ptr<Texture> t = nullptr, Rect clip = {0, 0, 0, 0}, float turn = 0.f) {
+    DrawQuad q;
+    q.rect = r;
+    q.color = c;
+    q.texture = std::move(t);
+    q.clip = clip;
+    q.rotationDegrees = turn;
+    q.pivot = {r.x, r.y};
+    UiDrawList::Current().Add(q);
+  }
+  // One frame more of a run played to compare: its picture and figures.
+  void FrameInto(std::vector<std::vector<uint8_t>>& frames, std::vector<Renderer::Stats>& stats) {
+    Frame();
+    frames.push_back(pixels);
+    stats.push_back(renderer->stats());
+  }
   static Light* AddLamp(Vector3 at, float range, Color c) {
     GameObject* g = GameObject::Create("Lamp");
     g->transform()->set_position(at);
@@ -1269,18 +1302,8 @@ TEST_F(RenderDisplay, AFrameDrawnStraightIntoTheWindowReadsBackAsOneCopiedThere)
 // every frame whole, pixel for pixel, while a moving board's shadow crosses the static floor and a
 // static pillar, the sky changes, the town changes colour and the camera moves.
 TEST_F(RenderDisplay, AStillCameraKeepsTheStaticWorldAndDrawsTheSamePictureAsAWholeFrame) {
-  GameObject::Find("Box")->SetActive(false);
-  camera->keepStillPicture = true;
-  camera->transform()->set_position({0.f, 9.f, -12.f});
-  camera->transform()->LookAt(Vector3{0.f, 0.f, 2.f});
-  Light* sun = GameObject::Find("Sun")->GetComponent<Light>();
-  sun->transform()->set_rotation(Quat::Euler(55.f, 30.f, 0.f));
-  sun->shadowStrength = 0.7f;
   const auto grey = Material::Create(Color(0.6f, 0.6f, 0.6f));
-  AddStaticBox("Floor", {0.f, -0.5f, 0.f}, {40.f, 1.f, 40.f}, grey);
-  AddStaticBox("Pillar", {-3.f, 1.5f, 4.f}, {1.f, 3.f, 1.f}, Material::Create(Color(0.9f, 0.2f, 0.1f)));
-  GameObject* board = GameObject::Create("Board");
-  board->AddComponent<MeshRenderer>(Mesh::Box({2.f, 0.2f, 2.f}), Material::Create(Color(0.1f, 0.1f, 0.9f)));
+  GameObject* board = StillStage(grey);
   // And a moving box that casts no shadow, going away from the camera a little every frame (its
   // depth test needs the kept depth under it, not the last frame's).
   GameObject* cart = GameObject::Create("Cart");
@@ -1304,9 +1327,7 @@ TEST_F(RenderDisplay, AStillCameraKeepsTheStaticWorldAndDrawsTheSamePictureAsAWh
       if (s.change == 1) grey->color = Color(0.5f, 0.65f, 0.5f);
       if (s.change == 2) camera->transform()->set_position({0.5f, 9.f, -12.f});
       if (s.change == 3) RenderSettings::skybox = Sky::ClearEvening;
-      Frame();
-      frames.push_back(pixels);
-      stats.push_back(renderer->stats());
+      FrameInto(frames, stats);
     }
   };
   std::vector<std::vector<uint8_t>> kept, whole;
@@ -1348,25 +1369,14 @@ TEST_F(RenderDisplay, PlainInterfaceQuadsLookTheSameDrawnWithoutPictureOrBlendin
   const auto halves = std::make_shared<Texture>(2, 2, px, "halves");
   camera->clearFlags = CameraClearFlags::SolidColor;  // no drifting clouds between the two frames
   auto quads = [&] {
-    UiDrawList& ui = UiDrawList::Current();
-    auto add = [&](Rect r, Color c, std::shared_ptr<Texture> t = nullptr, Rect clip = {0, 0, 0, 0}, float turn = 0.f) {
-      DrawQuad q;
-      q.rect = r;
-      q.color = c;
-      q.texture = std::move(t);
-      q.clip = clip;
-      q.rotationDegrees = turn;
-      q.pivot = {r.x, r.y};
-      ui.Add(q);
-    };
-    add({0, 0, 320, 40}, Color(0.1f, 0.15f, 0.3f));                     // an opaque bar over the scene
-    add({20, 60, 120, 80}, Color(0.9f, 0.5f, 0.1f, 0.5f));             // see-through over the box and sky
-    add({60, 80, 100, 40}, Color(0.2f, 0.8f, 0.3f));                   // opaque over it
-    add({90, 90, 100, 50}, Color(1.f, 1.f, 1.f, 0.25f));               // faint over both
-    add({200, 60, 60, 60}, Color(1.f, 1.f, 1.f), halves);             // a picture
-    add({230, 90, 60, 60}, Color(0.3f, 0.3f, 0.9f, 0.7f));             // see-through over the picture
-    add({180, 150, 120, 30}, Color(0.8f, 0.1f, 0.6f), nullptr, {180, 150, 50, 30});  // clipped
-    add({40, 160, 60, 12}, Color(0.95f, 0.9f, 0.2f), nullptr, {0, 0, 0, 0}, 25.f);    // turned
+    AddQuad({0, 0, 320, 40}, Color(0.1f, 0.15f, 0.3f));                     // an opaque bar over the scene
+    AddQuad({20, 60, 120, 80}, Color(0.9f, 0.5f, 0.1f, 0.5f));             // see-through over the box and sky
+    AddQuad({60, 80, 100, 40}, Color(0.2f, 0.8f, 0.3f));                   // opaque over it
+    AddQuad({90, 90, 100, 50}, Color(1.f, 1.f, 1.f, 0.25f));               // faint over both
+    AddQuad({200, 60, 60, 60}, Color(1.f, 1.f, 1.f), halves);             // a picture
+    AddQuad({230, 90, 60, 60}, Color(0.3f, 0.3f, 0.9f, 0.7f));             // see-through over the picture
+    AddQuad({180, 150, 120, 30}, Color(0.8f, 0.1f, 0.6f), nullptr, {180, 150, 50, 30});  // clipped
+    AddQuad({40, 160, 60, 12}, Color(0.95f, 0.9f, 0.2f), nullptr, {0, 0, 0, 0}, 25.f);    // turned
   };
   renderer->plainQuads = false;
   quads();
@@ -1418,4 +1428,92 @@ TEST_F(RenderDisplay, TimedPassesComeInTheOrderDrawnAndLeaveThePictureAsItWas) {
   frameWithQuad();
   EXPECT_TRUE(renderer->stats().passes.empty());
   EXPECT_EQ(pixels, untimed);
+}
+
+// Over the kept still picture a frame draws again only where it can differ from the last one: under
+// what moves and where moving shadows fall, in this frame and the last, the sky, and where the
+// interface's quads changed. Every frame must be that of a renderer drawing the kept picture and
+// the interface whole, pixel for pixel, while a disc turns, a board and its shadow cross the floor,
+// the clouds drift, and quads move, change colour or picture, come and go.
+TEST_F(RenderDisplay, AFrameDrawnOnlyWhereItChangedIsTheWholeFramePixelForPixel) {
+  GameObject* board = StillStage(Material::Create(Color(0.6f, 0.6f, 0.6f)));
+  GameObject* disc = GameObject::Create("Disc");
+  disc->transform()->set_position({3.f, 0.3f, 3.f});
+  disc->AddComponent<MeshRenderer>(Mesh::Cylinder(2.f, 0.6f, 7), Material::Create(Color(0.9f, 0.8f, 0.2f)));
+  std::vector<uint8_t> px = {255, 255, 0, 255, 255, 255, 0, 128, 0, 0, 255, 255, 0, 0, 255, 255};
+  const auto sign = std::make_shared<Texture>(2, 2, px, "sign");
+  struct Step {
+    Vector3 board;
+    int change;  // 0 none, 1 a quad comes, 2 it goes, 3 the picture's pixels change, 4 a quad's colour
+  };
+  const std::vector<Step> steps = {{{3.f, 3.f, 0.f}, 0},  {{2.f, 3.f, 1.f}, 0},   {{-1.f, 2.5f, 3.f}, 0},
+                                   {{-4.f, 3.5f, 2.f}, 1}, {{-4.f, 3.5f, 2.f}, 0}, {{0.f, 2.f, -2.f}, 2},
+                                   {{1.f, 2.f, -1.f}, 3},  {{2.f, 2.5f, 0.f}, 4},  {{5.f, 1.f, 5.f}, 0},
+                                   {{5.f, 1.f, 5.f}, 0}};
+  auto play = [&](bool changesOnly, std::vector<std::vector<uint8_t>>& frames, std::vector<Renderer::Stats>& stats) {
+    renderer->drawChangesOnly = changesOnly;
+    sign->SetPixels(2, 2, px);
+    bool popUp = false;
+    Color tint(0.2f, 0.8f, 0.3f, 0.6f);
+    for (size_t i = 0; i < steps.size(); ++i) {
+      const Step& s = steps[i];
+      board->transform()->set_position(s.board);
+      disc->transform()->set_eulerAngles({0.f, 11.f * static_cast<float>(i), 0.f});
+      if (s.change == 1) popUp = true;
+      if (s.change == 2) popUp = false;
+      if (s.change == 3) sign->SetPixels(2, 2, std::vector<uint8_t>(16, 200));
+      if (s.change == 4) tint = Color(0.9f, 0.3f, 0.1f, 0.6f);
+      AddQuad({0, 0, 320, 24}, Color(0.1f, 0.15f, 0.3f));                                // still, opaque
+      AddQuad({4.f + 9.f * static_cast<float>(i), 30, 40, 20}, Color(1.f, 1.f, 1.f, 0.4f));  // moves, see-through
+      AddQuad({10, 60, 50, 30}, tint);                                                  // changes colour
+      if (popUp) AddQuad({20, 100, 70, 40}, Color(0.9f, 0.9f, 0.9f, 0.8f));            // comes and goes
+      AddQuad({276, 28, 40, 40}, Color(1.f, 1.f, 1.f), sign);                          // its picture changes
+      AddQuad({100, 170, 120, 30}, Color(0.8f, 0.1f, 0.6f, 0.5f), nullptr, {100, 170, 60, 30});  // clipped
+      AddQuad({150, 60, 40, 10}, Color(0.95f, 0.9f, 0.2f), nullptr, {0, 0, 0, 0}, 7.f * static_cast<float>(i));  // turns
+      FrameInto(frames, stats);
+    }
+  };
+  // At full size, and with the scene drawn at half the window's size and stretched under the
+  // interface (only the stretch of the changed boxes is made again).
+  for (float scale : {1.f, 0.5f}) {
+  SCOPED_TRACE("render scale " + std::to_string(scale));
+  renderer->renderScale = scale;
+  std::vector<std::vector<uint8_t>> changed, whole;
+  std::vector<Renderer::Stats> changedStats, wholeStats;
+  play(true, changed, changedStats);
+  play(false, whole, wholeStats);
+  renderer->drawChangesOnly = true;
+  const long all = static_cast<long>(Screen::width) * Screen::height;
+  for (size_t i = 0; i < steps.size(); ++i) {
+    size_t differing = 0;
+    for (size_t k = 0; k < changed[i].size(); ++k) differing += changed[i][k] != whole[i][k];
+    EXPECT_EQ(differing, 0u) << "frame " << i;
+    EXPECT_EQ(wholeStats[i].changedPixels, -1) << "frame " << i;
+    EXPECT_GE(wholeStats[i].stillRedrawPixels, i == 0 ? -1 : 0) << "frame " << i;
+    // The first frame is drawn whole, the second keeps the picture; from the third on each is drawn
+    // over the last, and not all of it.
+    if (i < 2) {
+      EXPECT_EQ(changedStats[i].changedPixels, -1) << "frame " << i;
+    } else {
+      EXPECT_GT(changedStats[i].changedPixels, 0) << "frame " << i;
+      EXPECT_LT(changedStats[i].changedPixels, all * 3 / 4) << "frame " << i;
+    }
+  }
+  // Each change shows where the scene is the kept picture, away from the board and the disc (what
+  // the test would miss if the quads' boxes were left as they were).
+  auto differs = [&](size_t a, size_t b, Rect r) {
+    int n = 0;
+    for (int y = static_cast<int>(r.y); y < static_cast<int>(r.y + r.height); ++y)
+      for (int x = static_cast<int>(r.x); x < static_cast<int>(r.x + r.width); ++x) {
+        const size_t k = (static_cast<size_t>(Screen::height - 1 - y) * static_cast<size_t>(Screen::width) + static_cast<size_t>(x)) * 4;
+        n += changed[a][k] != changed[b][k] || changed[a][k + 1] != changed[b][k + 1] || changed[a][k + 2] != changed[b][k + 2];
+      }
+    return n;
+  };
+  EXPECT_GT(differs(2, 3, {20, 100, 70, 40}), 1000);  // came
+  EXPECT_GT(differs(4, 5, {20, 100, 70, 40}), 1000);  // went
+  EXPECT_GT(differs(5, 6, {276, 28, 40, 40}), 1000);  // its picture
+  EXPECT_GT(differs(6, 7, {10, 60, 50, 30}), 1000);  // its colour
+  }
+  renderer->renderScale = 1.f;
 }
