@@ -10,9 +10,10 @@ namespace engine::shaders {
 // What goes from the vertices to the pixels is packed into as few four-wide values as the build
 // needs: a software rasterizer sets up and steps every one of them for every triangle and pixel,
 // however few of its lanes are used. Light that is the same over a whole draw (ambient, the sun's
-// colour) comes from uniforms; the sun's share of it is one Lambert factor per vertex; the point's
-// place in the sun's depth picture is worked out again per pixel from the world position (the
-// sun's view is orthographic, so that is an affine map, as exact as interpolating it).
+// colour) comes from uniforms; the sun's share of it is one Lambert factor per vertex. The point's
+// place in the sun's depth picture stays a value of its own: working it out per pixel from the
+// world point (an affine map, the sun's view being orthographic) saves a value per triangle but
+// costs the drawing threads more than interpolating it does, measured on level 1.
 inline const char* kLitLayout = R"(
 #if SHADOWS || POINT_LAMPS > 0 || FOG_MODE != 0
 #define WORLD_POINT 1  // shadows, lamps and fog need the point in the world
@@ -47,6 +48,10 @@ out float vSun;  // the sun's Lambert factor
 #if POINT_LAMPS > 0
 out vec3 vNormal;
 #endif
+#if SHADOWS
+uniform mat4 uSunPicture;  // from the world to the sun's depth picture (0..1), its depth in z
+out vec3 vShadow;  // the sun's view is orthographic: linear in the position, so exact interpolated
+#endif
 void main() {
   vec4 world = uModel * vec4(aPos, 1.0);
   vec3 normal = uNormalMat * aNormal;
@@ -69,6 +74,9 @@ void main() {
 #endif
 #if POINT_LAMPS > 0
   vNormal = normal;
+#endif
+#if SHADOWS
+  vShadow = (uSunPicture * world).xyz;
 #endif
   gl_Position = uViewProj * world;
 }
@@ -145,13 +153,13 @@ uniform vec4 uPointColor[POINT_LAMPS];  // rgb colour × intensity
 uniform vec3 uCamPos;
 #if SHADOWS
 uniform highp sampler2DShadow uShadowMap;
-uniform mat4 uSunPicture;  // from the world to the sun's depth picture (0..1), its depth in z
+in vec3 vShadow;
 uniform vec4 uShadowFade;  // xz centre of the shadowed ground in xy, how dark a shadow is in z, one over its radius in w
 uniform vec2 uShadowTexel;  // one texel of the sun's picture
 // How much of the sun reaches the point p: 0 in full shadow; filtered depth comparisons soften
 // the edge; the shadows fade out towards the edge of the covered ground.
 float sunShare(vec3 p) {
-  vec3 s = (uSunPicture * vec4(p, 1.0)).xyz;
+  vec3 s = vShadow;
   if (s.x <= 0.0 || s.x >= 1.0 || s.y <= 0.0 || s.y >= 1.0 || s.z >= 1.0) return 1.0;
   // Two comparisons half a texel either side, a quarter texel apart across: each is filtered
   // between the four nearest texels by the sampler, so the edge is as soft as four look-ups made

@@ -120,12 +120,12 @@ TEST(LitShaderSlots, EachBuildReadsOnlyTheInterpolatedValuesItNeeds) {
   // What each build needs, packed four to a value: the vertex colour; the world point with the
   // sun's Lambert factor beside it (or the picture's coordinates and the Lambert factor where
   // neither fog, shadows nor lamps need the point); the picture's coordinates on their own next to
-  // the point; the normal where lamps shine. The sun's picture is found from the point, and light
-  // that is the same over a draw is no interpolated value at all.
+  // the point; the normal where lamps shine; the place in the sun's picture where shadows fall.
+  // Light that is the same over a draw is no interpolated value at all.
   int seen[2][2][2][2] = {};  // lamps, shadows, fog, texture
   for (const LitBuild& b : builds) {
     const bool lamps = b.lamps > 0, world = lamps || b.shadows || b.fog != 0, textured = b.textured != 0;
-    const int budget = 2 + (world && textured ? 1 : 0) + (lamps ? 1 : 0);
+    const int budget = 2 + (world && textured ? 1 : 0) + (lamps ? 1 : 0) + (b.shadows ? 1 : 0);
     std::string names;
     const int slots = SlotsRead(b.source, names);
     char what[96];
