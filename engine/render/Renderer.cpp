@@ -186,7 +186,7 @@ struct Renderer::Impl {
     mutable std::vector<Piece> pieces;
   };
   struct LitUniforms {
-    GLint model, normalMat, viewProj, color, tex, uvST, emission, unlit, ambient, sunDir, sunColor, pointPos, pointColor, camPos, fogColor, fog, shadowMap, shadowVP, shadowFade;
+    GLint model, normalMat, viewProj, color, tex, uvST, emission, light, sunLight, sunDir, pointPos, pointColor, camPos, fogColor, fog, shadowMap, sunPicture, shadowFade;
     GLint fogLine, shadowTexel;
   };
 
@@ -428,7 +428,7 @@ Renderer::Impl::LitProgram& Renderer::Impl::LitFor(int lamps, bool shadowed, int
   const int slots = kLampSlots[slot];
   const std::string defines = "#define POINT_LAMPS " + std::to_string(slots) + "\n#define SHADOWS " +
                               (shadowed ? "1" : "0") + "\n#define FOG_MODE " + std::to_string(std::clamp(fogMode, 0, 3)) +
-                              "\n#define TEXTURED " + (textured ? "1" : "0") + "\n";
+                              "\n#define TEXTURED " + (textured ? "1" : "0") + "\n" + shaders::kLitLayout;
   const std::string what = "lit (" + std::to_string(slots) + " lamps" + (shadowed ? ", shadows" : "") + ", fog " +
                            std::to_string(fogMode) + (textured ? ", textured" : "") + ")";
   lp.id = Program(shaders::kLitVertex, shaders::kLitFragment, true, what.c_str(), defines.c_str());
@@ -438,8 +438,8 @@ Renderer::Impl::LitProgram& Renderer::Impl::LitFor(int lamps, bool shadowed, int
   lp.fogMode = std::clamp(fogMode, 0, 3);
   auto L = [&](const char* n) { return glGetUniformLocation(lp.id, n); };
   lp.u = {L("uModel"),     L("uNormalMat"),  L("uViewProj"), L("uColor"),    L("uTex"),     L("uUvST"),
-          L("uEmission"),  L("uUnlit"),      L("uAmbient"),  L("uSunDir"),   L("uSunColor"), L("uPointPos"),
-          L("uPointColor"), L("uCamPos"),    L("uFogColor"), L("uFog"),      L("uShadowMap"), L("uShadowVP"),
+          L("uEmission"),  L("uLight"),      L("uSunLight"), L("uSunDir"),   L("uPointPos"),
+          L("uPointColor"), L("uCamPos"),    L("uFogColor"), L("uFog"),      L("uShadowMap"), L("uSunPicture"),
           L("uShadowFade"), L("uFogLine"),    L("uShadowTexel")};
   return lp;
 }
@@ -1207,7 +1207,7 @@ void Renderer::Impl::RunWarmStep(const WarmStep& step, bool prepass) {
       glUniform1i(u.tex, 0);
       if (u.shadowMap >= 0) {
         glUniform1i(u.shadowMap, 1);
-        glUniformMatrix4fv(u.shadowVP, 1, GL_FALSE, &one[0][0]);
+        glUniformMatrix4fv(u.sunPicture, 1, GL_FALSE, &one[0][0]);
       }
       glActiveTexture(GL_TEXTURE1);
       glBindTexture(GL_TEXTURE_2D, step.shadowed ? warmSunTex : 0);
@@ -2188,6 +2188,10 @@ void Renderer::Render() {
   }
   EndPass("culling and sun picture");
 
+  // From the world to the sun's depth picture: its clip space scaled into 0..1.
+  glm::mat4 toPicture(0.5f);
+  toPicture[3] = Vector4(0.5f, 0.5f, 0.5f, 1.f);
+  const glm::mat4 sunPicture = toPicture * shadowVP;
   // Frame-wide lighting, set in a build of the lit shader the first time the frame uses it.
   auto prepare = [&](Impl::LitProgram& lp) {
     if (lp.preparedFrame == I.frame) return;
@@ -2195,9 +2199,7 @@ void Renderer::Render() {
     lp.boundLamps = ~0u;
     const Impl::LitUniforms& u = lp.u;
     glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, &vp[0][0]);
-    glUniform3f(u.ambient, amb.r, amb.g, amb.b);
     glUniform3fv(u.sunDir, 1, &sunDir[0]);
-    glUniform3fv(u.sunColor, 1, &sunCol[0]);
     glUniform3fv(u.camPos, 1, &camPos[0]);
     glUniform3f(u.fogColor, fc.r, fc.g, fc.b);
     glUniform4f(u.fog, fogMode, RenderSettings::fogDensity, RenderSettings::fogStartDistance,
@@ -2207,7 +2209,7 @@ void Renderer::Render() {
     glUniform1i(u.tex, 0);
     if (u.shadowMap >= 0) {
       glUniform1i(u.shadowMap, 1);
-      glUniformMatrix4fv(u.shadowVP, 1, GL_FALSE, &shadowVP[0][0]);
+      glUniformMatrix4fv(u.sunPicture, 1, GL_FALSE, &sunPicture[0][0]);
       glUniform4f(u.shadowFade, shadowFade.x, shadowFade.y, shadowFade.z, 1.f / shadowFade.w);
       glUniform2f(u.shadowTexel, 1.f / static_cast<float>(shadowPixels), 1.f / static_cast<float>(shadowPixels));
     }
@@ -2356,7 +2358,14 @@ void Renderer::Render() {
     glUniform4f(lit->u.color, m->color.r, m->color.g, m->color.b, m->color.a);
     glUniform4f(lit->u.uvST, m->mainTextureScale.x, m->mainTextureScale.y, m->mainTextureOffset.x, m->mainTextureOffset.y);
     glUniform3f(lit->u.emission, m->emissionColor.r, m->emissionColor.g, m->emissionColor.b);
-    glUniform1f(lit->u.unlit, m->unlit ? 1.f : 0.f);
+    // An unlit surface shows its own colours: all light, none of it the sun's.
+    if (m->unlit) {
+      glUniform3f(lit->u.light, 1.f, 1.f, 1.f);
+      glUniform3f(lit->u.sunLight, 0.f, 0.f, 0.f);
+    } else {
+      glUniform3f(lit->u.light, amb.r, amb.g, amb.b);
+      glUniform3fv(lit->u.sunLight, 1, &sunCol[0]);
+    }
     GLuint sampler = 0;
     GLuint tex = I.TextureFor(m->mainTexture, false, sampler);
     glActiveTexture(GL_TEXTURE0);

@@ -6,6 +6,22 @@ namespace engine::shaders {
 // ---- lit surfaces: sun (Lambert) + ambient + point lamps, vertex colour × material × texture, fog ----
 // Built in variants: POINT_LAMPS (a number of slots) adds the lamps, SHADOWS darkens what the sun
 // does not reach, FOG_MODE picks the fog, TEXTURED multiplies in the material's picture.
+//
+// What goes from the vertices to the pixels is packed into as few four-wide values as the build
+// needs: a software rasterizer sets up and steps every one of them for every triangle and pixel,
+// however few of its lanes are used. Light that is the same over a whole draw (ambient, the sun's
+// colour) comes from uniforms; the sun's share of it is one Lambert factor per vertex. The point's
+// place in the sun's depth picture stays a value of its own: working it out per pixel from the
+// world point (an affine map, the sun's view being orthographic) saves a value per triangle but
+// costs the drawing threads more than interpolating it does, measured on level 1.
+inline const char* kLitLayout = R"(
+#if SHADOWS || POINT_LAMPS > 0 || FOG_MODE != 0
+#define WORLD_POINT 1  // shadows, lamps and fog need the point in the world
+#else
+#define WORLD_POINT 0
+#endif
+)";
+
 inline const char* kLitVertex = R"(
 precision highp float;
 layout(location = 0) in vec3 aPos;
@@ -15,39 +31,52 @@ layout(location = 3) in vec4 aColor;
 uniform mat4 uModel;
 uniform mat3 uNormalMat;
 uniform mat4 uViewProj;
-uniform vec3 uAmbient;
 uniform vec3 uSunDir;  // the way the sunlight travels
-uniform vec3 uSunColor;
-uniform float uUnlit;
 uniform vec4 uUvST;  // tiling xy, offset zw
 invariant gl_Position;  // a depth pre-pass must land on exactly the same depths
-out vec3 vWorldPos;
-out vec3 vNormal;
-out vec2 vUv;
 out vec4 vColor;
-out vec3 vLight;  // ambient light (all light for an unlit surface)
-out vec3 vSun;    // sunlight on the face, where nothing stands in its way
+#if WORLD_POINT
+out vec4 vPlace;  // xyz the point in the world, w the sun's Lambert factor
+#if TEXTURED
+out vec2 vUv;
+#endif
+#elif TEXTURED
+out vec3 vUvSun;  // xy the picture's coordinates, z the sun's Lambert factor
+#else
+out float vSun;  // the sun's Lambert factor
+#endif
+#if POINT_LAMPS > 0
+out vec3 vNormal;
+#endif
 #if SHADOWS
-uniform mat4 uShadowVP;
-out vec3 vShadow;  // where the point lies in the sun's depth picture (0..1), its depth in z
+uniform mat4 uSunPicture;  // from the world to the sun's depth picture (0..1), its depth in z
+out vec3 vShadow;  // the sun's view is orthographic: linear in the position, so exact interpolated
 #endif
 void main() {
   vec4 world = uModel * vec4(aPos, 1.0);
-  vWorldPos = world.xyz;
-  vNormal = uNormalMat * aNormal;
+  vec3 normal = uNormalMat * aNormal;
   // The picture's tiling and offset, and its rows top first: affine, so exact per vertex.
   vec2 uv = aUv * uUvST.xy + uUvST.zw;
-  vUv = vec2(uv.x, 1.0 - uv.y);
+  uv = vec2(uv.x, 1.0 - uv.y);
   vColor = aColor;
-  // Sun and ambient per vertex: our faces are flat, so this equals per-pixel Lambert there and
-  // leaves the pixel shader only the lamps and fog.
-  vec3 n = normalize(vNormal);
-  vLight = uUnlit > 0.5 ? vec3(1.0) : uAmbient;
-  vSun = uUnlit > 0.5 ? vec3(0.0) : uSunColor * max(dot(n, -uSunDir), 0.0);
+  // The sun per vertex: our faces are flat, so this equals per-pixel Lambert there and leaves
+  // the pixel shader only the lamps and fog.
+  float sun = max(dot(normalize(normal), -uSunDir), 0.0);
+#if WORLD_POINT
+  vPlace = vec4(world.xyz, sun);
+#if TEXTURED
+  vUv = uv;
+#endif
+#elif TEXTURED
+  vUvSun = vec3(uv, sun);
+#else
+  vSun = sun;
+#endif
+#if POINT_LAMPS > 0
+  vNormal = normal;
+#endif
 #if SHADOWS
-  // The sun's view is orthographic: its coordinates are linear in the position, so they can be
-  // worked out per vertex and interpolated exactly.
-  vShadow = (uShadowVP * world).xyz * 0.5 + 0.5;
+  vShadow = (uSunPicture * world).xyz;
 #endif
   gl_Position = uViewProj * world;
 }
@@ -94,18 +123,27 @@ vec3 applyFog(vec3 rgb, float dist) {
 )";
 
 inline const char* kLitFragment = R"(
-in vec3 vWorldPos;
-in vec3 vNormal;
-in vec2 vUv;
 in vec4 vColor;
-in vec3 vLight;
-in vec3 vSun;
+#if WORLD_POINT
+in vec4 vPlace;
+#if TEXTURED
+in vec2 vUv;
+#endif
+#elif TEXTURED
+in vec3 vUvSun;
+#else
+in float vSun;
+#endif
+#if POINT_LAMPS > 0
+in vec3 vNormal;
+#endif
 uniform vec4 uColor;
 #if TEXTURED
 uniform sampler2D uTex;
 #endif
 uniform vec3 uEmission;
-uniform float uUnlit;
+uniform vec3 uLight;     // what lights the whole surface: ambient, or all the light of an unlit one
+uniform vec3 uSunLight;  // the sun's colour on a face turned to it (none on an unlit surface)
 #if POINT_LAMPS > 0
 // A fixed number of lamp slots per build, so the loop unrolls with constant indices; slots left
 // over hold a lamp of no colour.
@@ -115,12 +153,12 @@ uniform vec4 uPointColor[POINT_LAMPS];  // rgb colour × intensity
 uniform vec3 uCamPos;
 #if SHADOWS
 uniform highp sampler2DShadow uShadowMap;
+in vec3 vShadow;
 uniform vec4 uShadowFade;  // xz centre of the shadowed ground in xy, how dark a shadow is in z, one over its radius in w
 uniform vec2 uShadowTexel;  // one texel of the sun's picture
-in vec3 vShadow;
-// How much of the sun reaches this point: 0 in full shadow; filtered depth comparisons soften
+// How much of the sun reaches the point p: 0 in full shadow; filtered depth comparisons soften
 // the edge; the shadows fade out towards the edge of the covered ground.
-float sunShare() {
+float sunShare(vec3 p) {
   vec3 s = vShadow;
   if (s.x <= 0.0 || s.x >= 1.0 || s.y <= 0.0 || s.y >= 1.0 || s.z >= 1.0) return 1.0;
   // Two comparisons half a texel either side, a quarter texel apart across: each is filtered
@@ -130,7 +168,7 @@ float sunShare() {
   float z = s.z - 0.0006;
   float lit = 0.5 * (texture(uShadowMap, vec3(s.xy + vec2(-0.5, -0.25) * texel, z)) +
                      texture(uShadowMap, vec3(s.xy + vec2(0.5, 0.25) * texel, z)));
-  float edge = length(vWorldPos.xz - uShadowFade.xy) * uShadowFade.w;
+  float edge = length(p.xz - uShadowFade.xy) * uShadowFade.w;
   lit = mix(lit, 1.0, clamp((edge - 0.8) * 5.0, 0.0, 1.0));
   // The sky still lights what the sun does not reach.
   return 1.0 - uShadowFade.z * (1.0 - lit);
@@ -138,20 +176,32 @@ float sunShare() {
 #endif
 out vec4 fragColor;
 void main() {
+#if WORLD_POINT
+  vec3 p = vPlace.xyz;
+  float sun = vPlace.w;
+#if TEXTURED
+  vec2 uv = vUv;
+#endif
+#elif TEXTURED
+  vec2 uv = vUvSun.xy;
+  float sun = vUvSun.z;
+#else
+  float sun = vSun;
+#endif
   vec4 base = uColor * vColor;
 #if TEXTURED
-  base *= texture(uTex, vUv);
+  base *= texture(uTex, uv);
 #endif
 #if SHADOWS
-  vec3 light = vLight + vSun * sunShare();
+  vec3 light = uLight + uSunLight * (sun * sunShare(p));
 #else
-  vec3 light = vLight + vSun;
+  vec3 light = uLight + uSunLight * sun;
 #endif
 #if POINT_LAMPS > 0
   {
     vec3 n = normalize(vNormal);
     for (int i = 0; i < POINT_LAMPS; ++i) {
-      vec3 d = uPointPos[i].xyz - vWorldPos;
+      vec3 d = uPointPos[i].xyz - p;
       // One reciprocal square root gives the distance and the direction.
       float dd = dot(d, d);
       float inv = inversesqrt(max(dd, 1e-8));
@@ -164,7 +214,11 @@ void main() {
   }
 #endif
   vec3 rgb = base.rgb * light + uEmission;
-  fragColor = vec4(applyFog(rgb, length(vWorldPos - uCamPos)), base.a);
+#if WORLD_POINT
+  fragColor = vec4(applyFog(rgb, length(p - uCamPos)), base.a);
+#else
+  fragColor = vec4(applyFog(rgb, 0.0), base.a);  // no fog in this build
+#endif
 }
 )";
 
