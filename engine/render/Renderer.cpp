@@ -2101,7 +2101,8 @@ void Renderer::Render() {
   Vector4 lampPos[kMaxPointLights], lampCol[kMaxPointLights];
   int lampCount = 0;
   {
-    std::vector<std::pair<float, Light*>> points;
+    static std::vector<std::pair<float, Light*>> points;  // kept with its room, as the lists below
+    points.clear();
     for (Light* l : Light::All()) {
       if (l->type != LightType::Point || !l->isActiveAndEnabled() || l->intensity <= 0.f || l->range <= 0.f) continue;
       Vector3 p = l->transform()->position();
@@ -2294,15 +2295,21 @@ void Renderer::Render() {
     DrawIndexRuns(b.runCounts, b.runOffsets, I.desktop);
   };
   // Visible batches, nearest first so the depth test rejects what stands behind.
-  std::vector<const Impl::Batch*> opaqueBatches, clearBatches, foggedBatches;
-  std::vector<float> opaqueSqrDistance;
+  // The frame's lists keep their room from frame to frame: a frame asks for no memory for them.
+  static std::vector<const Impl::Batch*> opaqueBatches, clearBatches, foggedBatches;
+  static std::vector<float> opaqueSqrDistance;
+  opaqueBatches.clear();
+  clearBatches.clear();
+  foggedBatches.clear();
+  opaqueSqrDistance.clear();
   // Past the end of linear fog a solid surface is the fog colour and nothing else: drawn flat,
   // without the depth pre-pass, lamps or shadows.
   const float foggedOut = fogMode == 1.f && RenderSettings::fogEndDistance > 0.f
                               ? RenderSettings::fogEndDistance * RenderSettings::fogEndDistance
                               : std::numeric_limits<float>::infinity();
   {
-    std::vector<std::pair<float, const Impl::Batch*>> near;
+    static std::vector<std::pair<float, const Impl::Batch*>> near;
+    near.clear();
     for (const Impl::Batch& b : I.batches) {
       if (frustumCulling && !frustum.Sees(b.bounds)) {
         ++stats_.culled;
@@ -2325,8 +2332,8 @@ void Renderer::Render() {
     // its fragment state, while the depth test, not the order, decides what a pixel shows.
     const float bandStart = depthPrepass && depthPrepassDistance > 0.f ? depthPrepassDistance : 30.f;
     const float prepassBand = depthPrepass ? bandStart * bandStart : 0.f;
-    std::vector<const Material*> bandMaterials;
-    std::vector<std::pair<size_t, std::pair<float, const Impl::Batch*>>> ranked;
+    static std::vector<const Material*> bandMaterials;
+    static std::vector<std::pair<size_t, std::pair<float, const Impl::Batch*>>> ranked;
     for (size_t begin = 0; begin < near.size();) {
       float edge = prepassBand;
       if (near[begin].first >= edge) {
@@ -2373,7 +2380,8 @@ void Renderer::Render() {
     std::vector<GLsizei> counts;
     std::vector<const void*> offsets;
   };
-  std::vector<BuildRuns> builds;
+  // Kept from frame to frame with the runs' room, so a frame asks for no memory here.
+  static std::vector<BuildRuns> builds;
   size_t buildsInUse = 0;
   auto drawLit = [&](const Impl::Batch& b) {
     plan(b);
@@ -2437,9 +2445,12 @@ void Renderer::Render() {
   };
 
   // Moving objects, grouped by material to save state changes.
-  std::vector<MeshRenderer*> dynamic, foggedDynamic;
+  static std::vector<MeshRenderer*> dynamic, foggedDynamic;
+  dynamic.clear();
+  foggedDynamic.clear();
   {
-    std::vector<std::pair<float, MeshRenderer*>> near;
+    static std::vector<std::pair<float, MeshRenderer*>> near;
+    near.clear();
     for (MeshRenderer* r : MeshRenderer::All()) {
       if (r->isStatic || !r->visible()) continue;
       const Bounds b = r->bounds();
@@ -2641,7 +2652,8 @@ void Renderer::Render() {
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glDepthMask(GL_FALSE);
   drawBatches(true);
-  std::vector<MeshRenderer*> clear;
+  static std::vector<MeshRenderer*> clear;
+  clear.clear();
   for (MeshRenderer* r : dynamic)
     if (r->materials[0]->transparent) clear.push_back(r);
   std::sort(clear.begin(), clear.end(), [&](MeshRenderer* a, MeshRenderer* b) {
