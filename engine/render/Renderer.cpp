@@ -1385,10 +1385,12 @@ uint64_t Renderer::Impl::StaticSignature() const {
   // Order-free sum of what each static renderer contributes, so any appearance, removal, move or
   // material change shows up without keeping a copy of the list.
   uint64_t sum = 0, mix = 0, count = 0;
+  // The town's pieces share a few parents: each parent's version is worked out once.
+  const unsigned long sweep = Transform::BeginSweep();
   for (const MeshRenderer* r : MeshRenderer::All()) {
     if (!r->isStatic || !r->visible()) continue;
     uint64_t h = reinterpret_cast<uintptr_t>(r);
-    h ^= static_cast<uint64_t>(r->transform()->version()) * 0x9E3779B97F4A7C15ull;
+    h ^= static_cast<uint64_t>(r->transform()->VersionInSweep(sweep)) * 0x9E3779B97F4A7C15ull;
     h ^= reinterpret_cast<uintptr_t>(r->materials[0].get()) * 0xC2B2AE3D27D4EB4Full;
     h ^= reinterpret_cast<uintptr_t>(r->mesh.get()) * 0x165667B19E3779F9ull + r->mesh->version();
     h ^= h >> 29;
@@ -2220,6 +2222,7 @@ void Renderer::Render() {
   glUseProgram(lit->id);
   prepare(*lit);
   const Material* boundMat = nullptr;
+  const Material* lastMat = nullptr;  // the last bound, kept through a change of build
   const glm::mat4 identity(1.f);
   const glm::mat3 identity3(1.f);
   auto useLit = [&](Impl::LitProgram& want) {
@@ -2235,7 +2238,8 @@ void Renderer::Render() {
   Vector4 lampPos[kMaxPointLights], lampCol[kMaxPointLights];
   int lampCount = 0;
   {
-    std::vector<std::pair<float, Light*>> points;
+    static std::vector<std::pair<float, Light*>> points;  // kept with its room, as the lists below
+    points.clear();
     for (Light* l : Light::All()) {
       if (l->type != LightType::Point || !l->isActiveAndEnabled() || l->intensity <= 0.f || l->range <= 0.f) continue;
       Vector3 p = l->transform()->position();
@@ -2313,10 +2317,26 @@ void Renderer::Render() {
                                Vector2(0.f));
     return glm::dot(d, d) < shadowFade.w * shadowFade.w;
   };
-  auto lampsReaching = [&](const Bounds& b, const Material& m) {
+  // The lamps among `candidates` (a mask of the frame's) whose reach touches the box.
+  auto lampsReachingOf = [&](const Bounds& b, const Material& m, uint32_t candidates) {
+    uint32_t mask = 0;
+    if (m.unlit) return mask;
+    for (uint32_t left = candidates; left; left &= left - 1) {
+      const int i = std::countr_zero(left);
+      if (SqrDistanceToBox(Vector3(lampPos[i]), b) < lampPos[i].w * lampPos[i].w) mask |= 1u << i;
+    }
+    return mask;
+  };
+  const uint32_t allLamps = lampCount > 0 ? ~0u >> (32 - lampCount) : 0u;
+  auto lampsReaching = [&](const Bounds& b, const Material& m) { return lampsReachingOf(b, m, allLamps); };
+  // The lamps that may reach some piece inside the box: those whose reach, a few centimetres
+  // longer so that rounding never leaves one out, touches it. A batch's pieces lie in its box, so
+  // they need only be judged against these (in the town most batches have none near).
+  auto lampsNear = [&](const Bounds& b, const Material& m) {
     uint32_t mask = 0;
     for (int i = 0; i < lampCount && !m.unlit; ++i) {
-      if (SqrDistanceToBox(Vector3(lampPos[i]), b) < lampPos[i].w * lampPos[i].w) mask |= 1u << i;
+      const float reach = lampPos[i].w + 0.05f;
+      if (SqrDistanceToBox(Vector3(lampPos[i]), b) < reach * reach) mask |= 1u << i;
     }
     return mask;
   };
@@ -2354,7 +2374,9 @@ void Renderer::Render() {
 
   auto useMaterial = [&](const std::shared_ptr<Material>& m) {
     if (m.get() == boundMat) return;
+    if (lastMat && lastMat != m.get()) ++stats_.materialChanges;
     boundMat = m.get();
+    lastMat = boundMat;
     glUniform4f(lit->u.color, m->color.r, m->color.g, m->color.b, m->color.a);
     glUniform4f(lit->u.uvST, m->mainTextureScale.x, m->mainTextureScale.y, m->mainTextureOffset.x, m->mainTextureOffset.y);
     glUniform3f(lit->u.emission, m->emissionColor.r, m->emissionColor.g, m->emissionColor.b);
@@ -2423,15 +2445,21 @@ void Renderer::Render() {
     DrawIndexRuns(b.runCounts, b.runOffsets, I.desktop);
   };
   // Visible batches, nearest first so the depth test rejects what stands behind.
-  std::vector<const Impl::Batch*> opaqueBatches, clearBatches, foggedBatches;
-  std::vector<float> opaqueSqrDistance;
+  // The frame's lists keep their room from frame to frame: a frame asks for no memory for them.
+  static std::vector<const Impl::Batch*> opaqueBatches, clearBatches, foggedBatches;
+  static std::vector<float> opaqueSqrDistance;
+  opaqueBatches.clear();
+  clearBatches.clear();
+  foggedBatches.clear();
+  opaqueSqrDistance.clear();
   // Past the end of linear fog a solid surface is the fog colour and nothing else: drawn flat,
   // without the depth pre-pass, lamps or shadows.
   const float foggedOut = fogMode == 1.f && RenderSettings::fogEndDistance > 0.f
                               ? RenderSettings::fogEndDistance * RenderSettings::fogEndDistance
                               : std::numeric_limits<float>::infinity();
   {
-    std::vector<std::pair<float, const Impl::Batch*>> near;
+    static std::vector<std::pair<float, const Impl::Batch*>> near;
+    near.clear();
     for (const Impl::Batch& b : I.batches) {
       if (frustumCulling && !frustum.Sees(b.bounds)) {
         ++stats_.culled;
@@ -2448,6 +2476,34 @@ void Renderer::Render() {
         near.emplace_back(d, &b);
     }
     std::sort(near.begin(), near.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Within a band of distance (what the depth pre-pass reaches, then each doubling of that) a
+    // material's batches go one after another, the material of the nearest first: the software
+    // driver takes in each change of material (its constants and picture) as a fresh copy of all
+    // its fragment state, while the depth test, not the order, decides what a pixel shows.
+    const float bandStart = depthPrepass && depthPrepassDistance > 0.f ? depthPrepassDistance : 30.f;
+    const float prepassBand = depthPrepass ? bandStart * bandStart : 0.f;
+    static std::vector<const Material*> bandMaterials;
+    static std::vector<std::pair<size_t, std::pair<float, const Impl::Batch*>>> ranked;
+    for (size_t begin = 0; begin < near.size();) {
+      float edge = prepassBand;
+      if (near[begin].first >= edge) {
+        edge = bandStart * bandStart * 4.f;
+        while (near[begin].first >= edge && std::isfinite(edge)) edge *= 4.f;
+      }
+      size_t end = begin + 1;
+      while (end < near.size() && near[end].first < edge) ++end;
+      bandMaterials.clear();
+      ranked.clear();
+      for (size_t i = begin; i < end; ++i) {
+        const Material* m = near[i].second->material.get();
+        const size_t rank = static_cast<size_t>(std::find(bandMaterials.begin(), bandMaterials.end(), m) - bandMaterials.begin());
+        if (rank == bandMaterials.size()) bandMaterials.push_back(m);
+        ranked.emplace_back(rank, near[i]);
+      }
+      std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+      for (size_t i = begin; i < end; ++i) near[i] = ranked[i - begin].second;
+      begin = end;
+    }
     for (const auto& [d, b] : near) {
       opaqueBatches.push_back(b);
       opaqueSqrDistance.push_back(d);
@@ -2474,15 +2530,17 @@ void Renderer::Render() {
     std::vector<GLsizei> counts;
     std::vector<const void*> offsets;
   };
-  std::vector<BuildRuns> builds;
+  // Kept from frame to frame with the runs' room, so a frame asks for no memory here.
+  static std::vector<BuildRuns> builds;
   size_t buildsInUse = 0;
   auto drawLit = [&](const Impl::Batch& b) {
     plan(b);
     const Material& m = *b.material;
     buildsInUse = 0;
+    const uint32_t lampsInBox = litByPiece && !b.pieces.empty() ? lampsNear(b.bounds, m) : 0u;
     for (const Impl::Batch::Piece& pc : b.pieces) {
       if (!litByPiece) break;
-      const uint32_t lamps = lampsReaching(*pc.bounds, m);
+      const uint32_t lamps = lampsReachingOf(*pc.bounds, m, lampsInBox);
       const bool sh = inShadowReach(*pc.bounds);
       const int fog = fogFor(*pc.bounds);
       size_t k = 0;
@@ -2537,9 +2595,12 @@ void Renderer::Render() {
   };
 
   // Moving objects, grouped by material to save state changes.
-  std::vector<MeshRenderer*> dynamic, foggedDynamic;
+  static std::vector<MeshRenderer*> dynamic, foggedDynamic;
+  dynamic.clear();
+  foggedDynamic.clear();
   {
-    std::vector<std::pair<float, MeshRenderer*>> near;
+    static std::vector<std::pair<float, MeshRenderer*>> near;
+    near.clear();
     for (MeshRenderer* r : MeshRenderer::All()) {
       if (r->isStatic || !r->visible()) continue;
       const Bounds b = r->bounds();
@@ -2797,7 +2858,8 @@ void Renderer::Render() {
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glDepthMask(GL_FALSE);
   drawBatches(true);
-  std::vector<MeshRenderer*> clear;
+  static std::vector<MeshRenderer*> clear;
+  clear.clear();
   for (MeshRenderer* r : dynamic)
     if (r->materials[0]->transparent) clear.push_back(r);
   std::sort(clear.begin(), clear.end(), [&](MeshRenderer* a, MeshRenderer* b) {

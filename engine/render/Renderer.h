@@ -36,6 +36,7 @@ class Renderer : public EngineSystem {
     int lampDraws = 0;           // draw calls with lamps in reach
     int foggedDraws = 0;         // draw calls wholly past the end of the fog, drawn in its colour
     int programsBuilt = 0;       // builds of the lit shader made in the frame
+    int materialChanges = 0;     // times the lit draws went on to another material
     bool staticShadowRedrawn = false;  // the static town's shadow picture was drawn again
     bool stillPictureDrawn = false;    // the kept still picture was drawn (again) this frame
     // Of the frame drawn over the kept still picture: the pixels where the static world was drawn

@@ -1155,6 +1155,36 @@ TEST_F(RenderDisplay, ANearOrNoDepthPrepassDrawsTheSamePicture) {
   EXPECT_EQ(differing(reference, 0), 0u) << "drawing without the pre-pass changed what the frame shows";
 }
 
+TEST_F(RenderDisplay, FarBatchesOfOneMaterialAreDrawnTogether) {
+  // Posts in two materials taking turns along the view, each in a cell of its own: near ones
+  // (inside the pre-pass's reach), then a band from 30 to 60 m, then one past 60 m. Within a band
+  // a material's posts follow one another, so the lit draws change material only between the
+  // materials of a band; the depth test still shows each post where it stands.
+  GameObject::Find("Box")->SetActive(false);
+  camera->clearFlags = CameraClearFlags::SolidColor;
+  camera->backgroundColor = Color(0.f, 0.f, 0.f);
+  camera->transform()->set_position({0.f, 1.f, 0.f});
+  renderer->staticCellSize = 4.f;  // each post in the middle of a cell
+  renderer->depthPrepassDistance = 30.f;
+  auto red = Material::Create(Color(0.9f, 0.1f, 0.1f)), blue = Material::Create(Color(0.1f, 0.1f, 0.9f));
+  const float zs[] = {10.f, 14.f, 18.f, 22.f, 34.f, 38.f, 42.f, 46.f, 50.f, 54.f, 70.f, 74.f};
+  for (size_t i = 0; i < std::size(zs); ++i)
+    AddStaticBox("Post", {static_cast<float>(i % 4) * 4.f - 6.f, 1.f, zs[i]}, {0.5f, 2.f, 0.5f}, i % 2 ? red : blue);
+  Frame();
+  Frame();
+  EXPECT_EQ(renderer->stats().staticBatches, static_cast<int>(std::size(zs))) << "each post a batch of its own";
+  // Distance order alone would change material at every post: 11 times.
+  EXPECT_LE(renderer->stats().materialChanges, 5) << "a band's posts of one material were not drawn together";
+  // Both materials still show.
+  int reds = 0, blues = 0;
+  for (size_t i = 0; i < pixels.size(); i += 4) {
+    if (pixels[i] > 120 && pixels[i + 2] < 60) ++reds;
+    if (pixels[i + 2] > 120 && pixels[i] < 60) ++blues;
+  }
+  EXPECT_GT(reds, 50);
+  EXPECT_GT(blues, 50);
+}
+
 // A frame's sun picture is the kept static one with only the tiles moving casters drew into last
 // time copied back: as a moving board flies about, each frame shows what a fresh renderer, which
 // copies the whole static picture, shows.
