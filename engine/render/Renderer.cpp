@@ -361,6 +361,28 @@ struct Renderer::Impl {
   uint64_t staticSignature = 0;
   bool batchesValid = false;
   long frame = 0;
+  // A batch's pieces drawn by one build of the lit shader: its lamps, shadow and fog, and the runs
+  // of the index buffer it draws.
+  struct BuildRuns {
+    uint32_t lamps = 0;
+    bool shadowed = false;
+    int fog = 0;
+    std::vector<GLsizei> counts;
+    std::vector<const void*> offsets;
+  };
+  // The frame's working lists, kept with their room from frame to frame so that a frame asks for
+  // no memory for them; each is cleared where the frame fills it.
+  struct FrameLists {
+    std::vector<std::pair<float, Light*>> lamps;
+    std::vector<const Batch*> opaque, seeThrough, fogged;
+    std::vector<float> opaqueSqrDistance;
+    std::vector<std::pair<float, const Batch*>> nearBatches;
+    std::vector<const Material*> bandMaterials;
+    std::vector<std::pair<size_t, std::pair<float, const Batch*>>> ranked;
+    std::vector<BuildRuns> builds;
+    std::vector<MeshRenderer*> moving, foggedMoving, seeThroughMoving;
+    std::vector<std::pair<float, MeshRenderer*>> nearMoving;
+  } lists;
   std::chrono::steady_clock::time_point passClock;  // the end of the last pass timed (timePasses)
 
   std::vector<QuadVertex> quadScratch;
@@ -2238,7 +2260,7 @@ void Renderer::Render() {
   Vector4 lampPos[kMaxPointLights], lampCol[kMaxPointLights];
   int lampCount = 0;
   {
-    static std::vector<std::pair<float, Light*>> points;  // kept with its room, as the lists below
+    auto& points = I.lists.lamps;
     points.clear();
     for (Light* l : Light::All()) {
       if (l->type != LightType::Point || !l->isActiveAndEnabled() || l->intensity <= 0.f || l->range <= 0.f) continue;
@@ -2445,9 +2467,10 @@ void Renderer::Render() {
     DrawIndexRuns(b.runCounts, b.runOffsets, I.desktop);
   };
   // Visible batches, nearest first so the depth test rejects what stands behind.
-  // The frame's lists keep their room from frame to frame: a frame asks for no memory for them.
-  static std::vector<const Impl::Batch*> opaqueBatches, clearBatches, foggedBatches;
-  static std::vector<float> opaqueSqrDistance;
+  auto& opaqueBatches = I.lists.opaque;
+  auto& clearBatches = I.lists.seeThrough;
+  auto& foggedBatches = I.lists.fogged;
+  auto& opaqueSqrDistance = I.lists.opaqueSqrDistance;
   opaqueBatches.clear();
   clearBatches.clear();
   foggedBatches.clear();
@@ -2458,7 +2481,7 @@ void Renderer::Render() {
                               ? RenderSettings::fogEndDistance * RenderSettings::fogEndDistance
                               : std::numeric_limits<float>::infinity();
   {
-    static std::vector<std::pair<float, const Impl::Batch*>> near;
+    auto& near = I.lists.nearBatches;
     near.clear();
     for (const Impl::Batch& b : I.batches) {
       if (frustumCulling && !frustum.Sees(b.bounds)) {
@@ -2482,8 +2505,8 @@ void Renderer::Render() {
     // its fragment state, while the depth test, not the order, decides what a pixel shows.
     const float bandStart = depthPrepass && depthPrepassDistance > 0.f ? depthPrepassDistance : 30.f;
     const float prepassBand = depthPrepass ? bandStart * bandStart : 0.f;
-    static std::vector<const Material*> bandMaterials;
-    static std::vector<std::pair<size_t, std::pair<float, const Impl::Batch*>>> ranked;
+    auto& bandMaterials = I.lists.bandMaterials;
+    auto& ranked = I.lists.ranked;
     for (size_t begin = 0; begin < near.size();) {
       float edge = prepassBand;
       if (near[begin].first >= edge) {
@@ -2523,15 +2546,8 @@ void Renderer::Render() {
   // A batch lit piece by piece: each stretch and part gets the lamps that reach its own box, and the
   // shadow look-up only if it lies on the shadowed ground, so a batch is drawn in one call per build
   // its pieces need (its planned runs when they all need the same).
-  struct BuildRuns {
-    uint32_t lamps = 0;
-    bool shadowed = false;
-    int fog = 0;
-    std::vector<GLsizei> counts;
-    std::vector<const void*> offsets;
-  };
-  // Kept from frame to frame with the runs' room, so a frame asks for no memory here.
-  static std::vector<BuildRuns> builds;
+  using BuildRuns = Impl::BuildRuns;
+  auto& builds = I.lists.builds;
   size_t buildsInUse = 0;
   auto drawLit = [&](const Impl::Batch& b) {
     plan(b);
@@ -2595,11 +2611,12 @@ void Renderer::Render() {
   };
 
   // Moving objects, grouped by material to save state changes.
-  static std::vector<MeshRenderer*> dynamic, foggedDynamic;
+  auto& dynamic = I.lists.moving;
+  auto& foggedDynamic = I.lists.foggedMoving;
   dynamic.clear();
   foggedDynamic.clear();
   {
-    static std::vector<std::pair<float, MeshRenderer*>> near;
+    auto& near = I.lists.nearMoving;
     near.clear();
     for (MeshRenderer* r : MeshRenderer::All()) {
       if (r->isStatic || !r->visible()) continue;
@@ -2858,7 +2875,7 @@ void Renderer::Render() {
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glDepthMask(GL_FALSE);
   drawBatches(true);
-  static std::vector<MeshRenderer*> clear;
+  auto& clear = I.lists.seeThroughMoving;
   clear.clear();
   for (MeshRenderer* r : dynamic)
     if (r->materials[0]->transparent) clear.push_back(r);
