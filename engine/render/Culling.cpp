@@ -95,16 +95,17 @@ CasterHull CasterHull::Of(const std::vector<Vector3>& vertices, const Bounds& lo
   return h;
 }
 
+PixelBox Enclosing(const PixelBox& a, const PixelBox& b) {
+  return PixelBox{std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+
 void JoinBoxes(std::vector<PixelBox>& boxes, long joinCost, size_t most) {
-  auto joined = [](const PixelBox& a, const PixelBox& b) {
-    return PixelBox{std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
-  };
   while (boxes.size() > 1) {
     size_t bi = 0, bj = 1;
     long best = std::numeric_limits<long>::max();
     for (size_t i = 0; i < boxes.size(); ++i)
       for (size_t j = i + 1; j < boxes.size(); ++j) {
-        const long extra = joined(boxes[i], boxes[j]).area() - boxes[i].area() - boxes[j].area();
+        const long extra = Enclosing(boxes[i], boxes[j]).area() - boxes[i].area() - boxes[j].area();
         if (extra < best) {
           best = extra;
           bi = i;
@@ -112,7 +113,7 @@ void JoinBoxes(std::vector<PixelBox>& boxes, long joinCost, size_t most) {
         }
       }
     if (best > joinCost && boxes.size() <= most) break;
-    boxes[bi] = joined(boxes[bi], boxes[bj]);
+    boxes[bi] = Enclosing(boxes[bi], boxes[bj]);
     boxes.erase(boxes.begin() + static_cast<std::ptrdiff_t>(bj));
   }
 }

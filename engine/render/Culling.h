@@ -51,6 +51,8 @@ struct PixelBox {
 void JoinBoxes(std::vector<PixelBox>& boxes, long joinCost, size_t most);
 // The pixels two boxes share (empty where they do not meet).
 PixelBox Overlap(const PixelBox& a, const PixelBox& b);
+// The smallest box holding both.
+PixelBox Enclosing(const PixelBox& a, const PixelBox& b);
 // The same pixels as `boxes`, each once: boxes that share no pixel, an earlier box kept whole and
 // what later ones add to it cut into pieces. Empty boxes are dropped.
 std::vector<PixelBox> ApartBoxes(const std::vector<PixelBox>& boxes);

@@ -321,8 +321,8 @@ struct Renderer::Impl {
   std::vector<uint32_t> stillKey;
   bool EnsureStillPicture(GLuint sceneTarget, int w, int h);
   void CopyStill(GLuint from, GLuint to, GLbitfield what);  // the whole picture, colour and/or depth
-  // The kept depth (or what `what` names) of a box of the frame's.
-  void CopyStillDepthInto(GLuint to, const PixelBox& box, GLbitfield what = GL_DEPTH_BUFFER_BIT);
+  // A box of the kept picture (its colour and/or depth, as `what` names) into the frame's.
+  void CopyStillBoxInto(GLuint to, const PixelBox& box, GLbitfield what);
   void FreeStillPicture();
   // Drawing only what changed (Renderer::drawChangesOnly). The frame `changesBase` left its picture
   // in `target`: its scene was the kept picture outside `lastChanged` (under what moved, where
@@ -400,10 +400,9 @@ struct Renderer::Impl {
   // Where the 3D scene of a W x H window is drawn at `scale`: the window's picture itself at full
   // size, else a smaller one of its own. Binds it and sets the viewport; `size` receives its size.
   GLuint BindSceneTarget(int W, int H, float scale, Renderer::Size& size);
-  // Stretches the smaller scene picture over the window's, filtered; nothing at full size.
-  void ScaleSceneUp(int W, int H);
-  // Only within these boxes of the window (scissored: the same pixels as stretched whole).
-  void ScaleSceneUp(int W, int H, const std::vector<PixelBox>& boxes);
+  // Stretches the smaller scene picture over the window's, filtered; nothing at full size. With
+  // `boxes`, only within those boxes of the window (scissored: the same pixels as stretched whole).
+  void ScaleSceneUp(int W, int H, const std::vector<PixelBox>* boxes = nullptr);
   void FreeSceneTarget();
   void UseMainDepth(bool on);
   bool EnsureShadowMap(int size);
@@ -762,25 +761,20 @@ GLuint Renderer::Impl::BindSceneTarget(int W, int H, float scale, Renderer::Size
   return sceneFbo;
 }
 
-void Renderer::Impl::ScaleSceneUp(int W, int H) {
+void Renderer::Impl::ScaleSceneUp(int W, int H, const std::vector<PixelBox>* boxes) {
   if (!sceneFbo) return;
   glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target);
-  glBlitFramebuffer(0, 0, sceneW, sceneH, 0, 0, W, H, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-  glBindFramebuffer(GL_FRAMEBUFFER, target);
-  glViewport(0, 0, W, H);
-}
-
-void Renderer::Impl::ScaleSceneUp(int W, int H, const std::vector<PixelBox>& boxes) {
-  if (!sceneFbo) return;
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target);
-  glEnable(GL_SCISSOR_TEST);
-  for (const PixelBox& b : boxes) {
-    glScissor(b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0);
+  if (!boxes) {
     glBlitFramebuffer(0, 0, sceneW, sceneH, 0, 0, W, H, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+  } else {
+    glEnable(GL_SCISSOR_TEST);
+    for (const PixelBox& b : *boxes) {
+      glScissor(b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0);
+      glBlitFramebuffer(0, 0, sceneW, sceneH, 0, 0, W, H, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    }
+    glDisable(GL_SCISSOR_TEST);
   }
-  glDisable(GL_SCISSOR_TEST);
   glBindFramebuffer(GL_FRAMEBUFFER, target);
   glViewport(0, 0, W, H);
 }
@@ -854,7 +848,7 @@ void Renderer::Impl::CopyStill(GLuint from, GLuint to, GLbitfield what) {
   glBlitFramebuffer(0, 0, stillW, stillH, 0, stillFlipped ? stillH : 0, stillW, stillFlipped ? 0 : stillH, what, GL_NEAREST);
 }
 
-void Renderer::Impl::CopyStillDepthInto(GLuint to, const PixelBox& box, GLbitfield what) {
+void Renderer::Impl::CopyStillBoxInto(GLuint to, const PixelBox& box, GLbitfield what) {
   glBindFramebuffer(GL_READ_FRAMEBUFFER, stillFbo);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
   const int y0 = stillFlipped ? stillH - box.y1 : box.y0, y1 = stillFlipped ? stillH - box.y0 : box.y1;
@@ -889,9 +883,9 @@ std::vector<PixelBox> Renderer::Impl::InterfaceBoxes(const std::vector<DrawQuad>
   glDisable(GL_SCISSOR_TEST);
   const std::vector<PixelBox> sceneOnly(apart.begin() + static_cast<std::ptrdiff_t>(scenePieces), apart.end());
   if (sceneFbo)
-    ScaleSceneUp(changesW, changesH, sceneOnly);  // the scene drawn smaller: stretched again there
+    ScaleSceneUp(changesW, changesH, &sceneOnly);  // the scene drawn smaller: stretched again there
   else
-    for (const PixelBox& b : sceneOnly) CopyStillDepthInto(target, b, GL_COLOR_BUFFER_BIT);
+    for (const PixelBox& b : sceneOnly) CopyStillBoxInto(target, b, GL_COLOR_BUFFER_BIT);
   glBindFramebuffer(GL_FRAMEBUFFER, target);
   pixels = 0;
   for (const PixelBox& b : apart) pixels += b.area();
@@ -2795,7 +2789,7 @@ void Renderer::Render() {
         JoinBoxes(I.changedBoxes, static_cast<long>(W) * H / 64, 6);
         const std::vector<PixelBox> copied =
             cam->clearFlags == CameraClearFlags::Skybox ? pastRedraw(I.changedBoxes) : ApartBoxes(I.changedBoxes);
-        for (const PixelBox& box : copied) I.CopyStillDepthInto(sceneTarget, box, GL_COLOR_BUFFER_BIT);
+        for (const PixelBox& box : copied) I.CopyStillBoxInto(sceneTarget, box, GL_COLOR_BUFFER_BIT);
       } else {
         I.CopyStill(I.stillFbo, sceneTarget, GL_COLOR_BUFFER_BIT);
       }
@@ -2806,7 +2800,7 @@ void Renderer::Render() {
       if (wholeDepth)
         I.CopyStill(I.stillFbo, sceneTarget, GL_DEPTH_BUFFER_BIT);
       else
-        for (const PixelBox& box : pastRedraw(depthBoxes)) I.CopyStillDepthInto(sceneTarget, box);
+        for (const PixelBox& box : pastRedraw(depthBoxes)) I.CopyStillBoxInto(sceneTarget, box, GL_DEPTH_BUFFER_BIT);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, sceneTarget);
     // In the boxes: the depth cleared and the pre-pass; then what moves, everywhere (elsewhere over
@@ -2946,7 +2940,7 @@ void Renderer::Render() {
     for (PixelBox& b : I.changedBoxes)
       b = {grown(std::floor(static_cast<float>(b.x0 - 1) * sx) - 1.f, W), grown(std::floor(static_cast<float>(b.y0 - 1) * sy) - 1.f, H),
            grown(std::ceil(static_cast<float>(b.x1 + 1) * sx) + 1.f, W), grown(std::ceil(static_cast<float>(b.y1 + 1) * sy) + 1.f, H)};
-    I.ScaleSceneUp(W, H, I.changedBoxes);
+    I.ScaleSceneUp(W, H, &I.changedBoxes);
   } else {
     I.ScaleSceneUp(W, H);
   }
@@ -3069,9 +3063,9 @@ void Renderer::EndGUI() {
       const Rect& clip = quads[i].clip;
       const bool clipped = clip.width > 0.f && clip.height > 0.f;
       if (clipped) {
+        const PixelBox cb = ClipBox(clip);
         glEnable(GL_SCISSOR_TEST);
-        glScissor(static_cast<GLint>(std::floor(clip.x)), static_cast<GLint>(std::floor(clip.y)),
-                  static_cast<GLsizei>(std::ceil(clip.width)), static_cast<GLsizei>(std::ceil(clip.height)));
+        glScissor(cb.x0, cb.y0, cb.x1 - cb.x0, cb.y1 - cb.y0);
       } else {
         glDisable(GL_SCISSOR_TEST);
       }
@@ -3107,10 +3101,7 @@ void Renderer::EndGUI() {
         // Over the last frame: once in each box this run's quads reach.
         PixelBox reach;
         for (size_t k = i; k < j; ++k)
-          if (!quadBoxes[k].empty())
-            reach = reach.empty() ? quadBoxes[k]
-                                  : PixelBox{std::min(reach.x0, quadBoxes[k].x0), std::min(reach.y0, quadBoxes[k].y0),
-                                             std::max(reach.x1, quadBoxes[k].x1), std::max(reach.y1, quadBoxes[k].y1)};
+          if (!quadBoxes[k].empty()) reach = reach.empty() ? quadBoxes[k] : Enclosing(reach, quadBoxes[k]);
         glEnable(GL_SCISSOR_TEST);
         for (const PixelBox& box : inBoxes) {
           const PixelBox b = Overlap(Overlap(box, reach), clipped ? ClipBox(clip) : box);
