@@ -13,6 +13,7 @@ std::unique_ptr<FramePresenter> FramePresenter::Start(Window& window) {
     Log::Write("renderer: frames shown from the main thread (no second context)");
     return nullptr;
   }
+  Log::Write("renderer: frames shown from a thread of their own");
   return std::unique_ptr<FramePresenter>(new FramePresenter(window, context));
 }
 

@@ -289,13 +289,15 @@ struct Renderer::Impl {
   GLuint whiteTex = 0;
   GLuint samplers[5] = {};  // mip repeat, mip clamp, linear repeat, linear clamp, interface
   GLuint fbo = 0, colorTex = 0, depthRb = 0;
-  int fbW = 0, fbH = 0;
+  int fbW = 0, fbH = 0;    // of the frame's picture: the window's or `fbo`
+  int fboW = 0, fboH = 0;  // of `fbo`, which is kept while frames go into the window with a presenter
   // Frames shown from a thread of their own (Renderer::presentThread): drawn into `fbo` with
   // `colorTex` and `spareColorTex` taking turns, one shown while the other is drawn.
   std::unique_ptr<FramePresenter> presenter;
   GLuint spareColorTex = 0;
   void MakeColour(GLuint tex, int w, int h) const;
   bool threaded = false;  // this frame is shown by the presenter
+  bool presenterFailed = false;  // none could be started, or its thread could not show a frame
   // The context is with the window's hidden one (Window::UseHiddenSurface) so the presenter's
   // thread can take the window.
   bool mainOnHidden = false;
@@ -689,13 +691,15 @@ bool Renderer::Impl::WindowFits(int w, int h) {
 
 void Renderer::Impl::EnsureTarget(int w, int h) {
   if (direct) {
-    // Into the window: its own size, and no pictures of ours.
-    if (fbo) {
+    // Into the window: its own size, and no pictures of ours, unless the presenter's frames come
+    // back to them (a level after the menu).
+    if (fbo && !presenter) {
       glDeleteFramebuffers(1, &fbo);
       glDeleteTextures(1, &colorTex);
       glDeleteRenderbuffers(1, &depthRb);
       if (spareColorTex) glDeleteTextures(1, &spareColorTex);
       fbo = colorTex = depthRb = spareColorTex = 0;
+      fboW = fboH = 0;
       mainDepth = true;
       frameReady = false;
     }
@@ -706,7 +710,12 @@ void Renderer::Impl::EnsureTarget(int w, int h) {
     return;
   }
   target = fbo;
-  if (fbo && w == fbW && h == fbH) return;
+  if (fbo && w == fboW && h == fboH) {
+    if (w != fbW || h != fbH) frameReady = false;
+    fbW = w;
+    fbH = h;
+    return;
+  }
   // The presenter may still be reading the pictures whose storage changes.
   WaitForPresenter();
   if (spareColorTex) glDeleteTextures(1, &spareColorTex);
@@ -726,8 +735,8 @@ void Renderer::Impl::EnsureTarget(int w, int h) {
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, mainDepth ? depthRb : 0);
   if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
     Log::Error("renderer: offscreen frame is incomplete");
-  fbW = w;
-  fbH = h;
+  fbW = fboW = w;
+  fbH = fboH = h;
   frameReady = false;
   target = fbo;
 }
@@ -1760,7 +1769,6 @@ Renderer::Renderer(Window* window) : impl_(std::make_unique<Impl>()), window_(wi
   if (window_ && window_->isOpen()) {
     impl_->Init();
     impl_->windowKeepsFrame = impl_->ProbeWindow(*window_);
-    impl_->presenter = FramePresenter::Start(*window_);
     sceneLoaded_ = SceneManager::AddSceneLoaded([this](Scene&, LoadSceneMode) { PrepareScene(); });
   }
 }
@@ -1779,6 +1787,9 @@ bool Renderer::WarmUp(double budgetMs) {
   if (headless()) return true;
   Impl& I = *impl_;
   I.changesBase = -1;  // the next frame is drawn whole
+  // The level's frames are shown from the presenter's thread: its context is made here, and the
+  // driver's code made for the picture those frames are drawn into.
+  if (presentThread && !timePasses) AimAtPresentersPicture();
   if (I.warmSteps.empty()) I.PlanWarmUp();
   if (I.warmNext >= I.warmSteps.size()) return true;
   I.RunWarmSteps(budgetMs, std::numeric_limits<int>::max(), depthPrepass && depthPrepassDistance > 0.f,
@@ -1816,6 +1827,7 @@ void Renderer::PrepareScene() {
   if (Camera::main() && !I.warmSteps.empty() && I.warmNext < I.warmSteps.size() &&
       (!RenderSettings::fog || RenderSettings::fogMode == FogMode::Linear)) {
     PreferWarmUpFog(RenderSettings::fog);
+    if (presentThread && !timePasses) AimAtPresentersPicture();
     I.RunWarmSteps(std::numeric_limits<double>::infinity(), 1, depthPrepass && depthPrepassDistance > 0.f,
                    depthPrepass && depthPrepassDistance > 0.f && std::isfinite(depthPrepassDistance));
   }
@@ -1961,10 +1973,10 @@ void Renderer::Render() {
   int W = std::max(Screen::width, 1), H = std::max(Screen::height, 1);
   Camera* cam = Camera::main();
   // A frame drawn over the last one (a still camera's, drawing only what changed) needs the one
-  // picture that holds it, so it is shown from here; so is a frame whose passes are timed.
+  // picture that holds it, so it is shown from here; so is a frame whose passes are timed, and one
+  // of the interface alone (cheap to draw, and the presenter is not started for it).
   const bool overLast = cam && keepStillScene && cam->keepStillPicture && drawChangesOnly;
-  if (I.presenter && I.presenter->failed()) I.presenter.reset();
-  I.threaded = I.presenter && presentThread && !timePasses && !overLast;
+  I.threaded = cam && presentThread && !timePasses && !overLast && StartPresenter();
   if (I.threaded && !I.mainOnHidden) I.threaded = I.mainOnHidden = window_->UseHiddenSurface(true);
   if (!I.threaded) ShowFromMainThread();
   const bool toWindow = !I.threaded && I.windowKeepsFrame && drawToWindow;
@@ -3205,6 +3217,29 @@ void Renderer::EndGUI() {
   EndPass("interface");
   window_->SwapBuffers();
   EndPass("swap");
+}
+
+void Renderer::AimAtPresentersPicture() {
+  Impl& I = *impl_;
+  if (!StartPresenter()) return;
+  I.WaitForPresenter();
+  const bool wasDirect = I.direct;
+  I.direct = false;
+  I.EnsureTarget(std::max(Screen::width, 1), std::max(Screen::height, 1));
+  I.direct = wasDirect;
+}
+
+bool Renderer::StartPresenter() {
+  Impl& I = *impl_;
+  if (I.presenter && I.presenter->failed()) {
+    I.presenter.reset();
+    I.presenterFailed = true;
+  }
+  if (!I.presenter && !I.presenterFailed) {
+    I.presenter = FramePresenter::Start(*window_);
+    I.presenterFailed = !I.presenter;
+  }
+  return I.presenter != nullptr;
 }
 
 void Renderer::WaitUntilShown() {

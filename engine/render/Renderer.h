@@ -215,6 +215,10 @@ class Renderer : public EngineSystem {
  private:
   // The presenter done and idle, the window current here again: for a frame shown from here.
   void ShowFromMainThread();
+  bool StartPresenter();  // true once there is one to show frames (made the first time asked)
+  // Starts the presenter and makes `fbo` the target the warm-up draws into: where the frames it
+  // shows are drawn.
+  void AimAtPresentersPicture();
   void StartPassClock();
   void EndPass(const char* name);  // with timePasses on: waits for the driver and times the pass
 
