@@ -31,20 +31,30 @@ FramePresenter::~FramePresenter() {
   window_.DeleteContext(context_);
 }
 
-void FramePresenter::Show(unsigned colour, int width, int height) {
+namespace {
+double MsSince(std::chrono::steady_clock::time_point t) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+}
+}  // namespace
+
+double FramePresenter::Show(unsigned colour, int width, int height) {
   GLsync drawn = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
   // The fence and all drawing before it go to the driver now, or it would wait for more.
   glFlush();
+  const auto start = std::chrono::steady_clock::now();
   std::unique_lock<std::mutex> lock(mutex_);
   changed_.wait(lock, [this] { return !hasJob_; });
   job_ = {drawn, colour, width, height};
   hasJob_ = true;
   changed_.notify_all();
+  return MsSince(start);
 }
 
-void FramePresenter::WaitUntilFree(unsigned colour) {
+double FramePresenter::WaitUntilFree(unsigned colour) {
+  const auto start = std::chrono::steady_clock::now();
   std::unique_lock<std::mutex> lock(mutex_);
   changed_.wait(lock, [&] { return !hasJob_ || job_.colour != colour; });
+  return MsSince(start);
 }
 
 void FramePresenter::WaitIdle() {

@@ -11,6 +11,7 @@
 // (WaitUntilFree). The thread takes the window only while it shows a frame; meanwhile the main
 // thread's context must be elsewhere (Window::UseHiddenSurface), as some drivers let a window be
 // current in one thread at a time.
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -32,10 +33,10 @@ class FramePresenter {
   // Call on the main thread once the frame's last drawing into `colour` (a texture of
   // `width` x `height`) is handed to the driver: it is shown as soon as the driver has drawn it.
   // Waits while the frame before still waits to be shown, so the main thread runs at most one
-  // frame ahead of the window.
-  void Show(unsigned colour, int width, int height);
+  // frame ahead of the window. Both return the milliseconds they waited.
+  double Show(unsigned colour, int width, int height);
   // Waits until no handed-over frame reads `colour` any more: before drawing into it again.
-  void WaitUntilFree(unsigned colour);
+  double WaitUntilFree(unsigned colour);
   // Waits until every handed-over frame is shown: before the main thread draws into the window
   // or swaps it itself, or changes the pictures' storage.
   void WaitIdle();

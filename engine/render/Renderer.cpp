@@ -301,7 +301,7 @@ struct Renderer::Impl {
   // The context is with the window's hidden one (Window::UseHiddenSurface) so the presenter's
   // thread can take the window.
   bool mainOnHidden = false;
-  void TurnColour();
+  double TurnColour();  // the milliseconds waited for the presenter
   void WaitForPresenter() {
     if (presenter) presenter->WaitIdle();
   }
@@ -755,18 +755,19 @@ void Renderer::Impl::MakeColour(GLuint tex, int w, int h) const {
   glBindTexture(GL_TEXTURE_2D, 0);
 }
 
-void Renderer::Impl::TurnColour() {
+double Renderer::Impl::TurnColour() {
   if (!spareColorTex) {
     glGenTextures(1, &spareColorTex);
     MakeColour(spareColorTex, fbW, fbH);
   }
   // The picture drawn two frames ago: drawn into again once its showing is over.
-  presenter->WaitUntilFree(spareColorTex);
+  const double waited = presenter->WaitUntilFree(spareColorTex);
   std::swap(colorTex, spareColorTex);
   glBindFramebuffer(GL_FRAMEBUFFER, fbo);
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colorTex, 0);
   // What it holds is not the last frame.
   frameReady = false;
+  return waited;
 }
 
 Renderer::Size Renderer::SceneSize(int width, int height, float scale) {
@@ -1986,7 +1987,7 @@ void Renderer::Render() {
   }
   I.direct = toWindow && W == I.fitW && H == I.fitH;
   I.EnsureTarget(W, H);
-  if (I.threaded) I.TurnColour();
+  if (I.threaded) stats_.presenterWaitMs = I.TurnColour();
   glBindFramebuffer(GL_FRAMEBUFFER, I.target);
   glViewport(0, 0, W, H);
   glDisable(GL_SCISSOR_TEST);
@@ -3203,7 +3204,7 @@ void Renderer::EndGUI() {
     stats_.shownFromThread = true;
     I.frameReady = true;
     EndPass("interface");
-    I.presenter->Show(I.colorTex, I.fbW, I.fbH);
+    stats_.presenterWaitMs += I.presenter->Show(I.colorTex, I.fbW, I.fbH);
     return;
   }
   // Present: copy the offscreen frame to the window (drawn there already when direct).

@@ -40,6 +40,9 @@ class Renderer : public EngineSystem {
     bool staticShadowRedrawn = false;  // the static town's shadow picture was drawn again
     bool stillPictureDrawn = false;    // the kept still picture was drawn (again) this frame
     bool shownFromThread = false;      // the frame is shown by the presenter's thread (presentThread)
+    // What the main thread waited for the presenter in the frame: for the picture it draws into to
+    // be shown, and for the last frame to be taken. Long waits: the drawing threads set the pace.
+    double presenterWaitMs = 0;
     // Of the frame drawn over the kept still picture: the pixels where the static world was drawn
     // again (where moving casters' shadows can fall); -1 when the frame was drawn whole.
     long stillRedrawPixels = -1;
