@@ -122,6 +122,7 @@ void FramePresenter::Run() {
     glDeleteFramebuffers(1, &readFbo);
     window_.MakeCurrent(nullptr);
   }
+  Window::EndThread();
 }
 
 }  // namespace engine

@@ -140,6 +140,8 @@ bool Window::MakeCurrent(void* context) {
   return SDL_GL_MakeCurrent(context ? window_ : nullptr, static_cast<SDL_GLContext>(context)) == 0;
 }
 
+void Window::EndThread() { SDL_TLSCleanup(); }
+
 void Window::DeleteContext(void* context) {
   if (context) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context));
 }

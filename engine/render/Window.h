@@ -37,6 +37,8 @@ class Window {
   void* CreateSharedContext();
   // Makes `context` (null: none) current with this window on the calling thread.
   bool MakeCurrent(void* context);
+  // What SDL keeps for a thread it did not start: let go by that thread as it ends.
+  static void EndThread();
   void DeleteContext(void* context);
   // Makes the window's own context current on the calling thread with a hidden window of its own
   // (made the first time), or with this window again. Some drivers let a window be current in one

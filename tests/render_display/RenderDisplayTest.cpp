@@ -1154,7 +1154,9 @@ TEST_F(RenderDisplay, FramesShownFromTheirOwnThreadAreTheFramesDrawn) {
     EXPECT_EQ(differing(overlapped[i], mainThread[i]), 0u);
     EXPECT_EQ(differing(waited[i], mainThread[i]), 0u);
     EXPECT_EQ(differing(shown[i], mainThread[i]), 0u) << "the window shows another frame";
-    if (i > 0) EXPECT_GT(differing(mainThread[i], mainThread[i - 1]), 1000u) << "consecutive frames differ";
+    if (i > 0) {
+      EXPECT_GT(differing(mainThread[i], mainThread[i - 1]), 1000u) << "consecutive frames differ";
+    }
   }
 }
 
