@@ -80,9 +80,15 @@ GameObject* Lamp(const SignalKit& kit, const std::string& name, Transform* paren
   GameObject* g = Place(name, parent, at);
   const Shapes& s = SharedShapes();
   auto* r = g->AddComponent<MeshRenderer>(arrow ? s.arrow : s.lens, red ? kit.redLens : kit.greenLens);
-  (void)r;
   GameObject* halo = Place(name + "Halo", g->transform(), Vector3(0, 0, 0.03f));
-  halo->AddComponent<MeshRenderer>(s.halo, red ? kit.redHalo : kit.greenHalo);
+  auto* hr = halo->AddComponent<MeshRenderer>(s.halo, red ? kit.redHalo : kit.greenHalo);
+  // Away from the bus, a lamp's round lens and halo need fewer sides: coarse copies, judged by the
+  // size of the head or post it lights (so it never goes out of sight before them).
+  for (MeshRenderer* look : {r, hr}) {
+    look->standInCell = 0.1f;
+    look->farCell = 0.25f;
+    look->detailSize = 2.5f;
+  }
   GameObject* lightObj = Place(name + "Light", g->transform(), Vector3(0, 0, 0.5f));
   auto* light = lightObj->AddComponent<Light>(LightType::Point);
   light->color = colour;
@@ -249,7 +255,7 @@ GameObject* BuildTrain(const SignalKit& kit, const Pose& start, Transform* paren
     auto* r = car->AddComponent<MeshRenderer>(CarriageMesh(i == 0), kit.plain);
     // Seen across the town, a coarse copy, and a coarser one where it is a speck.
     r->standInCell = 0.2f;
-    r->farCell = 0.6f;
+    r->farCell = 0.8f;
     z -= (i == 0 ? 16.f : 18.f) + 0.8f;
   }
   return train;
