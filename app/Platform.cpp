@@ -151,6 +151,7 @@ RunHooks PlatformHooks() {
     renderer.timePasses = o.passTimes;
     renderer.occlusionCulling = !o.noOcclusion;
     renderer.drawChangesOnly = !o.wholeFrames;
+    renderer.presentThread = !o.noPresentThread;
     if (o.renderScale) game::GraphicsSettings::SetRenderScaleForRun(*o.renderScale);
     AddressOpener::UseSystemLauncher();
     g_windowed = true;
@@ -214,6 +215,7 @@ RunHooks PlatformHooks() {
     add("all", "pixels drawn", s.changedPixels >= 0 ? static_cast<double>(s.changedPixels)
                                                     : static_cast<double>(Screen::width) * Screen::height);
     // Microseconds, since the counts print as whole numbers.
+    add("all", "presenter wait us", s.presenterWaitMs * 1000.0);
     for (const Renderer::Stats::PassTime& p : s.passes) {
       add(std::string("pass ") + p.name, "hand-over us", p.handOverMs * 1000.0);
       add(std::string("pass ") + p.name, "drawing us", p.drawingMs * 1000.0);
