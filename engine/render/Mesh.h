@@ -27,6 +27,9 @@ struct MeshPart {
   // coarsened by the renderer on a grid of `coarseCell` metres (Simplified), only where it draws.
   uint32_t coarseFirst = 0, coarseCount = 0;
   float coarseCell = 0.f;
+  // With no far look of its own: the same triangles coarsened on this coarser grid are its far look
+  // (0: none).
+  float farCoarseCell = 0.f;
   float size = 0.f;  // how big the thing is across, metres, for its detail (0: its box's largest side)
   bool omitWhenSmall = false;  // with no stand-in: left out where a stand-in would be drawn
   // What is thin or lies flat (a sleeper, seen along the ground) is left out once this many metres

@@ -22,7 +22,7 @@ MeshRenderer::MeshRenderer(std::shared_ptr<Mesh> m, std::shared_ptr<Material> ma
 
 MeshRenderer::MeshRenderer(const MeshRenderer& o)
     : Component(o), mesh(o.mesh), materials(o.materials), isStatic(o.isStatic), castShadows(o.castShadows), group(o.group), standInCell(o.standInCell),
-      detailSize(o.detailSize) {
+      detailSize(o.detailSize), farCell(o.farCell) {
   registryIndex_ = Registry().size();
   Registry().push_back(this);
 }

@@ -36,6 +36,9 @@ class MeshRenderer : public Component {
   // one MeshPart (when its mesh has none) with that coarse copy as its stand-in.
   float standInCell = 0.f;
   float detailSize = 0.f;
+  // With a stand-in: its far look, for where it is tiny on screen (below DetailLimits::farPixels),
+  // the mesh coarsened on this coarser grid (0: the stand-in on down).
+  float farCell = 0.f;
 
   std::shared_ptr<Material> material() const { return materials.empty() ? nullptr : materials[0]; }
   void set_material(std::shared_ptr<Material> m);

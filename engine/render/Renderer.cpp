@@ -371,7 +371,9 @@ struct Renderer::Impl {
     std::shared_ptr<Mesh> mesh;
   };
   std::unordered_map<const Mesh*, CoarseMesh> coarse;
-  const std::shared_ptr<Mesh>& CoarseOf(const std::shared_ptr<Mesh>& m, float cell);
+  // Coarser still, for where they are tiny on screen (MeshRenderer::farCell).
+  std::unordered_map<const Mesh*, CoarseMesh> farCoarse;
+  const std::shared_ptr<Mesh>& CoarseOf(const std::shared_ptr<Mesh>& m, float cell, bool far = false);
   std::unordered_map<const Texture*, GpuTexture> textures;
   std::vector<Batch> batches;
   uint64_t staticSignature = 0;
@@ -1355,8 +1357,8 @@ Renderer::Impl::GpuMesh& Renderer::Impl::Upload(const std::shared_ptr<Mesh>& m) 
   return g;
 }
 
-const std::shared_ptr<Mesh>& Renderer::Impl::CoarseOf(const std::shared_ptr<Mesh>& m, float cell) {
-  CoarseMesh& c = coarse[m.get()];
+const std::shared_ptr<Mesh>& Renderer::Impl::CoarseOf(const std::shared_ptr<Mesh>& m, float cell, bool far) {
+  CoarseMesh& c = (far ? farCoarse : coarse)[m.get()];
   if (!c.mesh || c.owner.expired() || c.owner.lock() != m || c.version != m->version() || c.cell != cell) {
     m->Restore();
     c.mesh = m->Simplified(cell);
@@ -1542,6 +1544,7 @@ void Renderer::Impl::BuildBatches(float cellSize) {
       p.bounds = mesh.bounds();
       p.coarseCount = r->standInCell > 0.f ? p.count : 0;
       p.coarseCell = r->standInCell;
+      p.farCoarseCell = r->standInCell > 0.f ? r->farCell : 0.f;
       p.size = r->detailSize;
       p.omitWhenSmall = r->standInCell <= 0.f;
       whole.push_back(p);
@@ -1616,9 +1619,9 @@ void Renderer::Impl::BuildBatches(float cellSize) {
       bp.first = static_cast<GLsizei>(copy(part.first, part.count, p.partIdx));
       bp.count = static_cast<GLsizei>(p.partIdx.size()) - bp.first;
       bp.standInFirst = static_cast<GLsizei>(copy(part.standInFirst, part.standInCount, p.standInIdx));
-      if (part.coarseCount > 0 && part.coarseCell > 0.f) {
-        // The coarse copy that also stands in for it, made here so that nothing without a
-        // picture pays for it.
+      // The coarse copies that also stand in for it, made here so that nothing without a picture
+      // pays for them.
+      auto coarsened = [&](float cell, std::vector<uint32_t>& into) {
         Mesh fine;
         std::unordered_map<uint32_t, uint32_t> at;
         for (uint32_t i = part.coarseFirst; i < part.coarseFirst + part.coarseCount && i < mesh.triangles.size(); ++i) {
@@ -1635,14 +1638,16 @@ void Renderer::Impl::BuildBatches(float cellSize) {
           fine.triangles.push_back(it->second);
         }
         fine.triangles.resize(fine.triangles.size() / 3 * 3);
-        auto coarse = fine.Simplified(part.coarseCell);
+        auto coarse = fine.Simplified(cell);
         coarse->OrientToNormals();
         const uint32_t base = static_cast<uint32_t>(p.verts.size());
         AppendVertices(p.verts, *coarse, nullptr);
-        for (uint32_t v : coarse->triangles) p.standInIdx.push_back(base + v);
-      }
+        for (uint32_t v : coarse->triangles) into.push_back(base + v);
+      };
+      if (part.coarseCount > 0 && part.coarseCell > 0.f) coarsened(part.coarseCell, p.standInIdx);
       bp.standInCount = static_cast<GLsizei>(p.standInIdx.size()) - bp.standInFirst;
       bp.farFirst = static_cast<GLsizei>(copy(part.farFirst, part.farCount, p.farIdx));
+      if (part.farCount == 0 && part.coarseCount > 0 && part.farCoarseCell > 0.f) coarsened(part.farCoarseCell, p.farIdx);
       bp.farCount = static_cast<GLsizei>(p.farIdx.size()) - bp.farFirst;
       bp.bounds = world;
       bp.size = part.size > 0.f ? part.size : 2.f * std::max({world.extents.x, world.extents.y, world.extents.z});
@@ -1818,6 +1823,7 @@ void Renderer::PrepareScene() {
     if (r->isStatic || !r->visible()) continue;
     I.Upload(r->mesh);
     if (r->standInCell > 0.f) I.Upload(I.CoarseOf(r->mesh, r->standInCell));
+    if (r->standInCell > 0.f && r->farCell > 0.f) I.Upload(I.CoarseOf(r->mesh, r->farCell, true));
     I.TextureFor(r->materials[0]->mainTexture, false, sampler);
   }
   glBindTexture(GL_TEXTURE_2D, 0);
@@ -1958,10 +1964,11 @@ void Renderer::Render() {
     if (r.standInCell <= 0.f && r.detailSize <= 0.f) return &r.mesh;
     const Bounds b = r.bounds();
     const float size = r.detailSize > 0.f ? r.detailSize : 2.f * std::max({b.extents.x, b.extents.y, b.extents.z});
-    switch (DetailFor(size, std::sqrt(SqrDistanceToBox(eye, b)), eyePixelsPerMetre, r.standInCell > 0.f, partDetail)) {
+    switch (DetailFor(size, std::sqrt(SqrDistanceToBox(eye, b)), eyePixelsPerMetre, r.standInCell > 0.f, partDetail,
+                      r.farCell > 0.f)) {
       case Detail::Full: return &r.mesh;
-      case Detail::StandIn:
-      case Detail::Far: return &I.CoarseOf(r.mesh, r.standInCell);
+      case Detail::StandIn: return &I.CoarseOf(r.mesh, r.standInCell);
+      case Detail::Far: return &I.CoarseOf(r.mesh, r.farCell, true);
       case Detail::Hidden: return nullptr;
     }
     return &r.mesh;

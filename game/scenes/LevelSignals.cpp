@@ -80,9 +80,15 @@ GameObject* Lamp(const SignalKit& kit, const std::string& name, Transform* paren
   GameObject* g = Place(name, parent, at);
   const Shapes& s = SharedShapes();
   auto* r = g->AddComponent<MeshRenderer>(arrow ? s.arrow : s.lens, red ? kit.redLens : kit.greenLens);
-  (void)r;
   GameObject* halo = Place(name + "Halo", g->transform(), Vector3(0, 0, 0.03f));
-  halo->AddComponent<MeshRenderer>(s.halo, red ? kit.redHalo : kit.greenHalo);
+  auto* hr = halo->AddComponent<MeshRenderer>(s.halo, red ? kit.redHalo : kit.greenHalo);
+  // Away from the bus, a lamp's round lens and halo need fewer sides: coarse copies, judged by the
+  // size of the head or post it lights (so it never goes out of sight before them).
+  for (MeshRenderer* look : {r, hr}) {
+    look->standInCell = 0.1f;
+    look->farCell = 0.25f;
+    look->detailSize = 2.5f;
+  }
   GameObject* lightObj = Place(name + "Light", g->transform(), Vector3(0, 0, 0.5f));
   auto* light = lightObj->AddComponent<Light>(LightType::Point);
   light->color = colour;
@@ -116,6 +122,7 @@ void SignalHead(const SignalKit& kit, Transform* parent, Vector3 at, const std::
   auto* r = head->AddComponent<MeshRenderer>(modelled ? modelled : b.Build("signal_head"), kit.plain);
   r->isStatic = true;
   r->standInCell = 0.1f;  // from afar, a coarse copy (its lamps are drawn apart and stay)
+  r->farCell = 0.3f;      // and a coarser one where it is a speck
   red = Lamp(kit, "redLight" + suffix, head->transform(), Vector3(0, ys[0], 0.2f), true);
   green = Lamp(kit, "greenLight" + suffix, head->transform(), Vector3(0, ys[2], 0.2f), false);
   // Traffic looks along -z here, so its right is -x: the arrow points there.
@@ -145,6 +152,7 @@ void BuildSignal(const SignalKit& kit, const Signal& s, Transform* parent, GameO
   auto* pr = post->AddComponent<MeshRenderer>(b.Build("signal_post"), kit.plain);
   pr->isStatic = true;
   pr->standInCell = 0.1f;
+  pr->farCell = 0.4f;
   auto* pole = post->AddComponent<CapsuleCollider>();
   pole->set_radius(0.15f);
   pole->set_height(6.4f);
@@ -244,7 +252,10 @@ GameObject* BuildTrain(const SignalKit& kit, const Pose& start, Transform* paren
   float z = 0.f;
   for (int i = 0; i < 5; ++i) {
     GameObject* car = Place(i == 0 ? "Locomotive" : "Carriage" + std::to_string(i), train->transform(), Vector3(0, 0, z));
-    car->AddComponent<MeshRenderer>(CarriageMesh(i == 0), kit.plain);
+    auto* r = car->AddComponent<MeshRenderer>(CarriageMesh(i == 0), kit.plain);
+    // Seen across the town, a coarse copy, and a coarser one where it is a speck.
+    r->standInCell = 0.2f;
+    r->farCell = 0.8f;
     z -= (i == 0 ? 16.f : 18.f) + 0.8f;
   }
   return train;
@@ -295,6 +306,7 @@ GateLamps BuildGate(const SignalKit& kit, const Gate& gate, Transform* parent, G
   auto* r = post->AddComponent<MeshRenderer>(modelled ? modelled : b.Build("crossing_post"), kit.plain);
   r->isStatic = true;
   r->standInCell = 0.1f;
+  r->farCell = 0.35f;
   GateLamps lamps;
   lamps.upRed = Lamp(kit, "redLight_" + k, post->transform(), mast + Vector3(-0.32f, 3.3f, 0.24f), true);
   lamps.upGreen = Lamp(kit, "greenLight_" + k, post->transform(), mast + Vector3(0.32f, 3.3f, 0.24f), false);
@@ -309,7 +321,9 @@ GateLamps BuildGate(const SignalKit& kit, const Gate& gate, Transform* parent, G
   mount->transform()->set_rotation(Quat::AngleAxis(180.f, across));
   arm = Place("gate_" + k, mount->transform(), Vec::zero, Quat::Euler(gate.openEuler));
   if (auto modelledArm = ModelMesh("signals.gltf", "BarrierArm")) {
-    arm->AddComponent<MeshRenderer>(modelledArm, kit.plain);
+    auto* r = arm->AddComponent<MeshRenderer>(modelledArm, kit.plain);
+    r->standInCell = 0.05f;  // from afar, coarse copies
+    r->farCell = 0.2f;
     // Stretched along the boom for a barrier of another length; the turn is the arm's own.
     arm->transform()->set_localScale({gate.armLength / kModelledBarrierArmLength, 1.f, 1.f});
   } else {

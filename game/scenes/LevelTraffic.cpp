@@ -160,6 +160,7 @@ bool PlaceModel(const std::string& path, GameObject* root, Color paint, Transfor
     const std::string& name = r->gameObject()->name;
     if (!r->mesh || name.rfind("HeadLamp", 0) == 0 || name.rfind("RearLamp", 0) == 0) continue;
     r->standInCell = 0.12f;
+    r->farCell = 0.4f;
     r->detailSize = length;
   }
   // Head and tail lamps on after dark.

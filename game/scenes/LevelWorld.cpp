@@ -209,30 +209,46 @@ std::shared_ptr<Mesh> PropMesh(WorldKit& kit, const std::string& kind, Vector3 s
     shape(tiny, 5);
     m = WithLooks(*b.Build(kind), *small.Build(), *tiny.Build(), std::max({size.x, size.y, size.z}));
     return m;
-  } else {
-    // Barriers and road blocks: striped boards on two legs.
-    const int stripes = std::max(2, static_cast<int>(size.x / 0.6f));
-    float boardH = std::min(0.45f, size.y * 0.4f);
-    for (int i = 0; i < stripes; ++i) {
-      float w = size.x / static_cast<float>(stripes);
-      Color c = (i % 2) ? Color(0.95f, 0.95f, 0.95f) : Color(0.85f, 0.1f, 0.1f);
-      b.Add(*Mesh::Box({w, boardH, size.z * 0.3f}), Vector3(-h.x + w * (static_cast<float>(i) + 0.5f), h.y - boardH * 0.5f, 0),
-            Quat::identity(), Vec::one, c);
-    }
-    for (int s : {-1, 1})
-      b.Add(*Mesh::Box({0.12f, size.y, size.z * 0.6f}), Vector3(static_cast<float>(s) * (h.x - 0.3f), 0, 0),
-            Quat::identity(), Vec::one, Color(0.3f, 0.3f, 0.3f));
-    if (kind == "roadblock") {
-      // A "no entry" disc on a post in the middle.
-      b.Add(*Mesh::Cylinder(0.35f, 0.05f, 16), Vector3(0, h.y + 0.45f, 0), Quat::Euler(90.f, 0.f, 0.f), Vec::one,
-            Color(0.85f, 0.08f, 0.08f));
-      b.Add(*Mesh::Box({0.45f, 0.1f, 0.07f}), Vector3(0, h.y + 0.45f, 0), Quat::identity(), Vec::one,
-            Color(1.f, 1.f, 1.f));
-      b.Add(*Mesh::Box({0.06f, 0.5f, 0.06f}), Vector3(0, h.y + 0.1f, 0), Quat::identity(), Vec::one,
-            Color(0.4f, 0.4f, 0.4f));
-    }
   }
-  m = b.Build(kind);
+  // Barriers and road blocks: striped boards on two legs. Small on screen, the boards are their
+  // painted faces (front, back and one top) and the sign has fewer sides; tiny, only the faces
+  // that face the road and a flat sign, and the legs' fronts and backs.
+  const int stripes = std::max(2, static_cast<int>(size.x / 0.6f));
+  const float boardH = std::min(0.45f, size.y * 0.4f), boardD = size.z * 0.3f;
+  const float w = size.x / static_cast<float>(stripes);
+  const Color red(0.85f, 0.1f, 0.1f), white(0.95f, 0.95f, 0.95f), leg(0.3f, 0.3f, 0.3f);
+  const Color signRed(0.85f, 0.08f, 0.08f);
+  const Vector3 sign(0, h.y + 0.45f, 0);
+  auto face = [](MeshBuilder& into, Vector3 centre, float width, float height, bool back, Color c) {
+    // A plane faces up; turned a quarter about x it faces +z, the other way -z.
+    into.Add(*Mesh::Plane(width, height), centre, Quat::Euler(back ? -90.f : 90.f, 0.f, 0.f), Vec::one, c);
+  };
+  MeshBuilder small, tiny;
+  for (int i = 0; i < stripes; ++i) {
+    const Color c = (i % 2) ? white : red;
+    const Vector3 at(-h.x + w * (static_cast<float>(i) + 0.5f), h.y - boardH * 0.5f, 0);
+    b.Add(*Mesh::Box({w, boardH, boardD}), at, Quat::identity(), Vec::one, c);
+    for (MeshBuilder* look : {&small, &tiny})
+      for (bool back : {false, true}) face(*look, at + Vector3(0, 0, (back ? -0.5f : 0.5f) * boardD), w, boardH, back, c);
+  }
+  small.Add(*Mesh::Plane(size.x, boardD), Vector3(0, h.y, 0), Quat::identity(), Vec::one, red);
+  for (int s : {-1, 1}) {
+    const Vector3 at(static_cast<float>(s) * (h.x - 0.3f), 0, 0);
+    b.Add(*Mesh::Box({0.12f, size.y, size.z * 0.6f}), at, Quat::identity(), Vec::one, leg);
+    small.Add(*Mesh::Box({0.12f, size.y, size.z * 0.6f}), at, Quat::identity(), Vec::one, leg);
+    for (bool back : {false, true}) face(tiny, at + Vector3(0, 0, (back ? -0.3f : 0.3f) * size.z), 0.12f, size.y, back, leg);
+  }
+  if (kind == "roadblock") {
+    // A "no entry" disc on a post in the middle.
+    b.Add(*Mesh::Cylinder(0.35f, 0.05f, 16), sign, Quat::Euler(90.f, 0.f, 0.f), Vec::one, signRed);
+    b.Add(*Mesh::Box({0.45f, 0.1f, 0.07f}), sign, Quat::identity(), Vec::one, Color(1.f, 1.f, 1.f));
+    b.Add(*Mesh::Box({0.06f, 0.5f, 0.06f}), Vector3(0, h.y + 0.1f, 0), Quat::identity(), Vec::one, Color(0.4f, 0.4f, 0.4f));
+    small.Add(*Mesh::Cylinder(0.35f, 0.05f, 8), sign, Quat::Euler(90.f, 0.f, 0.f), Vec::one, signRed);
+    small.Add(*Mesh::Box({0.45f, 0.1f, 0.07f}), sign, Quat::identity(), Vec::one, Color(1.f, 1.f, 1.f));
+    small.Add(*Mesh::Box({0.06f, 0.5f, 0.06f}), Vector3(0, h.y + 0.1f, 0), Quat::identity(), Vec::one, Color(0.4f, 0.4f, 0.4f));
+    for (bool back : {false, true}) face(tiny, sign + Vector3(0, 0, back ? -0.025f : 0.025f), 0.6f, 0.6f, back, signRed);
+  }
+  m = WithLooks(*b.Build(kind), *small.Build(), *tiny.Build(), std::max({size.x, size.y, size.z}));
   return m;
 }
 

@@ -69,16 +69,52 @@ GameObject* Aircraft(const std::shared_ptr<Material>& plain, const std::shared_p
   return plane;
 }
 
+// Leaves out the triangles of `inner` that lie wholly inside `outer`, a closed convex shape facing
+// out: nothing can see them.
+void DropWhatLiesInside(Mesh& inner, const Mesh& outer, float margin) {
+  std::vector<Vector4> planes;
+  for (size_t i = 0; i + 2 < outer.triangles.size(); i += 3) {
+    const Vector3 a = outer.vertices[outer.triangles[i]], b = outer.vertices[outer.triangles[i + 1]],
+                  c = outer.vertices[outer.triangles[i + 2]];
+    Vector3 n = glm::cross(b - a, c - a);
+    if (glm::length(n) < 1e-9f) continue;
+    n = glm::normalize(n);
+    if (glm::dot(n, outer.normals[outer.triangles[i]]) < 0.f) n = -n;  // facing out, as its normals do
+    planes.emplace_back(n, -glm::dot(n, a));
+  }
+  auto inside = [&](Vector3 p) {
+    for (const Vector4& q : planes)
+      if (glm::dot(Vector3(q), p) + q.w > -margin) return false;
+    return true;
+  };
+  std::vector<uint32_t> kept;
+  for (size_t i = 0; i + 2 < inner.triangles.size(); i += 3)
+    if (!inside(inner.vertices[inner.triangles[i]]) || !inside(inner.vertices[inner.triangles[i + 1]]) ||
+        !inside(inner.vertices[inner.triangles[i + 2]]))
+      kept.insert(kept.end(), inner.triangles.begin() + static_cast<long>(i), inner.triangles.begin() + static_cast<long>(i) + 3);
+  inner.triangles = std::move(kept);
+}
+
 GameObject* Balloon(const std::shared_ptr<Material>& plain, Transform* parent) {
   GameObject* balloon = GameObject::Create("Balloon", parent);
-  MeshBuilder b;
+  // The envelope: a red shell, and three shells a little smaller turned about its axis whose
+  // corners show through its faces in the other colours. What of them (and of the skirt) stays
+  // inside the red shell is never seen and is left out.
   const Color stripes[4] = {{0.9f, 0.2f, 0.15f}, {1.f, 0.8f, 0.1f}, {0.15f, 0.45f, 0.8f}, {1.f, 0.8f, 0.1f}};
+  MeshBuilder shell, within;
   for (int i = 0; i < 4; ++i)
-    b.Add(*Mesh::Sphere(1.f, 10, 14), Vector3(0, 9.f, 0), Quat::Euler(0.f, 45.f * static_cast<float>(i), 0.f),
-          Vector3(6.f - 0.05f * static_cast<float>(i), 7.f, 6.f - 0.05f * static_cast<float>(i)) *
-              (i == 0 ? 1.f : 0.999f),
-          stripes[i]);
-  b.Add(*Mesh::Cylinder(2.2f, 3.f, 12), Vector3(0, 2.5f, 0), Quat::identity(), Vec::one, stripes[0]);
+    (i == 0 ? shell : within)
+        .Add(*Mesh::Sphere(1.f, 10, 14), Vector3(0, 9.f, 0), Quat::Euler(0.f, 45.f * static_cast<float>(i), 0.f),
+             Vector3(6.f - 0.05f * static_cast<float>(i), 7.f, 6.f - 0.05f * static_cast<float>(i)) *
+                 (i == 0 ? 1.f : 0.999f),
+             stripes[i]);
+  within.Add(*Mesh::Cylinder(2.2f, 3.f, 12), Vector3(0, 2.5f, 0), Quat::identity(), Vec::one, stripes[0]);
+  auto outer = shell.Build();
+  auto rest = within.Build();
+  DropWhatLiesInside(*rest, *outer, 1e-3f);
+  MeshBuilder b;
+  b.Add(*outer, Vec::zero);
+  b.Add(*rest, Vec::zero);
   b.Add(*Mesh::Box({1.4f, 1.1f, 1.4f}), Vector3(0, -0.55f, 0), Quat::identity(), Vec::one, Color(0.5f, 0.33f, 0.18f));
   for (int x : {-1, 1})
     for (int z : {-1, 1})

@@ -107,6 +107,7 @@ bool PartsFromModel(GameObject* root, const FigureLook& look, Transform* limbs[4
   for (MeshRenderer* r : root->GetComponentsInChildren<MeshRenderer>(true)) {
     if (!r->mesh) continue;
     r->standInCell = look.height * 0.05f;
+    r->farCell = look.height * 0.2f;
     r->detailSize = look.height;
   }
   limbs[0] = rt->Find("LegL");

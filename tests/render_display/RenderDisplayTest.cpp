@@ -1044,6 +1044,56 @@ TEST_F(RenderDisplay, PartsOfAMergedMeshKeepTheirDetailByTheirSizeOnScreen) {
   }
 }
 
+// A thing with a far grid (moving, or static and judged as one piece): its mesh near, its coarse copy
+// when small, the coarser far copy only when tiny, and nothing when too small to see.
+TEST_F(RenderDisplay, AFarGridGivesACoarserCopyOnlyWhereTheThingIsTiny) {
+  GameObject::Find("Box")->SetActive(false);
+  auto ball = Mesh::Sphere(1.f, 24, 32);
+  const Vector3 at(0.f, 0.f, 4.f);
+  const long whole = static_cast<long>(ball->triangleCount());
+  renderer->partDetail = DetailLimits{64.f, 1.5f, 24.f};
+  for (bool still : {false, true}) {
+    SCOPED_TRACE(still ? "static" : "moving");
+    // A moving mesh is coarsened in its own space, a static one where it stands, merged.
+    MeshBuilder placed;
+    placed.Add(*ball, still ? at : Vector3(0.f), Quat::identity(), Vec::one, Color::white());
+    const long small = static_cast<long>(placed.Build()->Simplified(0.2f)->triangleCount());
+    const long tiny = static_cast<long>(placed.Build()->Simplified(0.7f)->triangleCount());
+    ASSERT_LT(small, whole);
+    ASSERT_LT(tiny, small);
+    ASSERT_GT(tiny, 0L);
+    GameObject* g = GameObject::Create(still ? "StillBall" : "MovingBall");
+    g->transform()->set_position(at);
+    auto* r = g->AddComponent<MeshRenderer>(ball, Material::Create(Color(0.2f, 0.8f, 0.2f)));
+    r->isStatic = still;
+    r->standInCell = 0.2f;
+    r->farCell = 0.7f;
+    // 200 pixels tall at 60 degrees: 2 m across covers 115 pixels at 3 m, 38 at 9 m, 15 at 23 m,
+    // and under a pixel and a half at 233 m.
+    struct Case {
+      float cameraZ;
+      long want;
+      const char* what;
+    } cases[] = {{0.f, whole, "near: the mesh"}, {-5.f, small, "small: the coarse copy"},
+                 {-19.f, tiny, "tiny: the coarser copy"}, {-230.f, 0, "too small: nothing"}};
+    for (const Case& c : cases) {
+      camera->transform()->set_position({0.f, 0.f, c.cameraZ});
+      Frame();
+      EXPECT_EQ(renderer->stats().triangles, c.want) << c.what;
+    }
+    // Without a far grid, the coarse copy on down.
+    r->farCell = 0.f;
+    if (still) ball->MarkChanged();  // merged again
+    Frame();
+    EXPECT_EQ(renderer->stats().triangles, 0L) << "still too small";
+    camera->transform()->set_position({0.f, 0.f, -19.f});
+    Frame();
+    EXPECT_EQ(renderer->stats().triangles, small) << "tiny, no far grid";
+    GameObject::Destroy(g);
+    Frame();
+  }
+}
+
 // Under a sky only the depth is cleared: the sky and the solid surfaces must still take every
 // pixel, so nothing of an earlier frame's colour may show through, at full size or drawn smaller.
 TEST_F(RenderDisplay, TheSkyLeavesNothingOfTheLastFrameBehind) {
