@@ -278,6 +278,7 @@ struct Renderer::Impl {
   std::vector<uint8_t> shadowDirty = std::vector<uint8_t>(kShadowTiles * kShadowTiles, 0);
   long batchBuilds = 0;
   GLuint sky = 0, particle = 0, ui = 0, depthOnly = 0;
+  std::vector<GroundRect> grounds;  // the frame's solid grounds, which the sky need not draw over
   GLuint uiPlain = 0;  // interface quads of one colour: no picture to look up
   GLint depthModel = -1, depthViewProj = -1;
   GLuint flat = 0;  // one colour: what lies wholly in the fog
@@ -2858,8 +2859,23 @@ void Renderer::Render() {
     glEnable(GL_SCISSOR_TEST);
     glScissor(I.stillSky.x0, I.stillSky.y0, I.stillSky.x1 - I.stillSky.x0, I.stillSky.y1 - I.stillSky.y0);
   }
-  if (!skyBoxed || !I.stillSky.empty()) drawSky();
-  if (skyBoxed) glDisable(GL_SCISSOR_TEST);
+  // Elsewhere, not over the part of the picture the scene's solid ground takes whole: a software
+  // driver pays for every pixel of the sky's triangle, those that fail the depth test too.
+  PixelBox skyOver{0, 0, scene.width, scene.height};
+  bool overGround = false;
+  if (!skyBoxed && cam->clearFlags == CameraClearFlags::Skybox) {
+    SolidGround::Gather(I.grounds);
+    overGround = !I.grounds.empty();
+    if (overGround) {
+      skyOver = SkyBoxOver(I.grounds, glm::inverse(proj * glm::mat4(glm::mat3(view))), camPos, cam->nearClipPlane,
+                           cam->farClipPlane, scene.width, scene.height);
+      glEnable(GL_SCISSOR_TEST);
+      glScissor(skyOver.x0, skyOver.y0, skyOver.x1 - skyOver.x0, skyOver.y1 - skyOver.y0);
+    }
+  }
+  if (cam->clearFlags == CameraClearFlags::Skybox) stats_.skyPixels = skyBoxed ? I.stillSky.area() : skyOver.area();
+  if (skyBoxed ? !I.stillSky.empty() : !skyOver.empty()) drawSky();
+  if (skyBoxed || overGround) glDisable(GL_SCISSOR_TEST);
   EndPass("sky");
   glUseProgram(lit->id);
   glEnable(GL_CULL_FACE);

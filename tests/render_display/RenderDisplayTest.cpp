@@ -13,6 +13,7 @@
 #include "engine/render/Light.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/Occluders.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
 #include "engine/render/UiDrawList.h"
@@ -1061,6 +1062,69 @@ TEST_F(RenderDisplay, TheSkyLeavesNothingOfTheLastFrameBehind) {
         if (Near(At(x, y), {255, 0, 255}, 40)) ++left;
     EXPECT_EQ(left, 0);
     EXPECT_GT(At(160, 100).r, 150) << Str(At(160, 100));  // the box still in front of the sky
+  }
+}
+
+// Over a solid ground the sky is drawn only where lines of sight can miss the ground: the picture
+// must be the one the sky drawn everywhere gives, with nothing of an earlier frame left where the
+// sky was not drawn, the sky still past the ground's far edge below the horizon, and no sky at all
+// looking down onto the ground.
+TEST_F(RenderDisplay, OverASolidGroundTheSkyIsDrawnOnlyWhereItCanShow) {
+  AddStaticBox("Yard", {0.f, -0.5f, 0.f}, {40.f, 1.f, 40.f}, Material::Create(Color(0.3f, 0.6f, 0.2f)));
+  SolidGround* solid = GameObject::Create("YardGround")->AddComponent<SolidGround>();
+  solid->ground = {0.f, {-20.f, -20.f}, {20.f, 20.f}};
+  for (float scale : {1.f, 0.5f}) {
+    SCOPED_TRACE("render scale " + std::to_string(scale));
+    renderer->renderScale = scale;
+    const Renderer::Size size = Renderer::SceneSize(320, 200, scale);
+    const long scenePixels = static_cast<long>(size.width) * size.height;
+    // A magenta frame first: the sky's frames clear only the depth.
+    auto magentaFirst = [&] {
+      camera->clearFlags = CameraClearFlags::SolidColor;
+      camera->backgroundColor = Color(1.f, 0.f, 1.f);
+      Frame();
+      camera->clearFlags = CameraClearFlags::Skybox;
+    };
+    auto magentaLeft = [&] {
+      int left = 0;
+      for (int y = 0; y < Screen::height; ++y)
+        for (int x = 0; x < Screen::width; ++x)
+          if (Near(At(x, y), {255, 0, 255}, 40)) ++left;
+      return left;
+    };
+    // Along the yard, a little down: its far edge lies under the horizon, the sky beyond it.
+    camera->transform()->set_position({0.f, 2.f, -15.f});
+    camera->transform()->LookAt(Vector3{0.f, 0.5f, 10.f});
+    solid->set_enabled(true);
+    magentaFirst();
+    Frame();
+    EXPECT_EQ(magentaLeft(), 0);
+    const long skyPixels = renderer->stats().skyPixels;
+    EXPECT_GT(skyPixels, 0);
+    EXPECT_LT(skyPixels, scenePixels * 3 / 4) << "the yard's part of the picture not left out";
+    const std::vector<uint8_t> overGround = pixels;
+    // Below the horizon past the yard's edge: the sky, bluer than the grass.
+    const Vector3 past = camera->WorldToScreenPoint({0.f, 0.f, 60.f});
+    const Vector3 edge = camera->WorldToScreenPoint({0.f, 0.f, 20.f});
+    ASSERT_GT(past.y, edge.y + 2.f) << "the view shows no ground past the edge";
+    const Rgb beyond = At(160, static_cast<int>((past.y + edge.y) * 0.5f));
+    EXPECT_GT(beyond.b, beyond.g) << "past the yard " << Str(beyond);
+
+    solid->set_enabled(false);
+    Frame();
+    EXPECT_EQ(renderer->stats().skyPixels, scenePixels);
+    int worst = 0;
+    for (size_t i = 0; i < pixels.size(); ++i) worst = std::max(worst, std::abs(int(overGround[i]) - int(pixels[i])));
+    EXPECT_LE(worst, 3) << "the sky drawn everywhere gives another picture (beyond the clouds' drift)";
+
+    // Down onto the yard: no sky to draw, and nothing of the magenta frame left.
+    solid->set_enabled(true);
+    camera->transform()->set_position({0.f, 6.f, -4.f});
+    camera->transform()->LookAt(Vector3{0.f, 0.f, 0.f});
+    magentaFirst();
+    Frame();
+    EXPECT_EQ(renderer->stats().skyPixels, 0);
+    EXPECT_EQ(magentaLeft(), 0);
   }
 }
 
