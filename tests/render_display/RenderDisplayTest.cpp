@@ -8,6 +8,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Time.h"
 #include "engine/platform/Input.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
@@ -1610,4 +1611,61 @@ TEST_F(RenderDisplay, AFrameDrawnOnlyWhereItChangedIsTheWholeFramePixelForPixel)
   EXPECT_GT(differs(6, 7, {10, 60, 50, 30}), 1000);  // its colour
   }
   renderer->renderScale = 1.f;
+}
+
+// A still camera draws the sky only in boxes that follow the gaps the static world leaves (here
+// three, between two tall walls), not in one box round all of them. In every gap the sky is still
+// drawn each frame (its clouds drift there), and the frames are those of whole frames, pixel for
+// pixel.
+TEST_F(RenderDisplay, AStillCamerasSkyIsDrawnInTheGapsTheStaticWorldLeaves) {
+  StillStage(Material::Create(Color(0.6f, 0.6f, 0.6f)));
+  GameObject::Find("Pillar")->SetActive(false);
+  GameObject::Find("Board")->SetActive(false);
+  camera->transform()->set_position({0.f, 2.f, -10.f});
+  camera->transform()->LookAt(Vector3{0.f, 2.f, 0.f});
+  const auto wall = Material::Create(Color(0.7f, 0.5f, 0.3f));
+  AddStaticBox("WallLeft", {-3.f, 10.f, 5.f}, {4.f, 20.f, 1.f}, wall);
+  AddStaticBox("WallRight", {3.f, 10.f, 5.f}, {4.f, 20.f, 1.f}, wall);
+  // The columns of the three gaps at the top row, and the sky's rows: from the floor's far edge up.
+  const int left = static_cast<int>(camera->WorldToScreenPoint({-5.f, 10.f, 4.5f}).x);
+  const int right = static_cast<int>(camera->WorldToScreenPoint({5.f, 10.f, 4.5f}).x);
+  const int bottom = static_cast<int>(camera->WorldToScreenPoint({0.f, 0.f, 20.f}).y);
+  ASSERT_GT(left, 20);
+  ASSERT_LT(right, 300);
+  ASSERT_LT(bottom, 150);
+  const int gaps[3] = {left / 2, 160, (right + 320) / 2};
+  const long around = 320L * (200 - bottom);  // one box round all three gaps
+
+  auto play = [&](bool changesOnly, int frames, std::vector<std::vector<uint8_t>>& into) {
+    renderer->drawChangesOnly = changesOnly;
+    into.clear();
+    for (int i = 0; i < frames; ++i) {
+      Frame();
+      into.push_back(pixels);
+      if (i >= 2) {
+        EXPECT_GT(renderer->stats().skyPixels, 0) << "frame " << i;
+        EXPECT_LT(renderer->stats().skyPixels, around * 3 / 4) << "frame " << i;
+      }
+    }
+  };
+  // Time stands still: drawn over the last frame, or whole, the same pixels.
+  Time::timeScale = 0.f;
+  std::vector<std::vector<uint8_t>> changed, whole;
+  play(true, 5, changed);
+  play(false, 5, whole);
+  for (size_t i = 0; i < changed.size(); ++i) EXPECT_TRUE(changed[i] == whole[i]) << "frame " << i;
+  // Time runs fast: the clouds drift in each gap, frame after frame drawn over the last.
+  Time::timeScale = 200.f;
+  play(true, 6, changed);
+  for (int x : gaps) {
+    int moved = 0;
+    for (int y = bottom + 4; y < 200; ++y)
+      for (int dx = -3; dx <= 3; ++dx) {
+        const size_t k = (static_cast<size_t>(Screen::height - 1 - y) * 320u + static_cast<size_t>(x + dx)) * 4;
+        moved += changed[2][k] != changed[5][k] || changed[2][k + 1] != changed[5][k + 1] || changed[2][k + 2] != changed[5][k + 2];
+      }
+    EXPECT_GT(moved, 20) << "no drift in the gap at " << x;
+  }
+  Time::timeScale = 1.f;
+  renderer->drawChangesOnly = true;
 }
