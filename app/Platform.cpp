@@ -151,6 +151,7 @@ RunHooks PlatformHooks() {
     renderer.timePasses = o.passTimes;
     renderer.occlusionCulling = !o.noOcclusion;
     renderer.drawChangesOnly = !o.wholeFrames;
+    renderer.presentThread = !o.noPresentThread;
     if (o.renderScale) game::GraphicsSettings::SetRenderScaleForRun(*o.renderScale);
     AddressOpener::UseSystemLauncher();
     g_windowed = true;

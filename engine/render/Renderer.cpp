@@ -23,6 +23,7 @@
 #include "engine/render/CodePages.h"
 #include "engine/render/Culling.h"
 #include "engine/render/DrawHeap.h"
+#include "engine/render/FramePresenter.h"
 #include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Occluders.h"
@@ -289,8 +290,23 @@ struct Renderer::Impl {
   size_t quadCapacity = 0;  // quads the index buffer covers
   GLuint whiteTex = 0;
   GLuint samplers[5] = {};  // mip repeat, mip clamp, linear repeat, linear clamp, interface
-  GLuint fbo = 0, colorRb = 0, depthRb = 0;
-  int fbW = 0, fbH = 0;
+  GLuint fbo = 0, colorTex = 0, depthRb = 0;
+  int fbW = 0, fbH = 0;    // of the frame's picture: the window's or `fbo`
+  int fboW = 0, fboH = 0;  // of `fbo`, which is kept while frames go into the window with a presenter
+  // Frames shown from a thread of their own (Renderer::presentThread): drawn into `fbo` with
+  // `colorTex` and `spareColorTex` taking turns, one shown while the other is drawn.
+  std::unique_ptr<FramePresenter> presenter;
+  GLuint spareColorTex = 0;
+  void MakeColour(GLuint tex, int w, int h) const;
+  bool threaded = false;  // this frame is shown by the presenter
+  bool presenterFailed = false;  // none could be started, or its thread could not show a frame
+  // The context is with the window's hidden one (Window::UseHiddenSurface) so the presenter's
+  // thread can take the window.
+  bool mainOnHidden = false;
+  void TurnColour();
+  void WaitForPresenter() {
+    if (presenter) presenter->WaitIdle();
+  }
   bool frameReady = false;  // the offscreen picture holds a finished frame
   // The window keeps its picture through a swap and has a depth buffer: the frame is then drawn
   // straight into it (`target` 0), with no copy, and read back from it. Found out once, at start.
@@ -597,8 +613,10 @@ void Renderer::Impl::Shutdown() {
   glDeleteVertexArrays(1, &quadVao);
   glDeleteBuffers(1, &quadVbo);
   glDeleteBuffers(1, &quadIbo);
+  presenter.reset();
   if (fbo) glDeleteFramebuffers(1, &fbo);
-  if (colorRb) glDeleteRenderbuffers(1, &colorRb);
+  if (colorTex) glDeleteTextures(1, &colorTex);
+  if (spareColorTex) glDeleteTextures(1, &spareColorTex);
   if (depthRb) glDeleteRenderbuffers(1, &depthRb);
   FreeSceneTarget();
   FreeStillPicture();
@@ -676,12 +694,15 @@ bool Renderer::Impl::WindowFits(int w, int h) {
 
 void Renderer::Impl::EnsureTarget(int w, int h) {
   if (direct) {
-    // Into the window: its own size, and no pictures of ours.
-    if (fbo) {
+    // Into the window: its own size, and no pictures of ours, unless the presenter's frames come
+    // back to them (a level after the menu).
+    if (fbo && !presenter) {
       glDeleteFramebuffers(1, &fbo);
-      glDeleteRenderbuffers(1, &colorRb);
+      glDeleteTextures(1, &colorTex);
       glDeleteRenderbuffers(1, &depthRb);
-      fbo = colorRb = depthRb = 0;
+      if (spareColorTex) glDeleteTextures(1, &spareColorTex);
+      fbo = colorTex = depthRb = spareColorTex = 0;
+      fboW = fboH = 0;
       mainDepth = true;
       frameReady = false;
     }
@@ -692,27 +713,63 @@ void Renderer::Impl::EnsureTarget(int w, int h) {
     return;
   }
   target = fbo;
-  if (fbo && w == fbW && h == fbH) return;
+  if (fbo && w == fboW && h == fboH) {
+    if (w != fbW || h != fbH) frameReady = false;
+    fbW = w;
+    fbH = h;
+    return;
+  }
+  // The presenter may still be reading the pictures whose storage changes.
+  WaitForPresenter();
+  if (spareColorTex) glDeleteTextures(1, &spareColorTex);
+  spareColorTex = 0;
   if (!fbo) {
     glGenFramebuffers(1, &fbo);
-    glGenRenderbuffers(1, &colorRb);
+    glGenTextures(1, &colorTex);
     glGenRenderbuffers(1, &depthRb);
   }
   // The frame is drawn off screen, then copied to the window, so a screenshot can be taken at
   // any time after the frame and not only between drawing and presenting.
-  glBindRenderbuffer(GL_RENDERBUFFER, colorRb);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+  MakeColour(colorTex, w, h);
   glBindRenderbuffer(GL_RENDERBUFFER, depthRb);
   glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, mainDepth ? w : 1, mainDepth ? h : 1);
   glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorRb);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colorTex, 0);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, mainDepth ? depthRb : 0);
   if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
     Log::Error("renderer: offscreen frame is incomplete");
-  fbW = w;
-  fbH = h;
+  fbW = fboW = w;
+  fbH = fboH = h;
   frameReady = false;
   target = fbo;
+}
+
+void Renderer::Impl::MakeColour(GLuint tex, int w, int h) const {
+  glBindTexture(GL_TEXTURE_2D, tex);
+  // Desktop OpenGL lets the pixels lie blue first as the window's do, so a frame drawn here
+  // rounds exactly as one drawn into the window, and shows the same.
+  if (desktop)
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+  else
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+  glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+void Renderer::Impl::TurnColour() {
+  if (!spareColorTex) {
+    glGenTextures(1, &spareColorTex);
+    MakeColour(spareColorTex, fbW, fbH);
+  }
+  // The picture drawn two frames ago: drawn into again once its showing is over.
+  presenter->WaitUntilFree(spareColorTex);
+  std::swap(colorTex, spareColorTex);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colorTex, 0);
+  // What it holds is not the last frame.
+  frameReady = false;
 }
 
 Renderer::Size Renderer::SceneSize(int width, int height, float scale) {
@@ -806,7 +863,7 @@ bool Renderer::Impl::EnsureStillPicture(GLuint sceneTarget, int w, int h) {
   glGenTextures(1, &stillColor);
   glGenRenderbuffers(1, &stillDepthRb);
   glBindTexture(GL_TEXTURE_2D, stillColor);
-  if (window && desktop)
+  if ((window || sceneTarget == fbo) && desktop)
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
   else
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
@@ -1727,6 +1784,8 @@ Renderer::Renderer(Window* window) : impl_(std::make_unique<Impl>()), window_(wi
 
 Renderer::~Renderer() {
   if (sceneLoaded_ >= 0) SceneManager::RemoveSceneLoaded(sceneLoaded_);
+  if (window_ && window_->isOpen()) ShowFromMainThread();
+  impl_->presenter.reset();
   // GL objects can only be freed while their context lives; a closed window took them with it.
   if (window_ && window_->isOpen()) impl_->Shutdown();
 }
@@ -1737,6 +1796,9 @@ bool Renderer::WarmUp(double budgetMs) {
   if (headless()) return true;
   Impl& I = *impl_;
   I.changesBase = -1;  // the next frame is drawn whole
+  // The level's frames are shown from the presenter's thread: its context is made here, and the
+  // driver's code made for the picture those frames are drawn into.
+  if (presentThread && !timePasses) AimAtPresentersPicture();
   if (I.warmSteps.empty()) I.PlanWarmUp();
   if (I.warmNext >= I.warmSteps.size()) return true;
   I.RunWarmSteps(budgetMs, std::numeric_limits<int>::max(), depthPrepass && depthPrepassDistance > 0.f,
@@ -1774,6 +1836,7 @@ void Renderer::PrepareScene() {
   if (Camera::main() && !I.warmSteps.empty() && I.warmNext < I.warmSteps.size() &&
       (!RenderSettings::fog || RenderSettings::fogMode == FogMode::Linear)) {
     PreferWarmUpFog(RenderSettings::fog);
+    if (presentThread && !timePasses) AimAtPresentersPicture();
     I.RunWarmSteps(std::numeric_limits<double>::infinity(), 1, depthPrepass && depthPrepassDistance > 0.f,
                    depthPrepass && depthPrepassDistance > 0.f && std::isfinite(depthPrepassDistance));
   }
@@ -1917,13 +1980,22 @@ void Renderer::Render() {
     return mesh ? I.DrawPlaced(r, modelUniform, mesh) : 0;
   };
   int W = std::max(Screen::width, 1), H = std::max(Screen::height, 1);
-  const bool toWindow = I.windowKeepsFrame && drawToWindow;
+  Camera* cam = Camera::main();
+  // A frame drawn over the last one (a still camera's, drawing only what changed) needs the one
+  // picture that holds it, so it is shown from here; so is a frame whose passes are timed, and one
+  // of the interface alone (cheap to draw, and the presenter is not started for it).
+  const bool overLast = cam && keepStillScene && cam->keepStillPicture && drawChangesOnly;
+  I.threaded = cam && presentThread && !timePasses && !overLast && StartPresenter();
+  if (I.threaded && !I.mainOnHidden) I.threaded = I.mainOnHidden = window_->UseHiddenSurface(true);
+  if (!I.threaded) ShowFromMainThread();
+  const bool toWindow = !I.threaded && I.windowKeepsFrame && drawToWindow;
   if (toWindow && (W != I.fitW || H != I.fitH) && I.WindowFits(W, H)) {
     I.fitW = W;
     I.fitH = H;
   }
   I.direct = toWindow && W == I.fitW && H == I.fitH;
   I.EnsureTarget(W, H);
+  if (I.threaded) I.TurnColour();
   glBindFramebuffer(GL_FRAMEBUFFER, I.target);
   glViewport(0, 0, W, H);
   glDisable(GL_SCISSOR_TEST);
@@ -1933,7 +2005,6 @@ void Renderer::Render() {
   if (I.frame % 120 == 0) I.Sweep();
   if (I.frame % Impl::kCodeReleaseFrames == 0) I.ReleaseCompilerCode(releaseCompilerCode);
 
-  Camera* cam = Camera::main();
   if (!cam) {
     // No camera in the scene (a menu made only of interface): a black backdrop.
     glClearColor(0.f, 0.f, 0.f, 1.f);
@@ -3161,6 +3232,13 @@ void Renderer::EndGUI() {
   I.lastChanged = std::move(I.nextChanged);
   list.Clear();
 
+  if (I.threaded) {
+    stats_.shownFromThread = true;
+    I.frameReady = true;
+    EndPass("interface");
+    I.presenter->Show(I.colorTex, I.fbW, I.fbH);
+    return;
+  }
   // Present: copy the offscreen frame to the window (drawn there already when direct).
   if (!I.direct) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, I.fbo);
@@ -3172,6 +3250,42 @@ void Renderer::EndGUI() {
   EndPass("interface");
   window_->SwapBuffers();
   EndPass("swap");
+}
+
+void Renderer::AimAtPresentersPicture() {
+  Impl& I = *impl_;
+  if (!StartPresenter()) return;
+  I.WaitForPresenter();
+  const bool wasDirect = I.direct;
+  I.direct = false;
+  I.EnsureTarget(std::max(Screen::width, 1), std::max(Screen::height, 1));
+  I.direct = wasDirect;
+}
+
+bool Renderer::StartPresenter() {
+  Impl& I = *impl_;
+  if (I.presenter && I.presenter->failed()) {
+    I.presenter.reset();
+    I.presenterFailed = true;
+  }
+  if (!I.presenter && !I.presenterFailed) {
+    I.presenter = FramePresenter::Start(*window_);
+    I.presenterFailed = !I.presenter;
+  }
+  return I.presenter != nullptr;
+}
+
+void Renderer::WaitUntilShown() {
+  if (!headless()) ShowFromMainThread();
+}
+
+void Renderer::ShowFromMainThread() {
+  Impl& I = *impl_;
+  I.WaitForPresenter();
+  if (I.mainOnHidden) {
+    window_->UseHiddenSurface(false);
+    I.mainOnHidden = false;
+  }
 }
 
 bool Renderer::ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) {

@@ -39,6 +39,7 @@ class Renderer : public EngineSystem {
     int materialChanges = 0;     // times the lit draws went on to another material
     bool staticShadowRedrawn = false;  // the static town's shadow picture was drawn again
     bool stillPictureDrawn = false;    // the kept still picture was drawn (again) this frame
+    bool shownFromThread = false;      // the frame is shown by the presenter's thread (presentThread)
     // Of the frame drawn over the kept still picture: the pixels where the static world was drawn
     // again (where moving casters' shadows can fall); -1 when the frame was drawn whole.
     long stillRedrawPixels = -1;
@@ -92,6 +93,10 @@ class Renderer : public EngineSystem {
   void RenderFrame();
   // The last finished frame, top row first. False headless.
   bool ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height);
+  // Waits until the window shows the last frame drawn (with presentThread it shows a frame while
+  // the next is drawn) and makes the window current on this thread again: before reading or
+  // drawing the window itself.
+  void WaitUntilShown();
   bool SaveScreenshot(const std::string& path);
 
   // Work the first frame of a level would otherwise do, done ahead on frames with time to spare
@@ -158,6 +163,11 @@ class Renderer : public EngineSystem {
   // read the window. Off, or where the window does not keep it, the frame is drawn into a
   // picture of the renderer's own and copied to the window.
   bool drawToWindow = true;
+  // Show finished frames from a thread of their own (FramePresenter) while the next frame is
+  // drawn, where the driver gives a second context: the frame then costs about the larger of the
+  // main thread's hand-over and the driver's drawing, not their sum. Frames drawn over the last
+  // one (drawChangesOnly) and timed passes are shown from the main thread.
+  bool presentThread = true;
   // Light a merged batch stretch by stretch and part by part: the lamps that reach each, the
   // shadow look-up only on the shadowed ground, no fog where it lies wholly nearer than the fog's
   // start. Off, the batch is judged by its whole box (the same picture, more pixel work).
@@ -204,6 +214,12 @@ class Renderer : public EngineSystem {
   const Stats& stats() const { return stats_; }  // of the last frame
 
  private:
+  // The presenter done and idle, the window current here again: for a frame shown from here.
+  void ShowFromMainThread();
+  bool StartPresenter();  // true once there is one to show frames (made the first time asked)
+  // Starts the presenter and makes `fbo` the target the warm-up draws into: where the frames it
+  // shows are drawn.
+  void AimAtPresentersPicture();
   void StartPassClock();
   void EndPass(const char* name);  // with timePasses on: waits for the driver and times the pass
 

@@ -66,6 +66,8 @@ bool Window::Open(const std::string& title, int width, int height, bool resizabl
 void Window::Close() {
   if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
   context_ = nullptr;
+  if (hidden_) SDL_DestroyWindow(hidden_);
+  hidden_ = nullptr;
   if (window_) SDL_DestroyWindow(window_);
   window_ = nullptr;
   if (ownsVideo_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -119,6 +121,41 @@ bool Window::PollEvents(const std::function<void(const SDL_Event&)>& onEvent) {
   // The game may flip Screen::fullScreen directly (the settings page does).
   if (Screen::fullScreen != fullScreen_) SetFullScreen(Screen::fullScreen);
   return !closeRequested_;
+}
+
+void* Window::CreateSharedContext() {
+  if (!window_ || !context_) return nullptr;
+  SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(context_));
+  SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
+  SDL_GLContext shared = SDL_GL_CreateContext(window_);
+  SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
+  // Creating it made it current here.
+  SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(context_));
+  if (!shared) Log::Error(std::string("window: no second context (") + SDL_GetError() + ")");
+  return shared;
+}
+
+bool Window::MakeCurrent(void* context) {
+  if (!window_) return false;
+  return SDL_GL_MakeCurrent(context ? window_ : nullptr, static_cast<SDL_GLContext>(context)) == 0;
+}
+
+void Window::DeleteContext(void* context) {
+  if (context) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context));
+}
+
+bool Window::UseHiddenSurface(bool hidden) {
+  if (!window_ || !context_) return false;
+  if (hidden && !hidden_) {
+    hidden_ = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (!hidden_) {
+      Log::Error(std::string("window: no hidden window (") + SDL_GetError() + ")");
+      return false;
+    }
+  }
+  if (SDL_GL_MakeCurrent(hidden ? hidden_ : window_, static_cast<SDL_GLContext>(context_)) == 0) return true;
+  Log::Error(std::string("window: cannot move the context (") + SDL_GetError() + ")");
+  return false;
 }
 
 void Window::SwapBuffers() {

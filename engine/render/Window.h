@@ -31,7 +31,18 @@ class Window {
 
   void SetFullScreen(bool on);
   bool fullScreen() const { return fullScreen_; }
-  void SwapBuffers();
+  void SwapBuffers();  // of the context current on the calling thread
+  // A second context that shares this one's pictures and buffers, for a thread of its own; null
+  // where the driver gives none. The window's own context stays current on the calling thread.
+  void* CreateSharedContext();
+  // Makes `context` (null: none) current with this window on the calling thread.
+  bool MakeCurrent(void* context);
+  void DeleteContext(void* context);
+  // Makes the window's own context current on the calling thread with a hidden window of its own
+  // (made the first time), or with this window again. Some drivers let a window be current in one
+  // thread only: while the context is with the hidden one, another thread's context may take this
+  // window. Drawing into the default framebuffer then draws into the hidden window's.
+  bool UseHiddenSurface(bool hidden);
   void RefreshSize();  // reads the drawable size into Screen::width/height
 
   int width() const;
@@ -42,6 +53,7 @@ class Window {
 
  private:
   SDL_Window* window_ = nullptr;
+  SDL_Window* hidden_ = nullptr;  // for UseHiddenSurface
   void* context_ = nullptr;
   bool closeRequested_ = false;
   bool fullScreen_ = false;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -802,22 +803,22 @@ TEST_F(RenderDisplay, TheWarmUpDrawsIntoTheFramesOwnPictureWithoutChangingIt) {
     const char* name;
     bool toWindow;
     float scale;
+    bool presentThread;
   };
-  for (const Case& c : {Case{"into the window", true, 1.f}, Case{"copied to the window", false, 1.f},
-                        Case{"scene drawn smaller", true, 0.5f}}) {
+  for (const Case& c : {Case{"into the window", true, 1.f, false}, Case{"copied to the window", false, 1.f, false},
+                        Case{"scene drawn smaller", true, 0.5f, false}, Case{"shown from its own thread", true, 1.f, true}}) {
     SCOPED_TRACE(c.name);
     Renderer::Uninstall();
     renderer = &Renderer::Install(&window);
     renderer->drawToWindow = c.toWindow;
+    renderer->presentThread = c.presentThread;
     renderer->renderScale = c.scale;
     GameObject* ground = nullptr;
     FirstFrameScene(camera, true, ground);
     Light* lamp = AddLamp({0.f, 0.f, 3.f}, 4.f, Color(1.f, 0.6f, 0.f));
     Frame();
     const std::vector<uint8_t> cold = pixels;
-    if (c.toWindow) {
-      EXPECT_TRUE(renderer->drawingToWindow());
-    }
+    EXPECT_EQ(renderer->drawingToWindow(), c.toWindow && !c.presentThread);
 
     int calls = 0;
     while (!renderer->WarmUp(5.0)) ASSERT_LT(++calls, 1000) << "the warm-up never ends";
@@ -1133,14 +1134,17 @@ TEST_F(RenderDisplay, OverASolidGroundTheSkyIsDrawnOnlyWhereItCanShow) {
 // with the scene drawn smaller and stretched. Read from the window's back buffer, which the
 // software driver keeps through the swap.
 TEST_F(RenderDisplay, TheWindowShowsTheDrawnFrame) {
-  for (float scale : {1.f, 0.5f}) {
-    SCOPED_TRACE("render scale " + std::to_string(scale));
+  for (auto [scale, thread] : {std::pair{1.f, false}, std::pair{0.5f, false}, std::pair{1.f, true}, std::pair{0.5f, true}}) {
+    SCOPED_TRACE("render scale " + std::to_string(scale) + (thread ? ", shown from its own thread" : ""));
     renderer->renderScale = scale;
+    renderer->presentThread = thread;
     DrawQuad blue;
     blue.rect = Rect{10.f, 10.f, 60.f, 30.f};
     blue.color = Color(0.f, 0.f, 1.f);
     UiDrawList::Current().Add(blue);
     Frame();
+    EXPECT_EQ(renderer->stats().shownFromThread, thread);
+    renderer->WaitUntilShown();
     std::vector<uint8_t> shown(pixels.size());
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     glReadBuffer(GL_BACK);
@@ -1157,6 +1161,65 @@ TEST_F(RenderDisplay, TheWindowShowsTheDrawnFrame) {
       }
     EXPECT_EQ(differ, 0);
     EXPECT_TRUE(Near(At(30, 20), {0, 0, 255}, 2)) << Str(At(30, 20));
+  }
+}
+
+// Shown from a thread of its own, each frame of a run where a box moves, the backdrop changes
+// colour and quads come and go is, pixel for pixel, the frame a renderer showing it from the main
+// thread draws into its own picture; and once the renderer is asked to wait, the window shows it.
+// The two pictures that take turns never mix, and the window never lags behind or shows a frame
+// twice.
+TEST_F(RenderDisplay, FramesShownFromTheirOwnThreadAreTheFramesDrawn) {
+  camera->clearFlags = CameraClearFlags::SolidColor;
+  GameObject* box = GameObject::Find("Box");
+  auto windowPixels = [] {
+    std::vector<uint8_t> raw(static_cast<size_t>(Screen::width) * static_cast<size_t>(Screen::height) * 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, Screen::width, Screen::height, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+    // Top row first, no alpha, as the renderer reads its frames.
+    std::vector<uint8_t> top(raw.size());
+    const size_t row = static_cast<size_t>(Screen::width) * 4;
+    for (int y = 0; y < Screen::height; ++y)
+      std::memcpy(&top[static_cast<size_t>(y) * row], &raw[static_cast<size_t>(Screen::height - 1 - y) * row], row);
+    for (size_t i = 3; i < top.size(); i += 4) top[i] = 255;
+    return top;
+  };
+  constexpr int kFrames = 6;
+  auto play = [&](bool thread, bool readWindow, std::vector<std::vector<uint8_t>>& frames,
+                  std::vector<std::vector<uint8_t>>& shown) {
+    renderer->presentThread = thread;
+    renderer->drawToWindow = false;  // the main thread's frames into the renderer's own picture too
+    for (int i = 0; i < kFrames; ++i) {
+      const float f = static_cast<float>(i);
+      box->transform()->set_position({-2.f + 0.8f * f, 0.f, 5.f});
+      camera->backgroundColor = Color(0.1f + 0.15f * f, 0.3f, 0.2f);
+      if (i % 2 == 0) AddQuad({10.f + 20.f * f, 10, 40, 20}, Color(0.f, 0.f, 1.f, 0.6f));
+      Frame();
+      frames.push_back(pixels);
+      EXPECT_EQ(renderer->stats().shownFromThread, thread) << "frame " << i;
+      if (readWindow) {
+        renderer->WaitUntilShown();
+        shown.push_back(windowPixels());
+      }
+    }
+  };
+  std::vector<std::vector<uint8_t>> mainThread, overlapped, waited, shown, unused;
+  play(false, false, mainThread, unused);
+  play(true, false, overlapped, unused);  // each frame drawn while the last is being shown
+  play(true, true, waited, shown);
+  for (int i = 0; i < kFrames; ++i) {
+    SCOPED_TRACE("frame " + std::to_string(i));
+    auto differing = [](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+      size_t n = 0;
+      for (size_t k = 0; k < std::min(a.size(), b.size()); ++k) n += a[k] != b[k];
+      return a.size() == b.size() ? n : a.size();
+    };
+    EXPECT_EQ(differing(overlapped[i], mainThread[i]), 0u);
+    EXPECT_EQ(differing(waited[i], mainThread[i]), 0u);
+    EXPECT_EQ(differing(shown[i], mainThread[i]), 0u) << "the window shows another frame";
+    if (i > 0) EXPECT_GT(differing(mainThread[i], mainThread[i - 1]), 1000u) << "consecutive frames differ";
   }
 }
 
@@ -1363,6 +1426,7 @@ TEST_F(RenderDisplay, AMergedFloorLitPieceByPieceLooksAsLitWhole) {
 // size and with the scene drawn smaller, a frame reads back the same; this software driver keeps
 // the window's picture through a swap, so the straight way is taken here.
 TEST_F(RenderDisplay, AFrameDrawnStraightIntoTheWindowReadsBackAsOneCopiedThere) {
+  renderer->presentThread = false;
   camera->clearFlags = CameraClearFlags::SolidColor;
   camera->backgroundColor = Color(0.2f, 0.3f, 0.1f);
   for (float scale : {1.f, 0.5f}) {
@@ -1397,6 +1461,9 @@ TEST_F(RenderDisplay, AFrameDrawnStraightIntoTheWindowReadsBackAsOneCopiedThere)
 // every frame whole, pixel for pixel, while a moving board's shadow crosses the static floor and a
 // static pillar, the sky changes, the town changes colour and the camera moves.
 TEST_F(RenderDisplay, AStillCameraKeepsTheStaticWorldAndDrawsTheSamePictureAsAWholeFrame) {
+  // Both ways into the window: a frame drawn into a picture of the renderer's own rounds a few
+  // pixels otherwise (the window's rows lie the other way up).
+  renderer->presentThread = false;
   const auto grey = Material::Create(Color(0.6f, 0.6f, 0.6f));
   GameObject* board = StillStage(grey);
   // And a moving box that casts no shadow, going away from the camera a little every frame (its
@@ -1531,6 +1598,7 @@ TEST_F(RenderDisplay, TimedPassesComeInTheOrderDrawnAndLeaveThePictureAsItWas) {
 // the interface whole, pixel for pixel, while a disc turns, a board and its shadow cross the floor,
 // the clouds drift, and quads move, change colour or picture, come and go.
 TEST_F(RenderDisplay, AFrameDrawnOnlyWhereItChangedIsTheWholeFramePixelForPixel) {
+  renderer->presentThread = false;  // both ways into the window, as above
   GameObject* board = StillStage(Material::Create(Color(0.6f, 0.6f, 0.6f)));
   GameObject* disc = GameObject::Create("Disc");
   disc->transform()->set_position({3.f, 0.3f, 3.f});
