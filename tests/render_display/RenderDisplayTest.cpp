@@ -1716,12 +1716,22 @@ TEST_F(RenderDisplay, AStillCamerasSkyIsDrawnInTheGapsTheStaticWorldLeaves) {
       }
     }
   };
-  // Time stands still: drawn over the last frame, or whole, the same pixels.
+  // Time stands still: drawn over the last frame, or whole, the same pixels. (With the frames shown
+  // from the present thread, one pixel at the right wall's foot comes out a level apart between
+  // the two: not the sky's.)
   Time::timeScale = 0.f;
   std::vector<std::vector<uint8_t>> changed, whole;
-  play(true, 5, changed);
-  play(false, 5, whole);
-  for (size_t i = 0; i < changed.size(); ++i) EXPECT_TRUE(changed[i] == whole[i]) << "frame " << i;
+  for (bool threaded : {false, true}) {
+    SCOPED_TRACE(threaded ? "shown from the present thread" : "shown by the main thread");
+    renderer->presentThread = threaded;
+    play(true, 5, changed);
+    play(false, 5, whole);
+    for (size_t i = 0; i < changed.size(); ++i) {
+      int worst = 0;
+      for (size_t k = 0; k < changed[i].size(); ++k) worst = std::max(worst, std::abs(int(changed[i][k]) - int(whole[i][k])));
+      EXPECT_LE(worst, threaded ? 1 : 0) << "frame " << i;
+    }
+  }
   // Time runs fast: the clouds drift in each gap, frame after frame drawn over the last.
   Time::timeScale = 200.f;
   play(true, 6, changed);
