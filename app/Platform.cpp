@@ -214,6 +214,7 @@ RunHooks PlatformHooks() {
     // The pixels the frame drew (all of the window's, unless only what changed was drawn).
     add("all", "pixels drawn", s.changedPixels >= 0 ? static_cast<double>(s.changedPixels)
                                                     : static_cast<double>(Screen::width) * Screen::height);
+    add("all", "sky pixels", static_cast<double>(s.skyPixels));
     // Microseconds, since the counts print as whole numbers.
     add("all", "presenter wait us", s.presenterWaitMs * 1000.0);
     for (const Renderer::Stats::PassTime& p : s.passes) {

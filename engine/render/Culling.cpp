@@ -583,4 +583,47 @@ float NearCornerDistance(float near, float tanHalfFov, float aspect) {
   return near * std::sqrt(1.f + tanHalfFov * tanHalfFov * (1.f + aspect * aspect));
 }
 
+PixelBox SkyBoxOver(const std::vector<GroundRect>& grounds, const glm::mat4& dirInverse, Vector3 eye, float near,
+                    float far, int width, int height, float margin, int cols, int rows) {
+  const PixelBox all{0, 0, width, height};
+  if (grounds.empty() || grounds.size() > 32 || cols < 1 || rows < 1 || width < 1 || height < 1 || !(far > near))
+    return all;
+  // Each grid corner's line of sight: the grounds it comes down onto, a bit each. The covered part
+  // of a ground (its rectangle between two view depths) is convex on the plane, and so is its
+  // picture on screen: a cell whose four corners lie in it lies in it whole.
+  const float sLo = std::clamp(1.5f * near / far, 0.f, 1.f), sHi = 0.9f;
+  std::vector<uint32_t> onto(static_cast<size_t>(cols + 1) * static_cast<size_t>(rows + 1), 0u);
+  for (int j = 0; j <= rows; ++j)
+    for (int i = 0; i <= cols; ++i) {
+      const Vector4 f4 = dirInverse * Vector4(-1.f + 2.f * static_cast<float>(i) / static_cast<float>(cols),
+                                              -1.f + 2.f * static_cast<float>(j) / static_cast<float>(rows), 1.f, 1.f);
+      if (!(std::abs(f4.w) > 1e-12f)) continue;
+      const Vector3 f = Vector3(f4) / f4.w;  // to the far plane's point
+      uint32_t bits = 0;
+      for (size_t g = 0; g < grounds.size(); ++g) {
+        const GroundRect& r = grounds[g];
+        if (!(eye.y > r.y) || !(f.y < 0.f)) continue;
+        const float s = (r.y - eye.y) / f.y;  // the share of the way to the far plane
+        if (!(s >= sLo && s <= sHi)) continue;
+        const float x = eye.x + s * f.x, z = eye.z + s * f.z;
+        if (x >= r.lo.x + margin && x <= r.hi.x - margin && z >= r.lo.y + margin && z <= r.hi.y - margin)
+          bits |= 1u << g;
+      }
+      onto[static_cast<size_t>(j) * static_cast<size_t>(cols + 1) + static_cast<size_t>(i)] = bits;
+    }
+  PixelBox box{width, height, 0, 0};
+  auto at = [&](int i, int j) { return onto[static_cast<size_t>(j) * static_cast<size_t>(cols + 1) + static_cast<size_t>(i)]; };
+  for (int j = 0; j < rows; ++j)
+    for (int i = 0; i < cols; ++i) {
+      if ((at(i, j) & at(i + 1, j) & at(i, j + 1) & at(i + 1, j + 1)) != 0u) continue;
+      // The pixels whose centres the cell holds, edges included.
+      box.x0 = std::min(box.x0, static_cast<int>(std::floor(static_cast<float>(i) * width / cols)));
+      box.x1 = std::max(box.x1, static_cast<int>(std::ceil(static_cast<float>(i + 1) * width / cols)));
+      box.y0 = std::min(box.y0, static_cast<int>(std::floor(static_cast<float>(j) * height / rows)));
+      box.y1 = std::max(box.y1, static_cast<int>(std::ceil(static_cast<float>(j + 1) * height / rows)));
+    }
+  if (box.empty()) return PixelBox{};
+  return Overlap(box, all);
+}
+
 }  // namespace engine

@@ -217,4 +217,19 @@ class Occlusion {
 // field of view, `aspect` width over height).
 float NearCornerDistance(float near, float tanHalfFov, float aspect);
 
+// A flat ground the renderer may rely on: an opaque surface facing up, drawn over the whole of
+// x lo.x..hi.x, z lo.y..hi.y at height `y` (the town's grass), with nothing to see through it.
+struct GroundRect {
+  float y = 0.f;
+  Vector2 lo{0.f}, hi{0.f};
+};
+// Where the sky can show on a `width` x `height` picture: the box of every cell of a `cols` x
+// `rows` grid over it but those whose lines of sight all come down onto one ground, inside its
+// rectangle shrunk by `margin` metres, between 1.5 x `near` and 0.9 x `far` of view depth (the
+// ground is drawn there, so the sky's pixels fail the depth test). `dirInverse` maps the screen's
+// points on the far plane (x, y from -1 to 1, z and w 1) to their offset from the eye `eye`:
+// the inverse of the projection times the view's turn alone. Empty where the grounds cover all.
+PixelBox SkyBoxOver(const std::vector<GroundRect>& grounds, const glm::mat4& dirInverse, Vector3 eye, float near,
+                    float far, int width, int height, float margin = 0.25f, int cols = 32, int rows = 20);
+
 }  // namespace engine

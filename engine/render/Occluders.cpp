@@ -42,4 +42,24 @@ void Occluders::Gather(std::vector<OccluderBox>& into) {
   }
 }
 
+namespace {
+std::vector<SolidGround*>& Grounds() {
+  static std::vector<SolidGround*> all;
+  return all;
+}
+}  // namespace
+
+SolidGround::SolidGround() { Grounds().push_back(this); }
+SolidGround::SolidGround(const SolidGround& o) : Component(o), ground(o.ground) { Grounds().push_back(this); }
+SolidGround::~SolidGround() {
+  auto& r = Grounds();
+  r.erase(std::remove(r.begin(), r.end(), this), r.end());
+}
+
+void SolidGround::Gather(std::vector<GroundRect>& into) {
+  into.clear();
+  for (const SolidGround* g : Grounds())
+    if (g->isActiveAndEnabled()) into.push_back(g->ground);
+}
+
 }  // namespace engine

@@ -31,4 +31,21 @@ class Occluders : public Component {
   mutable unsigned long placedVersion_ = ~0ul;
 };
 
+// The scene's flat ground (a town's grass, see GroundRect): the sky is then drawn only where lines
+// of sight can miss it. It must be drawn, opaque and whole, wherever it is in view while this
+// component is active and enabled; in the world, its own object's place aside.
+class SolidGround : public Component {
+  BUSGAME_COMPONENT(SolidGround)
+ public:
+  SolidGround();
+  SolidGround(const SolidGround& o);
+  SolidGround& operator=(const SolidGround&) = delete;
+  ~SolidGround() override;
+
+  GroundRect ground;
+
+  // The active ones' grounds.
+  static void Gather(std::vector<GroundRect>& into);
+};
+
 }  // namespace engine

@@ -279,6 +279,8 @@ struct Renderer::Impl {
   std::vector<uint8_t> shadowDirty = std::vector<uint8_t>(kShadowTiles * kShadowTiles, 0);
   long batchBuilds = 0;
   GLuint sky = 0, particle = 0, ui = 0, depthOnly = 0;
+  std::vector<GroundRect> grounds;  // the frame's solid grounds, which the sky need not draw over
+  std::vector<PixelBox> skyBoxes;   // where the sky is drawn over them
   GLuint uiPlain = 0;  // interface quads of one colour: no picture to look up
   GLint depthModel = -1, depthViewProj = -1;
   GLuint flat = 0;  // one colour: what lies wholly in the fog
@@ -328,9 +330,10 @@ struct Renderer::Impl {
   int stillW = 0, stillH = 0;
   bool stillFlipped = false;  // kept upside down (see EnsureStillPicture)
   // Where the kept picture shows no static surface (its depth the cleared far value): only there
-  // can the sky show. Found out when the picture is kept (desktop OpenGL reads depth back).
+  // can the sky show. Found out when the picture is kept (desktop OpenGL reads depth back), as a
+  // few boxes that follow the gaps between the static world's shapes.
   bool stillSkyKnown = false;
-  PixelBox stillSky;
+  std::vector<PixelBox> stillSky;
   void FindStillSky();
   GLuint stillFor = 0;  // the scene picture it is copied into (its depth format must match)
   bool stillValid = false, stillFailed = false, stillUsed = false;
@@ -967,24 +970,30 @@ void Renderer::Impl::FindStillSky() {
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
   glReadPixels(0, 0, stillW, stillH, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, depth.data());
   if (glGetError() != GL_NO_ERROR) return;
-  int x0 = stillW, y0 = stillH, x1 = 0, y1 = 0;
+  // The sky's pixels' box in each band of columns, then the bands' boxes joined while that adds
+  // little.
+  constexpr int kBand = 32;
+  const int bands = (stillW + kBand - 1) / kBand;
+  std::vector<PixelBox> boxes(static_cast<size_t>(bands), PixelBox{stillW, stillH, 0, 0});
   for (int y = 0; y < stillH; ++y) {
     const uint32_t* row = &depth[static_cast<size_t>(y) * static_cast<size_t>(stillW)];
     for (int x = 0; x < stillW; ++x)
       if (row[x] == 0xFFFFFFFFu) {
-        x0 = std::min(x0, x);
-        x1 = std::max(x1, x + 1);
-        y0 = std::min(y0, y);
-        y1 = std::max(y1, y + 1);
+        PixelBox& b = boxes[static_cast<size_t>(x / kBand)];
+        b.x0 = std::min(b.x0, x);
+        b.x1 = std::max(b.x1, x + 1);
+        b.y0 = std::min(b.y0, y);
+        b.y1 = std::max(b.y1, y + 1);
       }
   }
-  // Rows kept upside down count from the other end.
-  if (stillFlipped && y1 > y0) {
-    const int top = stillH - y0;
-    y0 = stillH - y1;
-    y1 = top;
+  stillSky.clear();
+  for (PixelBox b : boxes) {
+    if (b.empty()) continue;
+    // Rows kept upside down count from the other end.
+    if (stillFlipped) b = PixelBox{b.x0, stillH - b.y1, b.x1, stillH - b.y0};
+    stillSky.push_back(b);
   }
-  stillSky = y1 > y0 ? PixelBox{x0, y0, x1, y1} : PixelBox{};
+  JoinBoxes(stillSky, static_cast<long>(stillW) * stillH / 256, 4);
   stillSkyKnown = true;
 }
 
@@ -2070,7 +2079,8 @@ void Renderer::Render() {
   Light* sun = RenderSettings::ActiveSun();
   SkyLook look = LookOf(RenderSettings::skybox);
   // Drawn after the solid objects at the far plane, so only the pixels they leave are shaded.
-  auto drawSky = [&] {
+  // Over the whole picture, or in each of `boxes` (scissored) where given.
+  auto drawSky = [&](const std::vector<PixelBox>* boxes) {
     if (cam->clearFlags != CameraClearFlags::Skybox) return;
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -2093,8 +2103,18 @@ void Renderer::Render() {
     glUniform1f(glGetUniformLocation(I.sky, "uFogOn"), RenderSettings::fog ? 1.f : 0.f);
     glUniform3f(glGetUniformLocation(I.sky, "uFogColor"), fc.r, fc.g, fc.b);
     glBindVertexArray(I.emptyVao);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    ++stats_.drawCalls;
+    if (!boxes) {
+      glDrawArrays(GL_TRIANGLES, 0, 3);
+      ++stats_.drawCalls;
+    } else {
+      glEnable(GL_SCISSOR_TEST);
+      for (const PixelBox& box : *boxes) {
+        glScissor(box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        ++stats_.drawCalls;
+      }
+      glDisable(GL_SCISSOR_TEST);
+    }
     glDepthFunc(GL_LESS);
   };
 
@@ -2864,7 +2884,7 @@ void Renderer::Render() {
         I.changedBoxes = I.lastChanged;
         I.changedBoxes.insert(I.changedBoxes.end(), movingBoxes.begin(), movingBoxes.end());
         I.changedBoxes.insert(I.changedBoxes.end(), redraw.begin(), redraw.end());
-        if (!I.stillSky.empty()) I.changedBoxes.push_back(I.stillSky);
+        I.changedBoxes.insert(I.changedBoxes.end(), I.stillSky.begin(), I.stillSky.end());
         JoinBoxes(I.changedBoxes, static_cast<long>(W) * H / 64, 6);
         const std::vector<PixelBox> copied =
             cam->clearFlags == CameraClearFlags::Skybox ? pastRedraw(I.changedBoxes) : ApartBoxes(I.changedBoxes);
@@ -2874,7 +2894,7 @@ void Renderer::Render() {
       }
       const bool wholeDepth = !I.stillSkyKnown || overAll || !movingBoxed;
       std::vector<PixelBox> depthBoxes = movingBoxes;
-      if (!I.stillSky.empty()) depthBoxes.push_back(I.stillSky);
+      depthBoxes.insert(depthBoxes.end(), I.stillSky.begin(), I.stillSky.end());
       JoinBoxes(depthBoxes, static_cast<long>(scene.width) * scene.height / 64, 8);
       if (wholeDepth)
         I.CopyStill(I.stillFbo, sceneTarget, GL_DEPTH_BUFFER_BIT);
@@ -2915,7 +2935,7 @@ void Renderer::Render() {
     I.nextChangesKnown = movingBoxed && !overAll && I.stillSkyKnown;
     I.nextChanged = std::move(movingBoxes);
     I.nextChanged.insert(I.nextChanged.end(), redraw.begin(), redraw.end());
-    if (!I.stillSky.empty()) I.nextChanged.push_back(I.stillSky);
+    I.nextChanged.insert(I.nextChanged.end(), I.stillSky.begin(), I.stillSky.end());
     EndPass("over the kept picture");
   } else {
     EndPass("frame set-up");
@@ -2933,12 +2953,25 @@ void Renderer::Render() {
   // Over the kept picture the sky can show only where it shows no static surface: elsewhere every
   // pixel of the sky would fail the depth test.
   const bool skyBoxed = still && I.stillSkyKnown;
-  if (skyBoxed) {
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(I.stillSky.x0, I.stillSky.y0, I.stillSky.x1 - I.stillSky.x0, I.stillSky.y1 - I.stillSky.y0);
+  // Elsewhere, not over the part of the picture the scene's solid ground takes whole: a software
+  // driver pays for every pixel of the sky's triangle, those that fail the depth test too.
+  if (cam->clearFlags == CameraClearFlags::Skybox) {
+    if (skyBoxed) {
+      if (!I.stillSky.empty()) drawSky(&I.stillSky);
+      for (const PixelBox& box : I.stillSky) stats_.skyPixels += box.area();
+    } else {
+      SolidGround::Gather(I.grounds);
+      if (I.grounds.empty()) {
+        drawSky(nullptr);
+        stats_.skyPixels = static_cast<long>(scene.width) * scene.height;
+      } else {
+        I.skyBoxes.assign(1, SkyBoxOver(I.grounds, glm::inverse(proj * glm::mat4(glm::mat3(view))), camPos,
+                                        cam->nearClipPlane, cam->farClipPlane, scene.width, scene.height));
+        stats_.skyPixels = I.skyBoxes[0].area();
+        if (!I.skyBoxes[0].empty()) drawSky(&I.skyBoxes);
+      }
+    }
   }
-  if (!skyBoxed || !I.stillSky.empty()) drawSky();
-  if (skyBoxed) glDisable(GL_SCISSOR_TEST);
   EndPass("sky");
   glUseProgram(lit->id);
   glEnable(GL_CULL_FACE);

@@ -56,6 +56,7 @@ class Renderer : public EngineSystem {
     int occluders = 0;           // occluders judged against (see occlusionCulling)
     int occluded = 0;            // stretches, parts and moving objects (and sun casters) left out behind them
     long shadowTriangles = 0;    // into the sun's picture (the static town's only when redrawn)
+    long skyPixels = 0;          // the sky was drawn over: its box, not where a solid ground took the view whole
     // With countGroups on: the triangles of each pass and the draws, by MeshRenderer::group.
     // The picture's triangles are also told by the distance of their piece from the camera, in
     // bands from kBandFrom[i] metres.

@@ -271,10 +271,12 @@ void main() {
   } else {
     col = mix(uHorizon, uGround, clamp(-h * 5.0, 0.0, 1.0));
   }
+  // The sun's disc (the cosine to the 600th power) and its glow (to the 12th), by squaring: a
+  // dozen multiplications cost a software driver less than a logarithm and two powers of two.
   float s = max(dot(dir, uSunDirection), 0.0);
-  // Both powers from one logarithm.
-  float ls = log2(max(s, 1e-6));
-  col += uSunColor * (exp2(ls * 600.0) * 4.0 + exp2(ls * 12.0) * 0.25);
+  float s2 = s * s, s4 = s2 * s2, s8 = s4 * s4, s16 = s8 * s8, s32 = s16 * s16, s64 = s32 * s32;
+  float s128 = s64 * s64, s256 = s128 * s128, s512 = s256 * s256;
+  col += uSunColor * (s512 * s64 * s16 * s8 * 4.0 + s8 * s4 * 0.25);
   if (h > 0.0 && uCloudCover > 0.0) {
     vec2 uv = dir.xz / (h + 0.15) * 1.6 + vec2(uTime * 0.01, uTime * 0.004);
     float n = noise(uv) * 0.65 + noise(uv * 2.7) * 0.35;

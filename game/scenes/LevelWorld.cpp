@@ -676,6 +676,8 @@ void BuildLevelWorld(LevelSceneParts& parts, const std::shared_ptr<void>& preloa
     r->isStatic = true;
     r->group = p.kind;
   }
+  // The grass under all of it, drawn whole: the sky need not be drawn where it takes the view.
+  town->AddComponent<SolidGround>()->ground = {PreloadedLevels::kGrassY, {data->groundMin.x, data->groundMin.z}, {data->groundMax.x, data->groundMax.z}};
   if (!data->occluders.empty()) {
     auto* hiding = town->AddComponent<Occluders>();
     for (const TownSolid& s : data->occluders)

@@ -67,6 +67,7 @@ struct PreloadedLevels {
   std::vector<TownSolid> occluders;
   std::vector<TownCollisionMesh> kerbs;   // pavements with their kerb faces, per chunk
   engine::Vector3 groundMin{0.f}, groundMax{0.f};
+  static constexpr float kGrassY = -0.03f;  // the grass drawn over all of groundMin..groundMax, just under the roads
   // Theme texture sets by the order of the data's names: 0 road, 1 pavement, 2 ground.
   std::array<std::shared_ptr<engine::Texture>, 3> normalTextures, snowTextures, countyTextures;
   std::shared_ptr<engine::Texture> facade, shopfront, roof;

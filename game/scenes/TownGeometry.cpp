@@ -436,7 +436,8 @@ void Ground(const PreloadedLevels& out, Sink& s) {
     for (float z = out.groundMin.z; z < out.groundMax.z; z += kChunk) {
       float x1 = std::min(x + kChunk, out.groundMax.x), z1 = std::min(z + kChunk, out.groundMax.z);
       Vector3 c{(x + x1) * 0.5f, 0, (z + z1) * 0.5f};
-      Flat(s.At(kMatGrass, c), {x, -0.03f, z}, {x1, -0.03f, z}, {x1, -0.03f, z1}, {x, -0.03f, z1}, 9.f);
+      const float y = PreloadedLevels::kGrassY;
+      Flat(s.At(kMatGrass, c), {x, y, z}, {x1, y, z}, {x1, y, z1}, {x, y, z1}, 9.f);
     }
 }
 

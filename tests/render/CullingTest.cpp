@@ -389,3 +389,64 @@ TEST(PixelBoxes, BoxesSetApartCoverTheSamePixelsEachOnce) {
   EXPECT_TRUE(Overlap({0, 0, 4, 4}, {4, 0, 8, 4}).empty());
   EXPECT_EQ(Overlap({0, 0, 6, 6}, {4, 2, 8, 9}).area(), 8);
 }
+
+// The sky is drawn only in the box SkyBoxOver gives. Outside it every pixel's line of sight must
+// come down onto the ground, inside its rectangle, past the near plane and short of the far one:
+// there the ground is drawn and takes the pixel, else last frame's colour would show.
+TEST(SkyOverGround, OutsideTheSkysBoxEveryPixelLooksOntoTheGround) {
+  const int W = 320, H = 200;
+  const float nearPlane = 0.3f, farPlane = 400.f;
+  const glm::mat4 proj = glm::perspectiveLH_NO(glm::radians(60.f), 1.6f, nearPlane, farPlane);
+  const GroundRect town{-0.03f, {-300.f, -300.f}, {300.f, 300.f}};
+  const GroundRect yard{0.f, {-10.f, -10.f}, {10.f, 10.f}};
+  const GroundRect plain{0.f, {-3000.f, -3000.f}, {3000.f, 3000.f}};
+  struct Case {
+    const char* what;
+    Vector3 eye, at;
+    GroundRect ground;
+    int want;  // 0 no sky at all, 1 the top part only, 2 the whole picture, 3 more than the top half
+  } cases[] = {
+      {"looking along the street: the sky above the ground's far edge", {0.f, 4.f, 0.f}, {0.f, 2.f, 60.f}, town, 1},
+      {"tilted and turned", {30.f, 12.f, -40.f}, {80.f, 0.f, 20.f}, town, 1},
+      {"looking down on the ground", {0.f, 30.f, 0.f}, {1.f, 0.f, 8.f}, town, 0},
+      {"a small yard: the sky past its edge, below the horizon too", {0.f, 2.f, -5.f}, {0.f, 1.f, 20.f}, yard, 3},
+      {"under the ground", {0.f, -2.f, 0.f}, {0.f, -3.f, 30.f}, town, 2},
+      {"the ground nearer than the near plane", {0.f, 0.1f, 0.f}, {0.f, -5.f, 0.2f}, yard, 2},
+      {"the ground past the far plane", {0.f, 2000.f, 0.f}, {0.f, 0.f, 1.f}, town, 2},
+      {"the ground just past the far plane", {0.f, 420.f, 0.f}, {0.f, 0.f, 1.f}, plain, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const glm::mat4 view = glm::lookAtLH(c.eye, c.at, Vector3(0.f, 1.f, 0.f));
+    const glm::mat4 dirInverse = glm::inverse(proj * glm::mat4(glm::mat3(view)));
+    const PixelBox box = SkyBoxOver({c.ground}, dirInverse, c.eye, nearPlane, farPlane, W, H);
+    const glm::mat4 inverse = glm::inverse(proj * view);
+    int outside = 0;
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) {
+        if (x >= box.x0 && x < box.x1 && y >= box.y0 && y < box.y1) continue;
+        ++outside;
+        // The pixel centre's line of sight, from the near plane to the far one.
+        const float nx = (x + 0.5f) / W * 2.f - 1.f, ny = (y + 0.5f) / H * 2.f - 1.f;
+        Vector4 a = inverse * Vector4(nx, ny, -1.f, 1.f), b = inverse * Vector4(nx, ny, 1.f, 1.f);
+        const Vector3 p0 = Vector3(a) / a.w, p1 = Vector3(b) / b.w;
+        const float t = (c.ground.y - p0.y) / (p1.y - p0.y);
+        const Vector3 hit = p0 + t * (p1 - p0);
+        const bool onto = t > 0.f && t < 1.f && hit.x > c.ground.lo.x && hit.x < c.ground.hi.x &&
+                          hit.z > c.ground.lo.y && hit.z < c.ground.hi.y;
+        if (!onto) {
+          ADD_FAILURE() << "pixel " << x << "," << y << " left out of the sky but sees past the ground";
+          return;
+        }
+      }
+    switch (c.want) {
+      case 0: EXPECT_TRUE(box.empty()); break;
+      case 1:
+        EXPECT_EQ(box.y1, H) << "the top row's sky";
+        EXPECT_GT(box.y0, H / 4) << "the ground's part of the picture left out";
+        break;
+      case 2: EXPECT_EQ(outside, 0); break;
+      case 3: EXPECT_LT(box.y0, H / 2) << "below the horizon, past the yard"; break;
+    }
+  }
+}

@@ -9,11 +9,13 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Time.h"
 #include "engine/platform/Input.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/Occluders.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
 #include "engine/render/UiDrawList.h"
@@ -1115,6 +1117,69 @@ TEST_F(RenderDisplay, TheSkyLeavesNothingOfTheLastFrameBehind) {
   }
 }
 
+// Over a solid ground the sky is drawn only where lines of sight can miss the ground: the picture
+// must be the one the sky drawn everywhere gives, with nothing of an earlier frame left where the
+// sky was not drawn, the sky still past the ground's far edge below the horizon, and no sky at all
+// looking down onto the ground.
+TEST_F(RenderDisplay, OverASolidGroundTheSkyIsDrawnOnlyWhereItCanShow) {
+  AddStaticBox("Yard", {0.f, -0.5f, 0.f}, {40.f, 1.f, 40.f}, Material::Create(Color(0.3f, 0.6f, 0.2f)));
+  SolidGround* solid = GameObject::Create("YardGround")->AddComponent<SolidGround>();
+  solid->ground = {0.f, {-20.f, -20.f}, {20.f, 20.f}};
+  for (float scale : {1.f, 0.5f}) {
+    SCOPED_TRACE("render scale " + std::to_string(scale));
+    renderer->renderScale = scale;
+    const Renderer::Size size = Renderer::SceneSize(320, 200, scale);
+    const long scenePixels = static_cast<long>(size.width) * size.height;
+    // A magenta frame first: the sky's frames clear only the depth.
+    auto magentaFirst = [&] {
+      camera->clearFlags = CameraClearFlags::SolidColor;
+      camera->backgroundColor = Color(1.f, 0.f, 1.f);
+      Frame();
+      camera->clearFlags = CameraClearFlags::Skybox;
+    };
+    auto magentaLeft = [&] {
+      int left = 0;
+      for (int y = 0; y < Screen::height; ++y)
+        for (int x = 0; x < Screen::width; ++x)
+          if (Near(At(x, y), {255, 0, 255}, 40)) ++left;
+      return left;
+    };
+    // Along the yard, a little down: its far edge lies under the horizon, the sky beyond it.
+    camera->transform()->set_position({0.f, 2.f, -15.f});
+    camera->transform()->LookAt(Vector3{0.f, 0.5f, 10.f});
+    solid->set_enabled(true);
+    magentaFirst();
+    Frame();
+    EXPECT_EQ(magentaLeft(), 0);
+    const long skyPixels = renderer->stats().skyPixels;
+    EXPECT_GT(skyPixels, 0);
+    EXPECT_LT(skyPixels, scenePixels * 3 / 4) << "the yard's part of the picture not left out";
+    const std::vector<uint8_t> overGround = pixels;
+    // Below the horizon past the yard's edge: the sky, bluer than the grass.
+    const Vector3 past = camera->WorldToScreenPoint({0.f, 0.f, 60.f});
+    const Vector3 edge = camera->WorldToScreenPoint({0.f, 0.f, 20.f});
+    ASSERT_GT(past.y, edge.y + 2.f) << "the view shows no ground past the edge";
+    const Rgb beyond = At(160, static_cast<int>((past.y + edge.y) * 0.5f));
+    EXPECT_GT(beyond.b, beyond.g) << "past the yard " << Str(beyond);
+
+    solid->set_enabled(false);
+    Frame();
+    EXPECT_EQ(renderer->stats().skyPixels, scenePixels);
+    int worst = 0;
+    for (size_t i = 0; i < pixels.size(); ++i) worst = std::max(worst, std::abs(int(overGround[i]) - int(pixels[i])));
+    EXPECT_LE(worst, 3) << "the sky drawn everywhere gives another picture (beyond the clouds' drift)";
+
+    // Down onto the yard: no sky to draw, and nothing of the magenta frame left.
+    solid->set_enabled(true);
+    camera->transform()->set_position({0.f, 6.f, -4.f});
+    camera->transform()->LookAt(Vector3{0.f, 0.f, 0.f});
+    magentaFirst();
+    Frame();
+    EXPECT_EQ(renderer->stats().skyPixels, 0);
+    EXPECT_EQ(magentaLeft(), 0);
+  }
+}
+
 // What the window shows is the frame the renderer drew (and a screenshot reads), at full size and
 // with the scene drawn smaller and stretched. Read from the window's back buffer, which the
 // software driver keeps through the swap.
@@ -1666,4 +1731,68 @@ TEST_F(RenderDisplay, AFrameDrawnOnlyWhereItChangedIsTheWholeFramePixelForPixel)
   EXPECT_GT(differs(6, 7, {10, 60, 50, 30}), 1000);  // its colour
   }
   renderer->renderScale = 1.f;
+}
+
+// A still camera draws the sky only in boxes that follow the gaps the static world leaves (here
+// three, between two tall walls), not in one box round all of them. In every gap the sky is still
+// drawn each frame (its clouds drift there), and the frames are those of whole frames, pixel for
+// pixel.
+TEST_F(RenderDisplay, AStillCamerasSkyIsDrawnInTheGapsTheStaticWorldLeaves) {
+  StillStage(Material::Create(Color(0.6f, 0.6f, 0.6f)));
+  GameObject::Find("Pillar")->SetActive(false);
+  GameObject::Find("Board")->SetActive(false);
+  camera->transform()->set_position({0.f, 2.f, -10.f});
+  camera->transform()->LookAt(Vector3{0.f, 2.f, 0.f});
+  const auto wall = Material::Create(Color(0.7f, 0.5f, 0.3f));
+  AddStaticBox("WallLeft", {-3.f, 10.f, 5.f}, {4.f, 20.f, 1.f}, wall);
+  AddStaticBox("WallRight", {3.f, 10.f, 5.f}, {4.f, 20.f, 1.f}, wall);
+  // The columns of the three gaps at the top row, and the sky's rows: from the floor's far edge up.
+  const int left = static_cast<int>(camera->WorldToScreenPoint({-5.f, 10.f, 4.5f}).x);
+  const int right = static_cast<int>(camera->WorldToScreenPoint({5.f, 10.f, 4.5f}).x);
+  const int bottom = static_cast<int>(camera->WorldToScreenPoint({0.f, 0.f, 20.f}).y);
+  ASSERT_GT(left, 20);
+  ASSERT_LT(right, 300);
+  ASSERT_LT(bottom, 150);
+  const int gaps[3] = {left / 2, 160, (right + 320) / 2};
+  const long around = 320L * (200 - bottom);  // one box round all three gaps
+
+  auto play = [&](bool changesOnly, int frames, std::vector<std::vector<uint8_t>>& into) {
+    renderer->drawChangesOnly = changesOnly;
+    into.clear();
+    for (int i = 0; i < frames; ++i) {
+      Frame();
+      into.push_back(pixels);
+      if (i >= 2) {
+        EXPECT_GT(renderer->stats().skyPixels, 0) << "frame " << i;
+        EXPECT_LT(renderer->stats().skyPixels, around * 3 / 4) << "frame " << i;
+      }
+    }
+  };
+  // Time stands still: drawn over the last frame, or whole, the same pixels. Both into the window
+  // (where a still camera's frames go): a frame drawn into a picture of the renderer's own rounds
+  // a few pixels a level apart (the window's rows lie the other way up).
+  Time::timeScale = 0.f;
+  renderer->presentThread = false;
+  std::vector<std::vector<uint8_t>> changed, whole;
+  play(true, 5, changed);
+  play(false, 5, whole);
+  for (size_t i = 0; i < changed.size(); ++i) {
+    size_t differing = 0;
+    for (size_t k = 0; k < changed[i].size(); ++k) differing += changed[i][k] != whole[i][k];
+    EXPECT_EQ(differing, 0u) << "frame " << i;
+  }
+  // Time runs fast: the clouds drift in each gap, frame after frame drawn over the last.
+  Time::timeScale = 200.f;
+  play(true, 6, changed);
+  for (int x : gaps) {
+    int moved = 0;
+    for (int y = bottom + 4; y < 200; ++y)
+      for (int dx = -3; dx <= 3; ++dx) {
+        const size_t k = (static_cast<size_t>(Screen::height - 1 - y) * 320u + static_cast<size_t>(x + dx)) * 4;
+        moved += changed[2][k] != changed[5][k] || changed[2][k + 1] != changed[5][k + 1] || changed[2][k + 2] != changed[5][k + 2];
+      }
+    EXPECT_GT(moved, 20) << "no drift in the gap at " << x;
+  }
+  Time::timeScale = 1.f;
+  renderer->drawChangesOnly = true;
 }
