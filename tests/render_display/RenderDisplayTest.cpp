@@ -1604,7 +1604,16 @@ TEST_F(RenderDisplay, InterfacePicturesDrawnOnlyWhereTheyShowLookAsDrawnWhole) {
   renderer->trimQuads = true;
   quads();
   Frame();
-  EXPECT_EQ(DifferingBytes(pixels, whole), 0u);
+  // The pieces' corners are worked out from the quad's, so a look-up between them may round the
+  // other way now and then: a level of one channel at most, in a few pixels (none here today).
+  int offByOne = 0, worse = 0;
+  for (size_t k = 0; k < pixels.size(); ++k) {
+    const int d = std::abs(pixels[k] - whole[k]);
+    offByOne += d == 1;
+    worse += d > 1;
+  }
+  EXPECT_EQ(worse, 0);
+  EXPECT_LE(offByOne, 20);
   EXPECT_GT(renderer->stats().uiPixelsLeftOut, 10000) << "the margins were drawn after all";
   // What shows did show: the dot, three times larger, over the scene.
   const Rgb d = At(60 + 30, 110 + 48 - 21);
