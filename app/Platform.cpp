@@ -213,6 +213,8 @@ RunHooks PlatformHooks() {
     // The pixels the frame drew (all of the window's, unless only what changed was drawn).
     add("all", "pixels drawn", s.changedPixels >= 0 ? static_cast<double>(s.changedPixels)
                                                     : static_cast<double>(Screen::width) * Screen::height);
+    // Of the interface quads' own pixels, those left out where their pictures show nothing.
+    add("all", "interface pixels left out", static_cast<double>(s.uiPixelsLeftOut));
     // Microseconds, since the counts print as whole numbers.
     for (const Renderer::Stats::PassTime& p : s.passes) {
       add(std::string("pass ") + p.name, "hand-over us", p.handOverMs * 1000.0);
