@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "engine/core/Mathf.h"
-#include "engine/render/Culling.h"
 #include "engine/render/Texture.h"
 
 namespace engine {
