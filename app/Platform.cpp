@@ -215,6 +215,8 @@ RunHooks PlatformHooks() {
     add("all", "pixels drawn", s.changedPixels >= 0 ? static_cast<double>(s.changedPixels)
                                                     : static_cast<double>(Screen::width) * Screen::height);
     add("all", "sky pixels", static_cast<double>(s.skyPixels));
+    // Of the interface quads' own pixels, those left out where their pictures show nothing.
+    add("all", "interface pixels left out", static_cast<double>(s.uiPixelsLeftOut));
     // Microseconds, since the counts print as whole numbers.
     add("all", "presenter wait us", s.presenterWaitMs * 1000.0);
     for (const Renderer::Stats::PassTime& p : s.passes) {

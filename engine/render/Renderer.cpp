@@ -145,6 +145,10 @@ struct Renderer::Impl {
     GLuint handle = 0;
     unsigned version = 0;
     bool mips = false;
+    // Of an interface picture, the texels that show, found when it went up (its pixels may be let
+    // go after); unknown for pictures first put up for the 3D scene.
+    bool shapeKnown = false;
+    PictureShape shape;
   };
   // A mesh part in a merged buffer: its indices, its stand-in's, and its box in the world.
   struct BatchPart {
@@ -407,6 +411,8 @@ struct Renderer::Impl {
   std::chrono::steady_clock::time_point passClock;  // the end of the last pass timed (timePasses)
 
   std::vector<QuadVertex> quadScratch;
+  std::vector<size_t> quadPieces;  // the interface pass's, kept with their room
+  std::vector<Rect> quadParts;
   std::vector<OccluderBox> occluderBoxes;  // the frame's, in the world
   Occlusion occlusion;
 
@@ -433,6 +439,8 @@ struct Renderer::Impl {
   // the winding when the matrix mirrors. The triangles drawn.
   long DrawPlaced(const MeshRenderer& r, GLint modelUniform, const std::shared_ptr<Mesh>* mesh = nullptr);
   GLuint TextureFor(const std::shared_ptr<Texture>& t, bool forUi, GLuint& sampler);
+  // The showing texels of a picture on the GPU as it is now, when known.
+  const PictureShape* ShapeOf(const std::shared_ptr<Texture>& t) const;
   bool Uploaded(const std::shared_ptr<Texture>& t) const;    // on the GPU as it is now
   bool HasPicture(const std::shared_ptr<Texture>& t) const;  // what TextureFor uploads, not the white stand-in
   // Those of `pictures` whose pixels must be read or painted before they can be uploaded, once each.
@@ -935,8 +943,10 @@ std::vector<PixelBox> Renderer::Impl::InterfaceBoxes(const std::vector<DrawQuad>
   while (head < n && head < m && same(lastQuads[head], head)) ++head;
   while (tail < n - head && tail < m - head && same(lastQuads[m - 1 - tail], n - 1 - tail)) ++tail;
   std::vector<PixelBox> changed;
-  for (size_t k = head; k < m - tail; ++k) changed.push_back(lastQuads[k].box);
-  for (size_t k = head; k < n - tail; ++k) changed.push_back(boxes[k]);
+  for (size_t k = head; k < m - tail; ++k)
+    if (!lastQuads[k].box.empty()) changed.push_back(lastQuads[k].box);
+  for (size_t k = head; k < n - tail; ++k)
+    if (!boxes[k].empty()) changed.push_back(boxes[k]);
   JoinBoxes(changed, static_cast<long>(changesW) * changesH / 64, 4);
   std::vector<PixelBox> apart = ApartBoxes(changedBoxes);
   const size_t scenePieces = apart.size();
@@ -1431,6 +1441,8 @@ GLuint Renderer::Impl::TextureFor(const std::shared_ptr<Texture>& t, bool forUi,
     }
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width(), t->height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, t->pixels().data());
     if (g.mips && !UploadMipmaps(t->width(), t->height(), t->pixels())) glGenerateMipmap(GL_TEXTURE_2D);
+    g.shapeKnown = forUi;
+    g.shape = forUi ? PictureShape::Of(t->width(), t->height(), t->pixels()) : PictureShape{};
     g.owner = t;
     g.version = t->version();
     t->glHandle = g.handle;
@@ -1442,6 +1454,12 @@ GLuint Renderer::Impl::TextureFor(const std::shared_ptr<Texture>& t, bool forUi,
   else
     sampler = samplers[(g.mips ? 0 : 2) + (t->repeat ? 0 : 1)];
   return g.handle;
+}
+
+const PictureShape* Renderer::Impl::ShapeOf(const std::shared_ptr<Texture>& t) const {
+  if (!t || !Uploaded(t)) return nullptr;
+  auto it = textures.find(t.get());
+  return it != textures.end() && it->second.shapeKnown ? &it->second.shape : nullptr;
 }
 
 void Renderer::Impl::Sweep() {
@@ -3081,9 +3099,11 @@ void Renderer::EndGUI() {
 
   const auto& quads = list.quads();
   stats_.uiQuads = static_cast<int>(quads.size());
+  stats_.uiPixelsLeftOut = 0;
   // What the next frame needs to draw only what changed over this one (see drawChangesOnly).
   const bool keepQuads = I.nextChangesKnown && drawChangesOnly;
   std::vector<PixelBox> quadBoxes, inBoxes;
+  std::vector<uint8_t> scissored;  // a turned quad drawn whole, scissored to the box of what shows
   std::vector<GLuint> runTex, runSamplers;
   bool drawnInBoxes = false;
   if (!quads.empty()) {
@@ -3102,55 +3122,9 @@ void Renderer::EndGUI() {
     // The pictures this pass puts on the GPU for the first time are read several at a time.
     Texture::MakePixels(I.NotYetUploaded(quads, [](const DrawQuad& q) -> const std::shared_ptr<Texture>& { return q.texture; }));
 
-    auto& v = I.quadScratch;
-    v.clear();
-    v.reserve(quads.size() * 4);
-    quadBoxes.clear();
-    for (const DrawQuad& q : quads) {
-      Vector2 c[4] = {{q.rect.x, q.rect.y},
-                      {q.rect.x + q.rect.width, q.rect.y},
-                      {q.rect.x + q.rect.width, q.rect.y + q.rect.height},
-                      {q.rect.x, q.rect.y + q.rect.height}};
-      if (q.rotationDegrees != 0.f) {
-        float a = q.rotationDegrees * Mathf::Deg2Rad, cs = std::cos(a), sn = std::sin(a);
-        for (Vector2& p : c) {
-          Vector2 d = p - q.pivot;
-          p = q.pivot + Vector2(d.x * cs - d.y * sn, d.x * sn + d.y * cs);
-        }
-      }
-      if (keepQuads) {
-        // The pixels it can touch: its corners' box a pixel wider, within its clip.
-        Vector2 lo = glm::min(glm::min(c[0], c[1]), glm::min(c[2], c[3])), hi = glm::max(glm::max(c[0], c[1]), glm::max(c[2], c[3]));
-        auto px = [](float f, int n) { return static_cast<int>(std::clamp(f, 0.f, static_cast<float>(n))); };
-        PixelBox box{px(std::floor(lo.x) - 1.f, W), px(std::floor(lo.y) - 1.f, H), px(std::ceil(hi.x) + 1.f, W),
-                     px(std::ceil(hi.y) + 1.f, H)};
-        if (q.clip.width > 0.f && q.clip.height > 0.f)
-          box = Overlap(box, ClipBox(q.clip));
-        quadBoxes.push_back(box);
-      }
-      const float uvs[4][2] = {{q.uv.x, q.uv.y},
-                               {q.uv.x + q.uv.width, q.uv.y},
-                               {q.uv.x + q.uv.width, q.uv.y + q.uv.height},
-                               {q.uv.x, q.uv.y + q.uv.height}};
-      uint8_t col[4] = {ToByte(q.color.r), ToByte(q.color.g), ToByte(q.color.b), ToByte(q.color.a)};
-      for (int k = 0; k < 4; ++k) {
-        QuadVertex qv{};
-        qv.pos[0] = c[k].x;
-        qv.pos[1] = c[k].y;
-        qv.uv[0] = uvs[k][0];
-        qv.uv[1] = uvs[k][1];
-        std::memcpy(qv.col, col, 4);
-        v.push_back(qv);
-      }
-    }
-    I.EnsureQuadIndices(quads.size());
-    glBindVertexArray(I.quadVao);
-    glBindBuffer(GL_ARRAY_BUFFER, I.quadVbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(QuadVertex)), v.data(), GL_STREAM_DRAW);
-
     // Runs of quads with the same picture and clip draw in one call, keeping the order; their
     // pictures are looked up first (and put on the GPU), as what is drawn over the last frame
-    // depends on them.
+    // and the parts of each quad drawn depend on them.
     auto runEnd = [&](size_t i) {
       size_t j = i + 1;
       while (j < quads.size() && quads[j].texture == quads[i].texture && quads[j].clip == quads[i].clip) ++j;
@@ -3163,8 +3137,84 @@ void Renderer::EndGUI() {
       GLuint sampler = 0;
       const GLuint tex = I.TextureFor(quads[i].texture, true, sampler);
       std::fill(runTex.begin() + static_cast<std::ptrdiff_t>(i), runTex.begin() + static_cast<std::ptrdiff_t>(j), tex);
-      runSamplers[i] = sampler;
+      std::fill(runSamplers.begin() + static_cast<std::ptrdiff_t>(i), runSamplers.begin() + static_cast<std::ptrdiff_t>(j), sampler);
     }
+
+    auto& v = I.quadScratch;
+    v.clear();
+    v.reserve(quads.size() * 4);
+    quadBoxes.clear();
+    // Quad k is drawn as the pieces [firstPiece[k], firstPiece[k + 1]) of the vertex buffer: the
+    // parts of its rectangle its picture shows in (see trimQuads), or the whole of it.
+    auto& firstPiece = I.quadPieces;
+    firstPiece.assign(quads.size() + 1, 0);
+    auto& parts = I.quadParts;
+    scissored.assign(quads.size(), 0);
+    for (size_t n = 0; n < quads.size(); ++n) {
+      const DrawQuad& q = quads[n];
+      firstPiece[n] = v.size() / 4;
+      const PictureShape* shape = trimQuads && runTex[n] != I.whiteTex ? I.ShapeOf(q.texture) : nullptr;
+      if (shape)
+        ShownParts(q, *shape, parts);
+      else
+        parts.assign(1, Rect{0.f, 0.f, 1.f, 1.f});
+      const float cs = q.rotationDegrees != 0.f ? std::cos(q.rotationDegrees * Mathf::Deg2Rad) : 1.f;
+      const float sn = q.rotationDegrees != 0.f ? std::sin(q.rotationDegrees * Mathf::Deg2Rad) : 0.f;
+      Vector2 lo{std::numeric_limits<float>::max()}, hi{std::numeric_limits<float>::lowest()};
+      uint8_t col[4] = {ToByte(q.color.r), ToByte(q.color.g), ToByte(q.color.b), ToByte(q.color.a)};
+      // A turned quad is drawn whole, within the screen box of its one part: its triangles cut
+      // into parts would not meet the ones drawn whole quite where they did.
+      const bool boxedWhole = q.rotationDegrees != 0.f && parts.size() == 1 && !(parts[0] == Rect{0.f, 0.f, 1.f, 1.f});
+      scissored[n] = boxedWhole;
+      auto corner = [&](float s, float t) {
+        // The whole rectangle's corners come out as they always did (x + 0 * w, x + 1 * w).
+        Vector2 c{q.rect.x + s * q.rect.width, q.rect.y + t * q.rect.height};
+        if (q.rotationDegrees == 0.f) return c;
+        const Vector2 d = c - q.pivot;
+        return q.pivot + Vector2(d.x * cs - d.y * sn, d.x * sn + d.y * cs);
+      };
+      for (const Rect& part : parts) {
+        const Rect drawn = boxedWhole ? Rect{0.f, 0.f, 1.f, 1.f} : part;
+        const float s[4] = {part.x, part.x + part.width, part.x + part.width, part.x};
+        const float t[4] = {part.y, part.y, part.y + part.height, part.y + part.height};
+        const float ds[4] = {drawn.x, drawn.x + drawn.width, drawn.x + drawn.width, drawn.x};
+        const float dt[4] = {drawn.y, drawn.y, drawn.y + drawn.height, drawn.y + drawn.height};
+        for (int k = 0; k < 4; ++k) {
+          const Vector2 c = corner(s[k], t[k]);
+          lo = glm::min(lo, c);
+          hi = glm::max(hi, c);
+          const Vector2 d = boxedWhole ? corner(ds[k], dt[k]) : c;
+          QuadVertex qv{};
+          qv.pos[0] = d.x;
+          qv.pos[1] = d.y;
+          qv.uv[0] = q.uv.x + ds[k] * q.uv.width;
+          qv.uv[1] = q.uv.y + dt[k] * q.uv.height;
+          std::memcpy(qv.col, col, 4);
+          v.push_back(qv);
+        }
+      }
+      // The pixels it can touch: its pieces' box a pixel wider, within its clip (none without pieces).
+      PixelBox box;
+      if (!parts.empty()) {
+        auto px = [](float f, int m) { return static_cast<int>(std::clamp(f, 0.f, static_cast<float>(m))); };
+        box = {px(std::floor(lo.x) - 1.f, W), px(std::floor(lo.y) - 1.f, H), px(std::ceil(hi.x) + 1.f, W),
+               px(std::ceil(hi.y) + 1.f, H)};
+        if (q.clip.width > 0.f && q.clip.height > 0.f) box = Overlap(box, ClipBox(q.clip));
+      }
+      quadBoxes.push_back(box);
+      if (shape) {
+        const float area = std::fabs(q.rect.width * q.rect.height);
+        float kept = boxedWhole ? static_cast<float>(box.area()) : 0.f;
+        if (!boxedWhole)
+          for (const Rect& part : parts) kept += part.width * part.height * area;
+        stats_.uiPixelsLeftOut += static_cast<long>(std::max(area - kept, 0.f));
+      }
+    }
+    firstPiece[quads.size()] = v.size() / 4;
+    I.EnsureQuadIndices(v.size() / 4);
+    glBindVertexArray(I.quadVao);
+    glBindBuffer(GL_ARRAY_BUFFER, I.quadVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(QuadVertex)), v.data(), GL_STREAM_DRAW);
     if (I.drawingChanges) {
       inBoxes = I.InterfaceBoxes(quads, runTex, quadBoxes, stats_.changedPixels);
       drawnInBoxes = true;
@@ -3172,10 +3222,20 @@ void Renderer::EndGUI() {
     size_t i = 0;
     while (i < quads.size()) {
       size_t j = runEnd(i);
+      // A quad scissored to what shows of it is drawn by itself.
+      for (size_t k = i; k < j; ++k)
+        if (scissored[k]) {
+          j = k == i ? i + 1 : k;
+          break;
+        }
+      if (scissored[i] && quadBoxes[i].empty()) {  // wholly off the screen or its clip
+        i = j;
+        continue;
+      }
       const Rect& clip = quads[i].clip;
       const bool clipped = clip.width > 0.f && clip.height > 0.f;
-      if (clipped) {
-        const PixelBox cb = ClipBox(clip);
+      if (clipped || scissored[i]) {
+        const PixelBox cb = scissored[i] ? quadBoxes[i] : ClipBox(clip);  // the quad's box is within its clip
         glEnable(GL_SCISSOR_TEST);
         glScissor(cb.x0, cb.y0, cb.x1 - cb.x0, cb.y1 - cb.y0);
       } else {
@@ -3202,9 +3262,11 @@ void Renderer::EndGUI() {
         else
           glDisable(GL_BLEND);
       }
+      const size_t p0 = firstPiece[i], p1 = firstPiece[j];
       auto draw = [&] {
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>((j - i) * 6), GL_UNSIGNED_INT,
-                       reinterpret_cast<void*>(i * 6 * sizeof(uint32_t)));
+        if (p1 == p0) return;  // nothing of the run shows
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>((p1 - p0) * 6), GL_UNSIGNED_INT,
+                       reinterpret_cast<void*>(p0 * 6 * sizeof(uint32_t)));
         ++stats_.drawCalls;
       };
       if (!drawnInBoxes) {

@@ -32,6 +32,7 @@ class Renderer : public EngineSystem {
     int pointLights = 0;
     int particles = 0;
     int uiQuads = 0;
+    long uiPixelsLeftOut = 0;    // of the interface quads' own, where their pictures show nothing (trimQuads)
     int shadowCasters = 0;       // draw calls into the shadow map
     int lampDraws = 0;           // draw calls with lamps in reach
     int foggedDraws = 0;         // draw calls wholly past the end of the fog, drawn in its colour
@@ -190,6 +191,10 @@ class Renderer : public EngineSystem {
   // Draw the interface's quads of one colour without a picture to look up, and unblended where
   // they are opaque (the same pixels). Off: every quad through the picture and blending.
   bool plainQuads = true;
+  // Draw an interface quad of a picture only over the parts of it where its picture shows (its
+  // see-through margins left out: the same pixels), a quad whose picture shows nothing not at all.
+  // Off: every quad whole.
+  bool trimQuads = true;
   // Over the kept still picture, draw only where the frame can differ from the last one, which its
   // picture still holds: under what moves and where moving shadows fall, this frame and the last,
   // the sky, and where the interface's quads changed (appeared, went, moved or changed picture);

@@ -30,6 +30,33 @@ struct DrawQuad {
   Rect clip{0, 0, 0, 0};              // scissor in pixels; empty means none
 };
 
+// Which texels of an interface picture show at all (alpha above zero), and the parts of the
+// picture a quad of it must cover to draw them. Most of the interface's pictures are round buttons,
+// dials and lines of text with see-through margins; what lies over those margins is left as it
+// was, so the pass can leave them out.
+struct PictureShape {
+  int width = 0, height = 0;
+  bool whole = true;  // every texel shows
+  bool none = false;  // no texel shows
+  // Texel space: x from the left edge, y down from the top edge, a unit a texel. Boxes that share
+  // no point, outside which a bilinear look-up (clamped at the edges) reads no texel that shows; a
+  // box at the picture's edge reaches on without end (a quad may read past its edge). Bands of
+  // rows, joined while a band's box holds no more than `kJoinTexels` texels the rows leave out.
+  struct Part {
+    float x0, y0, x1, y1;
+  };
+  std::vector<Part> parts;
+  static constexpr long kJoinTexels = 512;
+  static constexpr size_t kMostParts = 8;
+  static PictureShape Of(int width, int height, const std::vector<uint8_t>& rgba);
+};
+
+// The parts of its own rectangle a quad of a picture of this shape must cover to draw every pixel
+// it changes, as fractions (s, t) of the rectangle from its bottom-left corner (x, y, width,
+// height of a Rect); the whole rectangle for a picture that shows everywhere, one part for a turned
+// quad, none for a picture that shows nothing.
+void ShownParts(const DrawQuad& q, const PictureShape& shape, std::vector<Rect>& out);
+
 class UiDrawList {
  public:
   // The list for the frame being drawn; the interface layers fill it, the renderer drains it.

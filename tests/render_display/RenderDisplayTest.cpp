@@ -133,6 +133,13 @@ bool Near(Rgb a, Rgb b, int tol = 6) {
   return std::abs(a.r - b.r) <= tol && std::abs(a.g - b.g) <= tol && std::abs(a.b - b.b) <= tol;
 }
 
+// Bytes that differ between two pictures of the same size.
+size_t DifferingBytes(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  size_t n = 0;
+  for (size_t k = 0; k < a.size() && k < b.size(); ++k) n += a[k] != b[k];
+  return n;
+}
+
 std::string Str(Rgb c) {
   char text[48];
   std::snprintf(text, sizeof text, "(%d,%d,%d)", c.r, c.g, c.b);
@@ -1599,9 +1606,7 @@ TEST_F(RenderDisplay, PlainInterfaceQuadsLookTheSameDrawnWithoutPictureOrBlendin
   renderer->plainQuads = true;
   quads();
   Frame();
-  size_t differing = 0;
-  for (size_t k = 0; k < pixels.size(); ++k) differing += pixels[k] != blended[k];
-  EXPECT_EQ(differing, 0u);
+  EXPECT_EQ(DifferingBytes(pixels, blended), 0u);
   // The see-through quads did blend: the faint one lies between the opaque green and white.
   const Rgb faint = At(120, 100);
   EXPECT_TRUE(Near(faint, {Rgb{(51 * 3 + 255) / 4, (204 * 3 + 255) / 4, (77 * 3 + 255) / 4}}, 4)) << Str(faint);
@@ -1795,4 +1800,74 @@ TEST_F(RenderDisplay, AStillCamerasSkyIsDrawnInTheGapsTheStaticWorldLeaves) {
   }
   Time::timeScale = 1.f;
   renderer->drawChangesOnly = true;
+}
+
+// Interface quads of pictures with see-through margins are drawn only over the parts where their
+// pictures show: the level's own pictures (the dial, its needles turned, the minimap's frame, round
+// buttons, the steering wheel turned) and made ones (a picture that shows nothing, a sliced
+// picture's corners, a clipped quad, one half off the screen, quads over each other, tinted, made
+// smaller and larger) must give the pixels of the same quads drawn whole, while leaving pixels out.
+TEST_F(RenderDisplay, InterfacePicturesDrawnOnlyWhereTheyShowLookAsDrawnWhole) {
+  camera->clearFlags = CameraClearFlags::SolidColor;  // no drifting clouds between the frames
+  std::vector<std::shared_ptr<Texture>> art;
+  for (const char* name : {"hudSpeedometer", "dashNeedle", "mapFrame", "pauseButton", "steeringWheel", "leftArrow", "hudHealthBg"}) {
+    art.push_back(Texture::Art(name));
+    ASSERT_NE(art.back(), nullptr) << name;
+  }
+  // A dot of four texels in a see-through square, and a picture that shows nothing.
+  std::vector<uint8_t> dotPx(16 * 16 * 4, 0);
+  for (int y = 6; y < 8; ++y)
+    for (int x = 9; x < 11; ++x) {
+      uint8_t* p = &dotPx[(static_cast<size_t>(y) * 16 + static_cast<size_t>(x)) * 4];
+      p[0] = 250, p[1] = 40, p[2] = 200, p[3] = 255;
+    }
+  const auto dot = std::make_shared<Texture>(16, 16, dotPx, "dot");
+  const auto nothing = std::make_shared<Texture>(8, 8, std::vector<uint8_t>(8 * 8 * 4, 0), "nothing");
+  auto quads = [&] {
+    AddQuad({0, 0, 320, 30}, Color(0.1f, 0.15f, 0.3f));                                       // plain, under them all
+    AddQuad({48, -4, 224, 80}, Color::white(), art[0]);                                     // the dial, made smaller
+    AddQuad({80, 8, 64, 64}, Color::white(), art[1], {0, 0, 0, 0}, -13.3f);                 // needles, turned
+    AddQuad({150, 4, 90, 90}, Color::white(), art[1], {0, 0, 0, 0}, -90.1f);
+    AddQuad({4, 100, 95, 95}, Color::white(), art[2]);                                      // the minimap's frame
+    AddQuad({110, 120, 60, 60}, Color::white(), art[3]);                                    // a button, made smaller
+    AddQuad({250, 130, 90, 90}, Color::white(), art[4], {0, 0, 0, 0}, 31.f);                // the wheel, turned, half off
+    AddQuad({180, 110, 50, 50}, Color(1.f, 0.9f, 0.8f, 0.6f), art[5]);                     // tinted, see-through
+    AddQuad({200, 60, 110, 30}, Color::white(), art[6], {220, 60, 60, 20});                 // clipped
+    AddQuad({60, 110, 48, 48}, Color::white(), dot);                                        // three times larger
+    AddQuad({20, 20, 100, 100}, Color::white(), nothing);                                   // shows nothing
+    DrawQuad corner;                                                                        // a sliced corner
+    corner.rect = {230, 20, 40, 30};
+    corner.texture = art[3];
+    corner.uv = {0.f, 0.f, 0.25f, 0.25f};
+    UiDrawList::Current().Add(corner);
+    corner.rect = {270, 20, 40, 30};
+    corner.uv = {0.75f, 0.75f, 0.25f, 0.25f};
+    UiDrawList::Current().Add(corner);
+    AddQuad({100, 130, 40, 40}, Color(0.9f, 0.9f, 0.2f, 0.5f), art[3]);                    // over the button
+  };
+  renderer->trimQuads = false;
+  quads();
+  Frame();
+  const std::vector<uint8_t> whole = pixels;
+  EXPECT_EQ(renderer->stats().uiPixelsLeftOut, 0);
+  renderer->trimQuads = true;
+  quads();
+  Frame();
+  // The pieces' corners are worked out from the quad's, so a look-up between them may round the
+  // other way now and then: a level of one channel at most, in a few pixels (none here today).
+  int offByOne = 0, worse = 0;
+  for (size_t k = 0; k < pixels.size(); ++k) {
+    const int d = std::abs(pixels[k] - whole[k]);
+    offByOne += d == 1;
+    worse += d > 1;
+  }
+  EXPECT_EQ(worse, 0);
+  EXPECT_LE(offByOne, 20);
+  EXPECT_GT(renderer->stats().uiPixelsLeftOut, 10000) << "the margins were drawn after all";
+  // What shows did show: the dot, three times larger, over the scene.
+  const Rgb d = At(60 + 30, 110 + 48 - 21);
+  EXPECT_TRUE(Near(d, {250, 40, 200}, 3)) << Str(d);
+  // And without the quads the picture is another.
+  Frame();
+  EXPECT_GT(DifferingBytes(pixels, whole), 20000u);
 }
