@@ -4,27 +4,19 @@
 #include <cstring>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Registry.h"
 #include "engine/core/Transform.h"
 
 namespace engine {
-namespace {
-std::vector<Occluders*>& Registry() {
-  static std::vector<Occluders*> all;
-  return all;
-}
-}  // namespace
 
-Occluders::Occluders() { Registry().push_back(this); }
-Occluders::Occluders(const Occluders& o) : Component(o), boxes(o.boxes) { Registry().push_back(this); }
-Occluders::~Occluders() {
-  auto& r = Registry();
-  r.erase(std::remove(r.begin(), r.end(), this), r.end());
-}
-const std::vector<Occluders*>& Occluders::All() { return Registry(); }
+Occluders::Occluders() { Registry<Occluders>::Add(this); }
+Occluders::Occluders(const Occluders& o) : Component(o), boxes(o.boxes) { Registry<Occluders>::Add(this); }
+Occluders::~Occluders() { Registry<Occluders>::Remove(this); }
+const std::vector<Occluders*>& Occluders::All() { return Registry<Occluders>::All(); }
 
 void Occluders::Gather(std::vector<OccluderBox>& into) {
   into.clear();
-  for (const Occluders* o : Registry()) {
+  for (const Occluders* o : Registry<Occluders>::All()) {
     if (!o->isActiveAndEnabled()) continue;
     // Placed again only when the object moved or the boxes changed (a town's stay put).
     const unsigned long v = o->transform()->version();
@@ -42,23 +34,13 @@ void Occluders::Gather(std::vector<OccluderBox>& into) {
   }
 }
 
-namespace {
-std::vector<SolidGround*>& Grounds() {
-  static std::vector<SolidGround*> all;
-  return all;
-}
-}  // namespace
-
-SolidGround::SolidGround() { Grounds().push_back(this); }
-SolidGround::SolidGround(const SolidGround& o) : Component(o), ground(o.ground) { Grounds().push_back(this); }
-SolidGround::~SolidGround() {
-  auto& r = Grounds();
-  r.erase(std::remove(r.begin(), r.end(), this), r.end());
-}
+SolidGround::SolidGround() { Registry<SolidGround>::Add(this); }
+SolidGround::SolidGround(const SolidGround& o) : Component(o), ground(o.ground) { Registry<SolidGround>::Add(this); }
+SolidGround::~SolidGround() { Registry<SolidGround>::Remove(this); }
 
 void SolidGround::Gather(std::vector<GroundRect>& into) {
   into.clear();
-  for (const SolidGround* g : Grounds())
+  for (const SolidGround* g : Registry<SolidGround>::All())
     if (g->isActiveAndEnabled()) into.push_back(g->ground);
 }
 
