@@ -2,6 +2,8 @@
 
 #include <epoxy/gl.h>
 
+#include <chrono>
+
 #include "engine/core/Log.h"
 #include "engine/render/Window.h"
 
@@ -67,11 +69,6 @@ bool FramePresenter::failed() const {
   return failed_;
 }
 
-long FramePresenter::framesShown() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return shown_;
-}
-
 void FramePresenter::Run() {
   GLuint readFbo = 0;
   bool failed = false;
@@ -85,7 +82,6 @@ void FramePresenter::Run() {
     }
     // The window is taken for the showing alone: the main thread's context is with it again when
     // a frame is shown from there.
-    bool shown = false;
     if (!failed && window_.MakeCurrent(context_)) {
       auto drawn = static_cast<GLsync>(job.drawn);
       for (int seconds = 0;; ++seconds) {
@@ -105,7 +101,6 @@ void FramePresenter::Run() {
       // The copy has read the picture once this returns: the main thread may draw into it again.
       glFinish();
       window_.MakeCurrent(nullptr);
-      shown = true;
     } else if (!failed) {
       failed = true;
       Log::Error("renderer: the frame-showing thread cannot take the window; frames are shown from the main thread");
@@ -114,7 +109,6 @@ void FramePresenter::Run() {
       std::lock_guard<std::mutex> lock(mutex_);
       hasJob_ = false;
       failed_ = failed;
-      if (shown) ++shown_;
     }
     changed_.notify_all();
   }

@@ -11,7 +11,6 @@
 // (WaitUntilFree). The thread takes the window only while it shows a frame; meanwhile the main
 // thread's context must be elsewhere (Window::UseHiddenSurface), as some drivers let a window be
 // current in one thread at a time.
-#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -43,7 +42,6 @@ class FramePresenter {
   // The thread could not take the window (the frame handed over was not shown): show frames from
   // the main thread from now on.
   bool failed() const;
-  long framesShown() const;
 
  private:
   FramePresenter(Window& window, void* context);
@@ -63,7 +61,6 @@ class FramePresenter {
   Job job_;
   bool stopping_ = false;
   bool failed_ = false;
-  long shown_ = 0;
 };
 
 }  // namespace engine

@@ -169,8 +169,9 @@ class Renderer : public EngineSystem {
   bool drawToWindow = true;
   // Show finished frames from a thread of their own (FramePresenter) while the next frame is
   // drawn, where the driver gives a second context: the frame then costs about the larger of the
-  // main thread's hand-over and the driver's drawing, not their sum. Frames drawn over the last
-  // one (drawChangesOnly) and timed passes are shown from the main thread.
+  // main thread's hand-over and the driver's drawing, not their sum. A still camera's frames drawn
+  // over the last one (drawChangesOnly), frames without a camera and timed passes are shown from
+  // the main thread.
   bool presentThread = true;
   // Light a merged batch stretch by stretch and part by part: the lamps that reach each, the
   // shadow look-up only on the shadowed ground, no fog where it lies wholly nearer than the fog's
