@@ -3326,10 +3326,12 @@ void Renderer::AimAtPresentersPicture() {
   Impl& I = *impl_;
   if (!StartPresenter()) return;
   I.WaitForPresenter();
-  const bool wasDirect = I.direct;
+  const bool wasDirect = I.direct, windowReady = I.frameReady;
   I.direct = false;
   I.EnsureTarget(std::max(Screen::width, 1), std::max(Screen::height, 1));
   I.direct = wasDirect;
+  // A frame drawn into the window is still there to read.
+  if (wasDirect) I.frameReady = windowReady;
 }
 
 bool Renderer::StartPresenter() {

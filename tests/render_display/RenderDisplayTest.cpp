@@ -1221,6 +1221,21 @@ TEST_F(RenderDisplay, TheWindowShowsTheDrawnFrame) {
   }
 }
 
+// A loading screen's frames go into the window while its warm-up gets the presenter's picture
+// ready for the level's: the frame in the window can still be read (a screenshot of it) after.
+TEST_F(RenderDisplay, TheWindowsFrameCanBeReadAfterTheWarmUpReadiesThePresentersPicture) {
+  renderer->presentThread = false;
+  Frame();
+  ASSERT_TRUE(renderer->drawingToWindow());
+  const std::vector<uint8_t> shown = pixels;
+  renderer->presentThread = true;
+  int calls = 0;
+  while (!renderer->WarmUp(5.0)) ASSERT_LT(++calls, 1000) << "the warm-up never ends";
+  int w = 0, h = 0;
+  ASSERT_TRUE(renderer->ReadPixels(pixels, w, h)) << "the window's frame is there to read";
+  EXPECT_EQ(DifferingBytes(pixels, shown), 0u);
+}
+
 // Shown from a thread of its own, each frame of a run where a box moves, the backdrop changes
 // colour and quads come and go is, pixel for pixel, the frame a renderer showing it from the main
 // thread draws into its own picture; and once the renderer is asked to wait, the window shows it.
