@@ -370,17 +370,18 @@ struct Renderer::Impl {
   void KeepDrawnQuads(const std::vector<DrawQuad>& quads, const std::vector<GLuint>& tex, const std::vector<PixelBox>& boxes);
 
   std::unordered_map<const Mesh*, GpuMesh> meshes;
-  // Coarse copies of moving meshes, made the first time one is drawn small.
+  // Coarse copies of moving meshes, made the first time one is needed: the stand-in for when it is
+  // small on screen, the coarser far look for when it is tiny (MeshRenderer::farCell), and its
+  // shape in the sun's picture (coarseSunCasters).
   struct CoarseMesh {
     std::weak_ptr<Mesh> owner;
     unsigned version = 0;
     float cell = 0.f;
     std::shared_ptr<Mesh> mesh;
   };
-  std::unordered_map<const Mesh*, CoarseMesh> coarse;
-  // Coarser still, for where they are tiny on screen (MeshRenderer::farCell).
-  std::unordered_map<const Mesh*, CoarseMesh> farCoarse;
-  const std::shared_ptr<Mesh>& CoarseOf(const std::shared_ptr<Mesh>& m, float cell, bool far = false);
+  enum class CoarseUse { StandIn, Far, Sun, Count };
+  std::unordered_map<const Mesh*, CoarseMesh> coarse[static_cast<int>(CoarseUse::Count)];
+  const std::shared_ptr<Mesh>& CoarseOf(const std::shared_ptr<Mesh>& m, float cell, CoarseUse use = CoarseUse::StandIn);
   std::unordered_map<const Texture*, GpuTexture> textures;
   std::vector<Batch> batches;
   uint64_t staticSignature = 0;
@@ -1376,8 +1377,8 @@ Renderer::Impl::GpuMesh& Renderer::Impl::Upload(const std::shared_ptr<Mesh>& m) 
   return g;
 }
 
-const std::shared_ptr<Mesh>& Renderer::Impl::CoarseOf(const std::shared_ptr<Mesh>& m, float cell, bool far) {
-  CoarseMesh& c = (far ? farCoarse : coarse)[m.get()];
+const std::shared_ptr<Mesh>& Renderer::Impl::CoarseOf(const std::shared_ptr<Mesh>& m, float cell, CoarseUse use) {
+  CoarseMesh& c = coarse[static_cast<int>(use)][m.get()];
   if (!c.mesh || c.owner.expired() || c.owner.lock() != m || c.version != m->version() || c.cell != cell) {
     m->Restore();
     c.mesh = m->Simplified(cell);
@@ -1463,7 +1464,8 @@ const PictureShape* Renderer::Impl::ShapeOf(const std::shared_ptr<Texture>& t) c
 }
 
 void Renderer::Impl::Sweep() {
-  for (auto it = coarse.begin(); it != coarse.end();) it = it->second.owner.expired() ? coarse.erase(it) : std::next(it);
+  for (auto& copies : coarse)
+    for (auto it = copies.begin(); it != copies.end();) it = it->second.owner.expired() ? copies.erase(it) : std::next(it);
   for (auto it = meshes.begin(); it != meshes.end();) {
     if (it->second.owner.expired()) {
       glDeleteVertexArrays(1, &it->second.vao);
@@ -1780,6 +1782,23 @@ std::unique_ptr<Renderer>& Installed() {
   static std::unique_ptr<Renderer> r;
   return r;
 }
+
+// The sun's depth picture covers a little more than the shadowed ground (`radius` metres round
+// its centre), its centre held on a grid of a quarter of the radius, so the static town's part is
+// drawn again only every few metres of travel; the texel stays as fine as the map size over the
+// radius.
+struct SunPicture {
+  float radius = 0.f, step = 0.f;
+  int pixels = 0;
+  float texel() const { return 2.f * (radius + step) / static_cast<float>(pixels); }
+};
+SunPicture SunPictureFor(float shadowDistance, int shadowMapSize) {
+  SunPicture p;
+  p.radius = std::max(shadowDistance * 0.5f, 5.f);
+  p.step = p.radius * 0.25f;
+  p.pixels = std::max(static_cast<int>(std::lround(static_cast<float>(shadowMapSize) * (p.radius + p.step) / p.radius)), 1);
+  return p;
+}
 }  // namespace
 
 Renderer& Renderer::Install(Window* window) {
@@ -1850,7 +1869,9 @@ void Renderer::PrepareScene() {
     if (r->isStatic || !r->visible()) continue;
     I.Upload(r->mesh);
     if (r->standInCell > 0.f) I.Upload(I.CoarseOf(r->mesh, r->standInCell));
-    if (r->standInCell > 0.f && r->farCell > 0.f) I.Upload(I.CoarseOf(r->mesh, r->farCell, true));
+    if (r->standInCell > 0.f && r->farCell > 0.f) I.Upload(I.CoarseOf(r->mesh, r->farCell, Impl::CoarseUse::Far));
+    if (shadows && coarseSunCasters && r->castShadows)
+      I.Upload(I.CoarseOf(r->mesh, SunPictureFor(shadowDistance, shadowMapSize).texel(), Impl::CoarseUse::Sun));
     I.TextureFor(r->materials[0]->mainTexture, false, sampler);
   }
   glBindTexture(GL_TEXTURE_2D, 0);
@@ -1995,7 +2016,7 @@ void Renderer::Render() {
                       r.farCell > 0.f)) {
       case Detail::Full: return &r.mesh;
       case Detail::StandIn: return &I.CoarseOf(r.mesh, r.standInCell);
-      case Detail::Far: return &I.CoarseOf(r.mesh, r.farCell, true);
+      case Detail::Far: return &I.CoarseOf(r.mesh, r.farCell, Impl::CoarseUse::Far);
       case Detail::Hidden: return nullptr;
     }
     return &r.mesh;
@@ -2159,12 +2180,10 @@ void Renderer::Render() {
   glm::mat4 shadowVP(1.f);
   Vector4 shadowFade(0.f);
   const bool sunUp = sun && glm::dot(sunCol, sunCol) > 1e-6f && sunDir.y < -0.08f;
-  // The sun's picture covers a little more than the shadowed ground, its centre held on a grid of
-  // a quarter of the radius, so the static town's part is drawn again only every few metres of
-  // travel; the texel stays as fine as `shadowMapSize` over the radius.
-  const float shadowRadius = std::max(shadowDistance * 0.5f, 5.f);
-  const float shadowStep = shadowRadius * 0.25f;
-  const int shadowPixels = static_cast<int>(std::lround(static_cast<float>(shadowMapSize) * (shadowRadius + shadowStep) / shadowRadius));
+  const SunPicture sunMap = SunPictureFor(shadowDistance, shadowMapSize);
+  const float shadowRadius = sunMap.radius;
+  const float shadowStep = sunMap.step;
+  const int shadowPixels = sunMap.pixels;
   const bool shadowed = shadows && sunUp && shadowMapSize >= 256 && I.EnsureShadowMap(shadowPixels);
   // What moves and was drawn into the sun's picture: its box, and how far its look may stick out of it.
   std::vector<CasterHull> movingCasters;
@@ -2289,7 +2308,7 @@ void Renderer::Render() {
     // A moving caster hidden from the camera whose shadow can only fall where the camera cannot see
     // either: its box swept along the sun's light to below the ground, and a few texels wider all
     // round for the shadow look-up's filter, wholly behind an occluder.
-    const float shadowTexel = 2.f * (shadowRadius + shadowStep) / static_cast<float>(shadowPixels);
+    const float shadowTexel = sunMap.texel();
     auto shadowUnseen = [&](const Bounds& b) {
       if (!occluding) return false;
       const float floorY = std::min(b.min().y, 0.f) - 2.f;
@@ -2309,7 +2328,11 @@ void Renderer::Render() {
       markDirty(r->bounds());
       if (keepStillScene && cam->keepStillPicture)
         movingCasters.push_back(CasterHull::Of(r->mesh->vertices, r->mesh->bounds(), r->localToWorld(), r->standInCell));
-      countPlaced(*r, drawLook(*r, I.depthModel), kShadowPass);
+      // A look at full detail goes into the sun's picture coarsened on a grid of its texel: what
+      // is finer (wheel nuts, tread, fingers) leaves no other shadow.
+      const std::shared_ptr<Mesh>* look = lookOf(*r);
+      if (look == &r->mesh && coarseSunCasters) look = &I.CoarseOf(r->mesh, shadowTexel, Impl::CoarseUse::Sun);
+      countPlaced(*r, look ? I.DrawPlaced(*r, I.depthModel, look) : 0, kShadowPass);
       ++stats_.shadowCasters;
     }
     glDisable(GL_POLYGON_OFFSET_FILL);

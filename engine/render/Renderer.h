@@ -134,10 +134,16 @@ class Renderer : public EngineSystem {
   // not be seen, so the picture is the same either way; the software driver takes in fewer
   // triangles on the calling thread.
   bool occlusionCulling = true;
-  // Lay down depth first so the lit shader runs about once per pixel. On: measured in CPU time
-  // on llvmpipe with one thread, 150 drawn frames of level 1 cost 24.5-24.9 s with it against
-  // 29.5-32.2 s without, level 30 23.9-24.1 s against 26.3-27.2 s; the menu the same either way.
-  bool depthPrepass = true;
+  // Lay down depth first so the lit shader runs about once per pixel, for the surfaces within
+  // `depthPrepassDistance`. Off: the software driver's calling thread takes in every triangle of
+  // the pre-pass (about 8k a level frame) and now sets the pace of a level frame, while the opaque
+  // surfaces drawn front to back leave its drawing threads little overdraw. Paired runs of 260
+  // frames (1280x800): shown from the present thread, level 1 10.5-13.0 ms without against
+  // 15.3-15.7 with, level 30 14.5-14.8 against 17.1-17.4, for the same CPU time within a second a
+  // run; shown from the main thread, level 1 23.6-26.0 against 25.0-25.7 and level 30 26.3-26.5
+  // against 26.1-26.6; the menu the same either way. On for a device whose pixels cost more than
+  // its triangles.
+  bool depthPrepass = false;
   // Moving objects stay out of it: they are drawn first of all, writing their depth.
   // Only what lies nearer than this (metres to its box) goes through the pre-pass; farther surfaces
   // are drawn front to back behind it with the depth test alone. The software rasterizer shades in
@@ -185,6 +191,11 @@ class Renderer : public EngineSystem {
   // box takes in. Off, every batch it touches is drawn whole (the same picture, more vertex work
   // on the calling thread: a batch's cell is larger than the box).
   bool sunByPiece = true;
+  // Draw what moves into the sun's picture, where the camera sees it at full detail, as its mesh
+  // coarsened on a grid of the picture's texel (made once a mesh): the shadow is the same to a
+  // texel, and the software driver takes in a fraction of the vertices (the bus 4668 triangles
+  // to about 2700).
+  bool coarseSunCasters = true;
 
   // Keep the still part of the picture of a camera that asks for it (Camera::keepStillPicture)
   // while nothing its static world's look depends on changes. Off: every frame drawn whole.
