@@ -38,6 +38,7 @@ class Renderer : public EngineSystem {
     int foggedDraws = 0;         // draw calls wholly past the end of the fog, drawn in its colour
     int programsBuilt = 0;       // builds of the lit shader made in the frame
     int materialChanges = 0;     // times the lit draws went on to another material
+    int litBuildChanges = 0;     // times the lit draws went on to another build of the lit shader
     bool staticShadowRedrawn = false;  // the static town's shadow picture was drawn again
     bool stillPictureDrawn = false;    // the kept still picture was drawn (again) this frame
     bool shownFromThread = false;      // the frame is shown by the presenter's thread (presentThread)
@@ -183,6 +184,10 @@ class Renderer : public EngineSystem {
   // shadow look-up only on the shadowed ground, no fog where it lies wholly nearer than the fog's
   // start. Off, the batch is judged by its whole box (the same picture, more pixel work).
   bool litByPiece = true;
+  // Draw a band of distance's opaque batches build by build of the lit shader (then material by
+  // material), not batch by batch: level 1 changed build 75 times a frame batch by batch. Off:
+  // each batch's builds in turn (the same picture, more changes).
+  bool groupBandsByBuild = true;
   // Let the software driver's shader compiler code go from memory after the work that compiles
   // (warm-up, a scene's preparation) and every second or so of frames (see CodePages.h): mapped
   // back from the file cache when it runs again. Level 1 and level 30 peak 20-35 MB lower.

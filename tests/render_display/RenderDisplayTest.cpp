@@ -1447,6 +1447,55 @@ TEST_F(RenderDisplay, FarBatchesOfOneMaterialAreDrawnTogether) {
   EXPECT_GT(blues, 50);
 }
 
+// Posts of two materials within one band of distance, some lit by lamps (a build of the lit
+// shader with lamp slots) and some not: drawn build by build, the frame changes build fewer times
+// than batch by batch, and shows the same picture.
+TEST_F(RenderDisplay, ABandsBatchesAreDrawnBuildByBuildWithTheSamePicture) {
+  GameObject::Find("Box")->SetActive(false);
+  camera->clearFlags = CameraClearFlags::SolidColor;
+  camera->backgroundColor = Color(0.f, 0.f, 0.f);
+  camera->transform()->set_position({0.f, 3.f, -2.f});
+  camera->transform()->set_rotation(Quat::Euler(10.f, 0.f, 0.f));
+  renderer->staticCellSize = 4.f;  // each post a batch of its own
+  auto red = Material::Create(Color(0.9f, 0.1f, 0.1f)), blue = Material::Create(Color(0.1f, 0.1f, 0.9f));
+  for (int i = 0; i < 12; ++i)
+    AddStaticBox("Post", {static_cast<float>(i % 4) * 4.f - 6.f, 1.f, 10.f + 4.f * static_cast<float>(i / 4)}, {0.8f, 2.f, 0.8f},
+                 i % 3 ? red : blue);
+  // Lamps over every other post of the front row and one of the back row.
+  AddLamp({-6.f, 3.f, 9.f}, 3.f, Color(1.f, 0.9f, 0.6f));
+  AddLamp({2.f, 3.f, 9.f}, 3.f, Color(1.f, 0.9f, 0.6f));
+  AddLamp({6.f, 3.f, 17.f}, 3.f, Color(0.6f, 1.f, 0.6f));
+
+  renderer->groupBandsByBuild = false;
+  Frame();
+  Frame();
+  const std::vector<uint8_t> byBatch = pixels;
+  const int byBatchChanges = renderer->stats().litBuildChanges;
+  ASSERT_GE(renderer->stats().staticBatches, 12);
+
+  renderer->groupBandsByBuild = true;
+  Frame();
+  EXPECT_LT(renderer->stats().litBuildChanges, byBatchChanges) << "the band's batches were not drawn build by build";
+  ASSERT_EQ(pixels.size(), byBatch.size());
+  size_t differing = 0;
+  for (size_t i = 0; i < pixels.size(); ++i) differing += pixels[i] != byBatch[i];
+  EXPECT_EQ(differing, 0u) << "drawing build by build changed the picture";
+  int reds = 0, blues = 0;
+  for (size_t i = 0; i < pixels.size(); i += 4) {
+    reds += pixels[i] > 120 && pixels[i + 2] < 60;
+    blues += pixels[i + 2] > 120 && pixels[i] < 60;
+  }
+  EXPECT_GT(reds, 50);
+  EXPECT_GT(blues, 50);
+  // And the lamps light some of the posts: without them the picture is another.
+  for (Light* l : Light::All())
+    if (l->type == LightType::Point) l->set_enabled(false);
+  Frame();
+  differing = 0;
+  for (size_t i = 0; i < pixels.size(); ++i) differing += pixels[i] != byBatch[i];
+  EXPECT_GT(differing, 40u) << "the lamps light none of the posts";
+}
+
 // A frame's sun picture is the kept static one with only the tiles moving casters drew into last
 // time copied back: as a moving board flies about, each frame shows what a fresh renderer, which
 // copies the whole static picture, shows.
