@@ -210,6 +210,7 @@ RunHooks PlatformHooks() {
     add("all", "shadow draws", s.shadowCasters);
     add("all", "culled", s.culled);
     add("all", "fogged draws", s.foggedDraws);
+    add("all", "lit build changes", s.litBuildChanges);
     add("all", "occluded", s.occluded);
     // The pixels the frame drew (all of the window's, unless only what changed was drawn).
     add("all", "pixels drawn", s.changedPixels >= 0 ? static_cast<double>(s.changedPixels)

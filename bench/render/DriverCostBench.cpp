@@ -98,6 +98,7 @@ struct Case {
   enum Fate { OnScreen, BackFacing, OffScreen } fate;
   bool uniformPerDraw;
   int flushEvery;  // draws between flushes, 0: one flush at the end of the frame
+  bool switchProgram = false;  // two builds of the program taking turns, one each draw
 };
 
 struct Result {
@@ -129,8 +130,10 @@ Result Run(engine::Window& window, const Case& c, int frames) {
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(patches.indices.size() * sizeof(unsigned)),
                patches.indices.data(), GL_STATIC_DRAW);
   GLuint program = Program(c.slots);
+  const GLuint other = c.switchProgram ? Program(c.slots) : program;
   glUseProgram(program);
   const GLint offset = glGetUniformLocation(program, "uOffset");
+  const GLint otherOffset = glGetUniformLocation(other, "uOffset");
   glEnable(GL_DEPTH_TEST);
   glEnable(GL_CULL_FACE);
   glCullFace(c.fate == Case::BackFacing ? GL_FRONT : GL_BACK);
@@ -143,7 +146,8 @@ Result Run(engine::Window& window, const Case& c, int frames) {
     const auto start = Clock::now();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     for (int d = 0; d < c.draws; ++d) {
-      if (c.uniformPerDraw) glUniform2f(offset, 0.0001f * static_cast<float>(d % 7), 0.f);
+      if (c.switchProgram) glUseProgram(d % 2 ? other : program);
+      if (c.uniformPerDraw) glUniform2f(c.switchProgram && d % 2 ? otherOffset : offset, 0.0001f * static_cast<float>(d % 7), 0.f);
       glDrawElements(GL_TRIANGLES, perDraw * 3, GL_UNSIGNED_INT,
                      reinterpret_cast<const void*>(static_cast<size_t>(d) * static_cast<size_t>(perDraw) * 3 * sizeof(unsigned)));
       if (c.flushEvery > 0 && (d + 1) % c.flushEvery == 0) glFlush();
@@ -159,6 +163,7 @@ Result Run(engine::Window& window, const Case& c, int frames) {
   }
   faults = MinorFaults() - faults;
   glDeleteProgram(program);
+  if (other != program) glDeleteProgram(other);
   glDeleteBuffers(1, &vertices);
   glDeleteBuffers(1, &indices);
   glDeleteVertexArrays(1, &vao);
@@ -197,6 +202,7 @@ int main(int argc, char** argv) {
       {"2k triangles in 10 draws", 2000, 10, 4, 0.004f, Case::OnScreen, false, 0},
       {"2k triangles in 1000 draws", 2000, 1000, 4, 0.004f, Case::OnScreen, false, 0},
       {"2k triangles in 1000 draws, a uniform each", 2000, 1000, 4, 0.004f, Case::OnScreen, true, 0},
+      {"2k triangles in 1000 draws, a program change each", 2000, 1000, 4, 0.004f, Case::OnScreen, true, 0, true},
       {"40k larger triangles (12 px), one flush", 40000, 250, 4, 0.02f, Case::OnScreen, false, 0},
       {"40k larger triangles (12 px), flush every 25 draws", 40000, 250, 4, 0.02f, Case::OnScreen, false, 25},
   };

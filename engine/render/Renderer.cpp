@@ -216,6 +216,8 @@ struct Renderer::Impl {
   static constexpr int kLampSlots[] = {0, 2, 4, 8, kMaxPointLights};
   std::map<int, LitProgram> lit;
   LitProgram& LitFor(int lamps, bool shadowed, int fogMode, bool textured);
+  // What tells LitFor's builds apart: the lamp slots, shadows, fog and picture it asks for.
+  static int LitKey(int lamps, bool shadowed, int fogMode, bool textured);
   // Scenes with a 3D world prepared so far. When one is prepared, the builds neither the scene
   // before it drew nor its loading screen warmed up are let go (each keeps a megabyte or more in a
   // software driver, and over a long session of loads in changing weather the warm-up would make
@@ -370,17 +372,18 @@ struct Renderer::Impl {
   void KeepDrawnQuads(const std::vector<DrawQuad>& quads, const std::vector<GLuint>& tex, const std::vector<PixelBox>& boxes);
 
   std::unordered_map<const Mesh*, GpuMesh> meshes;
-  // Coarse copies of moving meshes, made the first time one is drawn small.
+  // Coarse copies of moving meshes, made the first time one is needed: the stand-in for when it is
+  // small on screen, the coarser far look for when it is tiny (MeshRenderer::farCell), and its
+  // shape in the sun's picture (coarseSunCasters).
   struct CoarseMesh {
     std::weak_ptr<Mesh> owner;
     unsigned version = 0;
     float cell = 0.f;
     std::shared_ptr<Mesh> mesh;
   };
-  std::unordered_map<const Mesh*, CoarseMesh> coarse;
-  // Coarser still, for where they are tiny on screen (MeshRenderer::farCell).
-  std::unordered_map<const Mesh*, CoarseMesh> farCoarse;
-  const std::shared_ptr<Mesh>& CoarseOf(const std::shared_ptr<Mesh>& m, float cell, bool far = false);
+  enum class CoarseUse { StandIn, Far, Sun, Count };
+  std::unordered_map<const Mesh*, CoarseMesh> coarse[static_cast<int>(CoarseUse::Count)];
+  const std::shared_ptr<Mesh>& CoarseOf(const std::shared_ptr<Mesh>& m, float cell, CoarseUse use = CoarseUse::StandIn);
   std::unordered_map<const Texture*, GpuTexture> textures;
   std::vector<Batch> batches;
   uint64_t staticSignature = 0;
@@ -405,6 +408,21 @@ struct Renderer::Impl {
     std::vector<const Material*> bandMaterials;
     std::vector<std::pair<size_t, std::pair<float, const Batch*>>> ranked;
     std::vector<BuildRuns> builds;
+    std::vector<int> opaqueBand;  // of each opaque batch: its band of distance, nearest 0
+    // A band's batches split by the build that lights their pieces (see drawBatches).
+    struct BandDraw {
+      const Batch* batch;
+      float sqrDistance;       // from the camera to its box
+      int build;               // the build's key (LitKey)
+      size_t material;         // the material's rank in the band
+      static constexpr size_t kWholeBatch = ~size_t{0};
+      size_t runs;             // its runs in bandRuns, or kWholeBatch: the batch's planned runs
+      uint32_t lamps;
+      bool shadowed;
+      int fog;
+    };
+    std::vector<BandDraw> bandDraws;
+    std::vector<BuildRuns> bandRuns;
     std::vector<MeshRenderer*> moving, foggedMoving, seeThroughMoving;
     std::vector<std::pair<float, MeshRenderer*>> nearMoving;
   } lists;
@@ -466,10 +484,15 @@ struct Renderer::Impl {
   void FreeBatches();
 };
 
-Renderer::Impl::LitProgram& Renderer::Impl::LitFor(int lamps, bool shadowed, int fogMode, bool textured) {
+int Renderer::Impl::LitKey(int lamps, bool shadowed, int fogMode, bool textured) {
   int slot = 0;
   while (kLampSlots[slot] < lamps) ++slot;
-  const int key = ((slot * 2 + (shadowed ? 1 : 0)) * 4 + std::clamp(fogMode, 0, 3)) * 2 + (textured ? 1 : 0);
+  return ((slot * 2 + (shadowed ? 1 : 0)) * 4 + std::clamp(fogMode, 0, 3)) * 2 + (textured ? 1 : 0);
+}
+
+Renderer::Impl::LitProgram& Renderer::Impl::LitFor(int lamps, bool shadowed, int fogMode, bool textured) {
+  const int key = LitKey(lamps, shadowed, fogMode, textured);
+  const int slot = key / 16;
   auto [it, fresh] = lit.try_emplace(key);
   LitProgram& lp = it->second;
   lp.usedInScene = sceneCount;
@@ -1376,8 +1399,8 @@ Renderer::Impl::GpuMesh& Renderer::Impl::Upload(const std::shared_ptr<Mesh>& m) 
   return g;
 }
 
-const std::shared_ptr<Mesh>& Renderer::Impl::CoarseOf(const std::shared_ptr<Mesh>& m, float cell, bool far) {
-  CoarseMesh& c = (far ? farCoarse : coarse)[m.get()];
+const std::shared_ptr<Mesh>& Renderer::Impl::CoarseOf(const std::shared_ptr<Mesh>& m, float cell, CoarseUse use) {
+  CoarseMesh& c = coarse[static_cast<int>(use)][m.get()];
   if (!c.mesh || c.owner.expired() || c.owner.lock() != m || c.version != m->version() || c.cell != cell) {
     m->Restore();
     c.mesh = m->Simplified(cell);
@@ -1463,7 +1486,8 @@ const PictureShape* Renderer::Impl::ShapeOf(const std::shared_ptr<Texture>& t) c
 }
 
 void Renderer::Impl::Sweep() {
-  for (auto it = coarse.begin(); it != coarse.end();) it = it->second.owner.expired() ? coarse.erase(it) : std::next(it);
+  for (auto& copies : coarse)
+    for (auto it = copies.begin(); it != copies.end();) it = it->second.owner.expired() ? copies.erase(it) : std::next(it);
   for (auto it = meshes.begin(); it != meshes.end();) {
     if (it->second.owner.expired()) {
       glDeleteVertexArrays(1, &it->second.vao);
@@ -1780,6 +1804,23 @@ std::unique_ptr<Renderer>& Installed() {
   static std::unique_ptr<Renderer> r;
   return r;
 }
+
+// The sun's depth picture covers a little more than the shadowed ground (`radius` metres round
+// its centre), its centre held on a grid of a quarter of the radius, so the static town's part is
+// drawn again only every few metres of travel; the texel stays as fine as the map size over the
+// radius.
+struct SunPicture {
+  float radius = 0.f, step = 0.f;
+  int pixels = 0;
+  float texel() const { return 2.f * (radius + step) / static_cast<float>(pixels); }
+};
+SunPicture SunPictureFor(float shadowDistance, int shadowMapSize) {
+  SunPicture p;
+  p.radius = std::max(shadowDistance * 0.5f, 5.f);
+  p.step = p.radius * 0.25f;
+  p.pixels = std::max(static_cast<int>(std::lround(static_cast<float>(shadowMapSize) * (p.radius + p.step) / p.radius)), 1);
+  return p;
+}
 }  // namespace
 
 Renderer& Renderer::Install(Window* window) {
@@ -1850,7 +1891,9 @@ void Renderer::PrepareScene() {
     if (r->isStatic || !r->visible()) continue;
     I.Upload(r->mesh);
     if (r->standInCell > 0.f) I.Upload(I.CoarseOf(r->mesh, r->standInCell));
-    if (r->standInCell > 0.f && r->farCell > 0.f) I.Upload(I.CoarseOf(r->mesh, r->farCell, true));
+    if (r->standInCell > 0.f && r->farCell > 0.f) I.Upload(I.CoarseOf(r->mesh, r->farCell, Impl::CoarseUse::Far));
+    if (shadows && coarseSunCasters && r->castShadows)
+      I.Upload(I.CoarseOf(r->mesh, SunPictureFor(shadowDistance, shadowMapSize).texel(), Impl::CoarseUse::Sun));
     I.TextureFor(r->materials[0]->mainTexture, false, sampler);
   }
   glBindTexture(GL_TEXTURE_2D, 0);
@@ -1995,7 +2038,7 @@ void Renderer::Render() {
                       r.farCell > 0.f)) {
       case Detail::Full: return &r.mesh;
       case Detail::StandIn: return &I.CoarseOf(r.mesh, r.standInCell);
-      case Detail::Far: return &I.CoarseOf(r.mesh, r.farCell, true);
+      case Detail::Far: return &I.CoarseOf(r.mesh, r.farCell, Impl::CoarseUse::Far);
       case Detail::Hidden: return nullptr;
     }
     return &r.mesh;
@@ -2159,12 +2202,10 @@ void Renderer::Render() {
   glm::mat4 shadowVP(1.f);
   Vector4 shadowFade(0.f);
   const bool sunUp = sun && glm::dot(sunCol, sunCol) > 1e-6f && sunDir.y < -0.08f;
-  // The sun's picture covers a little more than the shadowed ground, its centre held on a grid of
-  // a quarter of the radius, so the static town's part is drawn again only every few metres of
-  // travel; the texel stays as fine as `shadowMapSize` over the radius.
-  const float shadowRadius = std::max(shadowDistance * 0.5f, 5.f);
-  const float shadowStep = shadowRadius * 0.25f;
-  const int shadowPixels = static_cast<int>(std::lround(static_cast<float>(shadowMapSize) * (shadowRadius + shadowStep) / shadowRadius));
+  const SunPicture sunMap = SunPictureFor(shadowDistance, shadowMapSize);
+  const float shadowRadius = sunMap.radius;
+  const float shadowStep = sunMap.step;
+  const int shadowPixels = sunMap.pixels;
   const bool shadowed = shadows && sunUp && shadowMapSize >= 256 && I.EnsureShadowMap(shadowPixels);
   // What moves and was drawn into the sun's picture: its box, and how far its look may stick out of it.
   std::vector<CasterHull> movingCasters;
@@ -2289,7 +2330,7 @@ void Renderer::Render() {
     // A moving caster hidden from the camera whose shadow can only fall where the camera cannot see
     // either: its box swept along the sun's light to below the ground, and a few texels wider all
     // round for the shadow look-up's filter, wholly behind an occluder.
-    const float shadowTexel = 2.f * (shadowRadius + shadowStep) / static_cast<float>(shadowPixels);
+    const float shadowTexel = sunMap.texel();
     auto shadowUnseen = [&](const Bounds& b) {
       if (!occluding) return false;
       const float floorY = std::min(b.min().y, 0.f) - 2.f;
@@ -2309,7 +2350,11 @@ void Renderer::Render() {
       markDirty(r->bounds());
       if (keepStillScene && cam->keepStillPicture)
         movingCasters.push_back(CasterHull::Of(r->mesh->vertices, r->mesh->bounds(), r->localToWorld(), r->standInCell));
-      countPlaced(*r, drawLook(*r, I.depthModel), kShadowPass);
+      // A look at full detail goes into the sun's picture coarsened on a grid of its texel: what
+      // is finer (wheel nuts, tread, fingers) leaves no other shadow.
+      const std::shared_ptr<Mesh>* look = lookOf(*r);
+      if (look == &r->mesh && coarseSunCasters) look = &I.CoarseOf(r->mesh, shadowTexel, Impl::CoarseUse::Sun);
+      countPlaced(*r, look ? I.DrawPlaced(*r, I.depthModel, look) : 0, kShadowPass);
       ++stats_.shadowCasters;
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
@@ -2360,6 +2405,7 @@ void Renderer::Render() {
   const glm::mat3 identity3(1.f);
   auto useLit = [&](Impl::LitProgram& want) {
     if (lit == &want) return;
+    ++stats_.litBuildChanges;
     lit = &want;
     glUseProgram(lit->id);
     prepare(*lit);
@@ -2618,6 +2664,8 @@ void Renderer::Render() {
     const float prepassBand = depthPrepass ? bandStart * bandStart : 0.f;
     auto& bandMaterials = I.lists.bandMaterials;
     auto& ranked = I.lists.ranked;
+    auto& band = I.lists.opaqueBand;
+    band.clear();
     for (size_t begin = 0; begin < near.size();) {
       float edge = prepassBand;
       if (near[begin].first >= edge) {
@@ -2636,6 +2684,7 @@ void Renderer::Render() {
       }
       std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
       for (size_t i = begin; i < end; ++i) near[i] = ranked[i - begin].second;
+      band.resize(end, band.empty() ? 0 : band.back() + 1);
       begin = end;
     }
     for (const auto& [d, b] : near) {
@@ -2658,12 +2707,17 @@ void Renderer::Render() {
   // shadow look-up only if it lies on the shadowed ground, so a batch is drawn in one call per build
   // its pieces need (its planned runs when they all need the same).
   using BuildRuns = Impl::BuildRuns;
+  using BandDraw = Impl::FrameLists::BandDraw;
   auto& builds = I.lists.builds;
-  size_t buildsInUse = 0;
-  auto drawLit = [&](const Impl::Batch& b) {
+  auto& bandRuns = I.lists.bandRuns;
+  size_t bandRunsUsed = 0;
+  // Appends the draws of a batch to `out`: one per build its pieces need, their runs kept in
+  // bandRuns; one of the batch's planned runs when a single build lights it all.
+  auto splitLit = [&](const Impl::Batch& b, float sqrDistance, size_t materialRank, std::vector<BandDraw>& out) {
     plan(b);
     const Material& m = *b.material;
-    buildsInUse = 0;
+    const bool textured = I.HasPicture(m.mainTexture);
+    size_t buildsInUse = 0;
     const uint32_t lampsInBox = litByPiece && !b.pieces.empty() ? lampsNear(b.bounds, m) : 0u;
     for (const Impl::Batch::Piece& pc : b.pieces) {
       if (!litByPiece) break;
@@ -2689,35 +2743,75 @@ void Renderer::Render() {
       AppendRun(br.counts, br.offsets, pc.first, pc.count);
     }
     if (buildsInUse <= 1) {
-      if (buildsInUse == 1)
-        useBuild(builds[0].lamps, builds[0].shadowed, builds[0].fog, m);
-      else
-        useLampsFor(b.bounds, m);
-      useMaterial(b.material);
-      drawRuns(b);
-      ++stats_.drawCalls;
+      BandDraw d{&b, sqrDistance, 0, materialRank, BandDraw::kWholeBatch, 0u, false, 0};
+      if (buildsInUse == 1) {
+        d.lamps = builds[0].lamps;
+        d.shadowed = builds[0].shadowed;
+        d.fog = builds[0].fog;
+      } else {
+        d.lamps = lampsReaching(b.bounds, m);
+        d.shadowed = inShadowReach(b.bounds);
+        d.fog = fogFor(b.bounds);
+      }
+      d.build = Impl::LitKey(std::popcount(d.lamps), d.shadowed, d.fog, textured);
+      out.push_back(d);
       return;
     }
-    glBindVertexArray(b.vao);
     for (size_t k = 0; k < buildsInUse; ++k) {
-      const BuildRuns& br = builds[k];
-      useBuild(br.lamps, br.shadowed, br.fog, m);
-      useMaterial(b.material);
-      DrawIndexRuns(br.counts, br.offsets, I.desktop);
-      ++stats_.drawCalls;
+      if (bandRuns.size() == bandRunsUsed) bandRuns.emplace_back();
+      std::swap(bandRuns[bandRunsUsed], builds[k]);  // keeps both lists' room
+      const BuildRuns& br = bandRuns[bandRunsUsed];
+      out.push_back({&b, sqrDistance, Impl::LitKey(std::popcount(br.lamps), br.shadowed, br.fog, textured), materialRank,
+                     bandRunsUsed, br.lamps, br.shadowed, br.fog});
+      ++bandRunsUsed;
     }
   };
+  auto drawSplit = [&](const BandDraw& d) {
+    useBuild(d.lamps, d.shadowed, d.fog, *d.batch->material);
+    useMaterial(d.batch->material);
+    if (d.runs == BandDraw::kWholeBatch) {
+      drawRuns(*d.batch);
+    } else {
+      glBindVertexArray(d.batch->vao);
+      DrawIndexRuns(bandRuns[d.runs].counts, bandRuns[d.runs].offsets, I.desktop);
+    }
+    ++stats_.drawCalls;
+  };
+  auto& bandDraws = I.lists.bandDraws;
   auto drawBatches = [&](bool transparentPass) {
     glUniformMatrix4fv(lit->u.model, 1, GL_FALSE, &identity[0][0]);
     glUniformMatrix3fv(lit->u.normalMat, 1, GL_FALSE, &identity3[0][0]);
     const auto& list = transparentPass ? clearBatches : opaqueBatches;
-    for (size_t i = 0; i < list.size(); ++i) {
-      const Impl::Batch* b = list[i];
-      if (!transparentPass) depthWrites(!prepassed(opaqueSqrDistance[i]));
-      drawLit(*b);
-      ++stats_.staticBatches;
-      stats_.staticObjects += b->objects;
-      countBatch(*b, kPicture, true);
+    const auto& band = I.lists.opaqueBand;
+    for (size_t begin = 0; begin < list.size();) {
+      // See-through batches one by one, nearest first; the opaque ones a band of distance at a
+      // time, build by build: every piece one build of the lit shader lights, material by material,
+      // before the next build. The software driver charges a change of build (its code for both
+      // stages and all their constants) several times what a draw costs, and within a band the
+      // depth test, not the order, decides what a pixel shows.
+      size_t end = begin + 1;
+      if (!transparentPass && groupBandsByBuild)
+        while (end < list.size() && band[end] == band[begin]) ++end;
+      bandDraws.clear();
+      bandRunsUsed = 0;
+      size_t materialRank = 0;
+      for (size_t i = begin; i < end; ++i) {
+        const Impl::Batch* b = list[i];
+        if (i > begin && b->material != list[i - 1]->material) ++materialRank;
+        splitLit(*b, transparentPass ? 0.f : opaqueSqrDistance[i], materialRank, bandDraws);
+        ++stats_.staticBatches;
+        stats_.staticObjects += b->objects;
+        countBatch(*b, kPicture, true);
+      }
+      if (end - begin > 1)
+        std::stable_sort(bandDraws.begin(), bandDraws.end(), [](const BandDraw& a, const BandDraw& b) {
+          return a.build != b.build ? a.build < b.build : a.material < b.material;
+        });
+      for (const BandDraw& d : bandDraws) {
+        if (!transparentPass) depthWrites(!prepassed(d.sqrDistance));
+        drawSplit(d);
+      }
+      begin = end;
     }
   };
 

@@ -38,6 +38,7 @@ class Renderer : public EngineSystem {
     int foggedDraws = 0;         // draw calls wholly past the end of the fog, drawn in its colour
     int programsBuilt = 0;       // builds of the lit shader made in the frame
     int materialChanges = 0;     // times the lit draws went on to another material
+    int litBuildChanges = 0;     // times the lit draws went on to another build of the lit shader
     bool staticShadowRedrawn = false;  // the static town's shadow picture was drawn again
     bool stillPictureDrawn = false;    // the kept still picture was drawn (again) this frame
     bool shownFromThread = false;      // the frame is shown by the presenter's thread (presentThread)
@@ -134,10 +135,16 @@ class Renderer : public EngineSystem {
   // not be seen, so the picture is the same either way; the software driver takes in fewer
   // triangles on the calling thread.
   bool occlusionCulling = true;
-  // Lay down depth first so the lit shader runs about once per pixel. On: measured in CPU time
-  // on llvmpipe with one thread, 150 drawn frames of level 1 cost 24.5-24.9 s with it against
-  // 29.5-32.2 s without, level 30 23.9-24.1 s against 26.3-27.2 s; the menu the same either way.
-  bool depthPrepass = true;
+  // Lay down depth first so the lit shader runs about once per pixel, for the surfaces within
+  // `depthPrepassDistance`. Off: the software driver's calling thread takes in every triangle of
+  // the pre-pass (about 8k a level frame) and now sets the pace of a level frame, while the opaque
+  // surfaces drawn front to back leave its drawing threads little overdraw. Paired runs of 260
+  // frames (1280x800): shown from the present thread, level 1 10.5-13.0 ms without against
+  // 15.3-15.7 with, level 30 14.5-14.8 against 17.1-17.4, for the same CPU time within a second a
+  // run; shown from the main thread, level 1 23.6-26.0 against 25.0-25.7 and level 30 26.3-26.5
+  // against 26.1-26.6; the menu the same either way. On for a device whose pixels cost more than
+  // its triangles.
+  bool depthPrepass = false;
   // Moving objects stay out of it: they are drawn first of all, writing their depth.
   // Only what lies nearer than this (metres to its box) goes through the pre-pass; farther surfaces
   // are drawn front to back behind it with the depth test alone. The software rasterizer shades in
@@ -177,6 +184,10 @@ class Renderer : public EngineSystem {
   // shadow look-up only on the shadowed ground, no fog where it lies wholly nearer than the fog's
   // start. Off, the batch is judged by its whole box (the same picture, more pixel work).
   bool litByPiece = true;
+  // Draw a band of distance's opaque batches build by build of the lit shader (then material by
+  // material), not batch by batch: level 1 changed build 75 times a frame batch by batch. Off:
+  // each batch's builds in turn (the same picture, more changes).
+  bool groupBandsByBuild = true;
   // Let the software driver's shader compiler code go from memory after the work that compiles
   // (warm-up, a scene's preparation) and every second or so of frames (see CodePages.h): mapped
   // back from the file cache when it runs again. Level 1 and level 30 peak 20-35 MB lower.
@@ -185,6 +196,11 @@ class Renderer : public EngineSystem {
   // box takes in. Off, every batch it touches is drawn whole (the same picture, more vertex work
   // on the calling thread: a batch's cell is larger than the box).
   bool sunByPiece = true;
+  // Draw what moves into the sun's picture, where the camera sees it at full detail, as its mesh
+  // coarsened on a grid of the picture's texel (made once a mesh): the shadow is the same to a
+  // texel, and the software driver takes in a fraction of the vertices (the bus 4668 triangles
+  // to about 2700).
+  bool coarseSunCasters = true;
 
   // Keep the still part of the picture of a camera that asks for it (Camera::keepStillPicture)
   // while nothing its static world's look depends on changes. Off: every frame drawn whole.

@@ -121,6 +121,20 @@ class RenderDisplay : public ::testing::Test {
     size_t i = (static_cast<size_t>(Screen::height - 1 - y) * static_cast<size_t>(Screen::width) + static_cast<size_t>(x)) * 4;
     return {pixels[i], pixels[i + 1], pixels[i + 2]};
   }
+  // Grey pixels (a floor in shadow or not) clearly darker than the brightest grey one, looked at
+  // every `step` pixels of the 320x200 picture: how much of the floor lies in shadow.
+  int ShadowedGreyPixels(int step) const {
+    int brightest = 0, dark = 0;
+    for (int pass = 0; pass < 2; ++pass)
+      for (int y = 0; y < 200; y += step)
+        for (int x = 0; x < 320; x += step) {
+          const Rgb c = At(x, y);
+          if (std::abs(c.r - c.b) >= 20) continue;
+          if (pass == 0) brightest = std::max(brightest, c.r + c.g + c.b);
+          else dark += c.r + c.g + c.b < brightest * 3 / 4;
+        }
+    return dark;
+  }
 
   Window window;
   Renderer* renderer = nullptr;
@@ -693,17 +707,61 @@ TEST_F(RenderDisplay, TheStaticSunPictureFromThePiecesInItsBoxShadowsAsTheWholeT
   size_t differing = 0;
   for (size_t i = 0; i < pixels.size(); ++i) differing += pixels[i] != whole[i];
   EXPECT_EQ(differing, 0u) << "the shadows differ from those of the whole town";
-  // Floor pixels (grey) clearly darker than the brightest of them: the pillars' shadows.
-  int brightest = 0, dark = 0;
-  for (int pass = 0; pass < 2; ++pass)
-    for (int y = 0; y < 200; y += 2)
-      for (int x = 0; x < 320; x += 2) {
-        const Rgb c = At(x, y);
-        if (std::abs(c.r - c.b) >= 20) continue;
-        if (pass == 0) brightest = std::max(brightest, c.r + c.g + c.b);
-        else dark += c.r + c.g + c.b < brightest * 3 / 4;
-      }
-  EXPECT_GT(dark, 50) << "the pillars cast shadows on the floor";
+  EXPECT_GT(ShadowedGreyPixels(2), 50) << "the pillars cast shadows on the floor";
+}
+
+// What moves goes into the sun's picture coarsened on the grid of its texel: a finely made
+// ball (and a ring of studs finer than a texel) casts the same shadow from far fewer triangles,
+// and is itself still drawn whole.
+TEST_F(RenderDisplay, MovingCastersGoIntoTheSunsPictureAsCoarseAsItsTexels) {
+  GameObject::Find("Box")->SetActive(false);
+  camera->transform()->set_position({0.f, 12.f, 0.f});
+  camera->transform()->set_rotation(Quat::Euler(90.f, 0.f, 0.f));
+  Light* sun = GameObject::Find("Sun")->GetComponent<Light>();
+  sun->transform()->set_rotation(Quat::Euler(65.f, 20.f, 0.f));
+  sun->shadowStrength = 0.6f;
+  AddStaticBox("Floor", {0.f, -0.5f, 0.f}, {40.f, 1.f, 40.f}, Material::Create(Color(0.5f, 0.5f, 0.5f)));
+  GameObject* ball = GameObject::Create("Ball");
+  ball->transform()->set_position({-1.5f, 3.f, 0.f});
+  ball->AddComponent<MeshRenderer>(Mesh::Sphere(1.5f, 64, 128), Material::Create(Color(0.1f, 0.1f, 0.9f)));
+  auto studs = std::make_shared<Mesh>();
+  for (int i = 0; i < 24; ++i) {
+    const float a = 6.2831853f * static_cast<float>(i) / 24.f;
+    auto stud = Mesh::Box({0.04f, 0.04f, 0.04f});
+    const size_t base = studs->vertices.size();
+    for (size_t v = 0; v < stud->vertices.size(); ++v) {
+      studs->vertices.push_back(stud->vertices[v] + Vector3(std::cos(a) * 1.2f, 0.f, std::sin(a) * 1.2f));
+      studs->normals.push_back(stud->normals[v]);
+    }
+    for (uint32_t t : stud->triangles) studs->triangles.push_back(static_cast<uint32_t>(base) + t);
+  }
+  studs->MarkChanged();
+  GameObject* ring = GameObject::Create("Studs");
+  ring->transform()->set_position({2.5f, 3.f, 1.f});
+  ring->AddComponent<MeshRenderer>(studs, Material::Create(Color(0.9f, 0.8f, 0.1f)));
+
+  renderer->coarseSunCasters = false;
+  Frame();
+  Frame();
+  const long wholeCasters = renderer->stats().shadowTriangles;
+  const long wholePicture = renderer->stats().triangles;
+  const std::vector<uint8_t> whole = pixels;
+
+  Renderer::Uninstall();
+  renderer = &Renderer::Install(&window);
+  ASSERT_TRUE(renderer->coarseSunCasters) << "on unless turned off";
+  Frame();
+  Frame();
+  EXPECT_LT(renderer->stats().shadowTriangles * 2, wholeCasters) << "the casters went in at full detail";
+  EXPECT_GT(renderer->stats().shadowTriangles, 0);
+  EXPECT_EQ(renderer->stats().triangles, wholePicture) << "the camera's picture is drawn from the whole meshes";
+  ASSERT_EQ(pixels.size(), whole.size());
+  size_t differing = 0;
+  for (size_t i = 0; i < pixels.size(); i += 4)
+    differing += std::abs(pixels[i] - whole[i]) > 24 || std::abs(pixels[i + 1] - whole[i + 1]) > 24 ||
+                 std::abs(pixels[i + 2] - whole[i + 2]) > 24;
+  EXPECT_LT(differing, pixels.size() / 4 / 2000) << "the coarse casters' shadows differ from the whole ones";
+  EXPECT_GT(ShadowedGreyPixels(1), 400) << "there are shadows to compare: the ball's on the floor";
 }
 
 TEST_F(RenderDisplay, TheSunCastsShadowsThatCanBeTurnedOff) {
@@ -1332,6 +1390,7 @@ TEST_F(RenderDisplay, ANearOrNoDepthPrepassDrawsTheSamePicture) {
   };
 
   // All of it merged and through the whole pre-pass: the picture as it should be.
+  renderer->depthPrepass = true;
   renderer->depthPrepassDistance = std::numeric_limits<float>::infinity();
   Frame();
   const std::vector<uint8_t> merged = pixels;
@@ -1367,6 +1426,7 @@ TEST_F(RenderDisplay, FarBatchesOfOneMaterialAreDrawnTogether) {
   camera->backgroundColor = Color(0.f, 0.f, 0.f);
   camera->transform()->set_position({0.f, 1.f, 0.f});
   renderer->staticCellSize = 4.f;  // each post in the middle of a cell
+  renderer->depthPrepass = true;
   renderer->depthPrepassDistance = 30.f;
   auto red = Material::Create(Color(0.9f, 0.1f, 0.1f)), blue = Material::Create(Color(0.1f, 0.1f, 0.9f));
   const float zs[] = {10.f, 14.f, 18.f, 22.f, 34.f, 38.f, 42.f, 46.f, 50.f, 54.f, 70.f, 74.f};
@@ -1385,6 +1445,55 @@ TEST_F(RenderDisplay, FarBatchesOfOneMaterialAreDrawnTogether) {
   }
   EXPECT_GT(reds, 50);
   EXPECT_GT(blues, 50);
+}
+
+// Posts of two materials within one band of distance, some lit by lamps (a build of the lit
+// shader with lamp slots) and some not: drawn build by build, the frame changes build fewer times
+// than batch by batch, and shows the same picture.
+TEST_F(RenderDisplay, ABandsBatchesAreDrawnBuildByBuildWithTheSamePicture) {
+  GameObject::Find("Box")->SetActive(false);
+  camera->clearFlags = CameraClearFlags::SolidColor;
+  camera->backgroundColor = Color(0.f, 0.f, 0.f);
+  camera->transform()->set_position({0.f, 3.f, -2.f});
+  camera->transform()->set_rotation(Quat::Euler(10.f, 0.f, 0.f));
+  renderer->staticCellSize = 4.f;  // each post a batch of its own
+  auto red = Material::Create(Color(0.9f, 0.1f, 0.1f)), blue = Material::Create(Color(0.1f, 0.1f, 0.9f));
+  for (int i = 0; i < 12; ++i)
+    AddStaticBox("Post", {static_cast<float>(i % 4) * 4.f - 6.f, 1.f, 10.f + 4.f * static_cast<float>(i / 4)}, {0.8f, 2.f, 0.8f},
+                 i % 3 ? red : blue);
+  // Lamps over every other post of the front row and one of the back row.
+  AddLamp({-6.f, 3.f, 9.f}, 3.f, Color(1.f, 0.9f, 0.6f));
+  AddLamp({2.f, 3.f, 9.f}, 3.f, Color(1.f, 0.9f, 0.6f));
+  AddLamp({6.f, 3.f, 17.f}, 3.f, Color(0.6f, 1.f, 0.6f));
+
+  renderer->groupBandsByBuild = false;
+  Frame();
+  Frame();
+  const std::vector<uint8_t> byBatch = pixels;
+  const int byBatchChanges = renderer->stats().litBuildChanges;
+  ASSERT_GE(renderer->stats().staticBatches, 12);
+
+  renderer->groupBandsByBuild = true;
+  Frame();
+  EXPECT_LT(renderer->stats().litBuildChanges, byBatchChanges) << "the band's batches were not drawn build by build";
+  ASSERT_EQ(pixels.size(), byBatch.size());
+  size_t differing = 0;
+  for (size_t i = 0; i < pixels.size(); ++i) differing += pixels[i] != byBatch[i];
+  EXPECT_EQ(differing, 0u) << "drawing build by build changed the picture";
+  int reds = 0, blues = 0;
+  for (size_t i = 0; i < pixels.size(); i += 4) {
+    reds += pixels[i] > 120 && pixels[i + 2] < 60;
+    blues += pixels[i + 2] > 120 && pixels[i] < 60;
+  }
+  EXPECT_GT(reds, 50);
+  EXPECT_GT(blues, 50);
+  // And the lamps light some of the posts: without them the picture is another.
+  for (Light* l : Light::All())
+    if (l->type == LightType::Point) l->set_enabled(false);
+  Frame();
+  differing = 0;
+  for (size_t i = 0; i < pixels.size(); ++i) differing += pixels[i] != byBatch[i];
+  EXPECT_GT(differing, 40u) << "the lamps light none of the posts";
 }
 
 // A frame's sun picture is the kept static one with only the tiles moving casters drew into last
