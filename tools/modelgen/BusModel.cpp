@@ -182,25 +182,47 @@ void Windows(MeshBuilder& glass, MeshBuilder& body, const game::BusSpec& s, cons
   Slab(glass, {-hw + 0.26f, rLo, -hl - 0.03f}, {hw - 0.26f, H - 0.5f, -hl - 0.012f}, kGlassTint);
 }
 
+// Sides of the wheel's round parts: as many as the bus shop's turntable, which shows a wheel
+// largest, needs for the tyre and rim to look round.
+constexpr int kTyreSides = 16, kRimSides = 16, kHubSides = 8;
+
+// The tyre 0.34 wide with its black sidewalls, the rim, the chrome hub, eight nuts that show the
+// wheel turning and tread blocks across the tyre that show it rolling. Only what can be seen is
+// drawn: the tread is one band, smooth round the axle; the sidewalls, rim and hub are flat faces
+// on each side, each in front of the last; the nuts are boxes through the wheel that show only
+// their ends; of each tread block only the face standing on the tyre shows. The whole reaches
+// r + 0.01 (the tread) across and 0.42 along the axle (the nuts).
 std::shared_ptr<Mesh> WheelMesh(float r) {
   MeshBuilder b;
-  const Quaternion axle = Quat::Euler(0, 0, 90);  // the cylinder's axis along the model's x
-  b.Add(*Mesh::Cylinder(r, 0.34f, 28), {0, 0, 0}, axle, Vec::one, kTyre);
-  b.Add(*Mesh::Cylinder(r * 0.93f, 0.36f, 28), {0, 0, 0}, axle, Vec::one, kRubber);  // sidewall
-  b.Add(*Mesh::Cylinder(r * 0.6f, 0.37f, 20), {0, 0, 0}, axle, Vec::one, kRim);
-  b.Add(*Mesh::Cylinder(r * 0.22f, 0.4f, 12), {0, 0, 0}, axle, Vec::one, kChrome);
+  const float tread = 0.17f, rim = 0.185f, hub = 0.2f;
+  b.Add(*Lathe({{-tread, r, {0.f, 1.f}, kTyre}, {tread, r, {0.f, 1.f}, kTyre}}, kTyreSides), glm::mat4(1.f));
+  for (float f : {-1.f, 1.f}) {
+    b.Add(*WheelDisc(f * tread, r, kTyreSides, f, kRubber), glm::mat4(1.f));
+    b.Add(*WheelDisc(f * rim, r * 0.6f, kRimSides, f, kRim), glm::mat4(1.f));
+    b.Add(*WheelDisc(f * hub, r * 0.22f, kHubSides, f, kChrome), glm::mat4(1.f));
+  }
   // Wheel nuts round the hub, so the turning shows.
   for (int i = 0; i < 8; ++i) {
     float a = 6.2831853f * static_cast<float>(i) / 8.f;
-    b.Add(*Mesh::Box({0.42f, 0.05f, 0.05f}), {0.f, std::sin(a) * r * 0.36f, std::cos(a) * r * 0.36f}, Quat::identity(),
-          Vec::one, kBlack);
+    b.Add(*CornerBox({0.42f, 0.05f, 0.05f}, kBlack), {0.f, std::sin(a) * r * 0.36f, std::cos(a) * r * 0.36f},
+          Quat::identity(), Vec::one);
   }
-  // Tread blocks across the tyre.
+  // Tread blocks across the tyre, standing 1 cm proud of it.
+  Mesh blocks;
   for (int i = 0; i < 24; ++i) {
     float a = 6.2831853f * static_cast<float>(i) / 24.f;
     const Vector3 radial(0.f, std::sin(a), std::cos(a)), along(0.f, std::cos(a), -std::sin(a));
-    b.Add(*Mesh::Box({0.3f, 0.03f, 0.07f}), radial * (r - 0.005f), Quat::LookRotation(along, radial), Vec::one, kRubber);
+    const uint32_t first = static_cast<uint32_t>(blocks.vertices.size());
+    for (Vector2 corner : {Vector2(-1.f, -1.f), Vector2(1.f, -1.f), Vector2(1.f, 1.f), Vector2(-1.f, 1.f)}) {
+      blocks.vertices.push_back(radial * (r + 0.01f) + along * (0.035f * corner.y) + Vector3(0.15f * corner.x, 0.f, 0.f));
+      blocks.normals.push_back(radial);
+      blocks.uv.push_back((corner + 1.f) * 0.5f);
+      blocks.colors.push_back(kRubber);
+    }
+    blocks.triangles.insert(blocks.triangles.end(), {first, first + 1, first + 2, first, first + 2, first + 3});
   }
+  blocks.OrientToNormals();
+  b.Add(blocks, glm::mat4(1.f));
   return b.Build("Wheel");
 }
 

@@ -80,16 +80,24 @@ std::vector<Vector2> LowerOutline(const std::vector<Vector2>& upper, float hl, f
   return out;
 }
 
+// The tyre, the rim, the hub and five spokes that show the wheel turning, of which only what can
+// be seen is drawn: the tread is one band smooth round the axle, the tyre's sides, the rim and the
+// hub flat faces on each side, each in front of the last, and the spokes boxes through the wheel
+// that show only their ends. The whole reaches r across and 0.25 along the axle (the hub).
 std::shared_ptr<Mesh> WheelMesh(float r) {
+  constexpr int kSides = 12;  // a car's wheel is drawn smaller than a bus's
+  const Color tyre{0.07f, 0.07f, 0.07f}, rim{0.62f, 0.63f, 0.66f}, spoke{0.35f, 0.35f, 0.37f};
   MeshBuilder b;
-  const auto axle = Quat::Euler(0, 0, 90);
-  b.Add(*Mesh::Cylinder(r, 0.22f, 22), {0, 0, 0}, axle, Vec::one, {0.07f, 0.07f, 0.07f});
-  b.Add(*Mesh::Cylinder(r * 0.62f, 0.235f, 18), {0, 0, 0}, axle, Vec::one, {0.62f, 0.63f, 0.66f});
-  b.Add(*Mesh::Cylinder(r * 0.2f, 0.25f, 10), {0, 0, 0}, axle, Vec::one, kChrome);
+  b.Add(*Lathe({{-0.11f, r, {0.f, 1.f}, tyre}, {0.11f, r, {0.f, 1.f}, tyre}}, kSides), glm::mat4(1.f));
+  for (float f : {-1.f, 1.f}) {
+    b.Add(*WheelDisc(f * 0.11f, r, kSides, f, tyre), glm::mat4(1.f));
+    b.Add(*WheelDisc(f * 0.1175f, r * 0.62f, kSides, f, rim), glm::mat4(1.f));
+    b.Add(*WheelDisc(f * 0.125f, r * 0.2f, 8, f, kChrome), glm::mat4(1.f));
+  }
   for (int i = 0; i < 5; ++i) {  // spokes, so the turning shows
     float a = 2.f * kPi * static_cast<float>(i) / 5.f;
-    b.Add(*Mesh::Box({0.245f, r * 0.5f, 0.05f}), {0.f, std::sin(a) * r * 0.33f, std::cos(a) * r * 0.33f},
-          Quat::Euler(-a * 180.f / kPi, 0.f, 0.f), Vec::one, {0.35f, 0.35f, 0.37f});
+    b.Add(*CornerBox({0.245f, r * 0.5f, 0.05f}, spoke), {0.f, std::sin(a) * r * 0.33f, std::cos(a) * r * 0.33f},
+          Quat::Euler(-a * 180.f / kPi, 0.f, 0.f), Vec::one);
   }
   return b.Build("CarWheel");
 }

@@ -115,6 +115,76 @@ std::shared_ptr<Mesh> Arch(float x, float y, float z, float inner, float outer, 
   return m;
 }
 
+namespace {
+// A point `radius` out from the axle at angle `a` (0 straight up, turning towards +Z).
+Vector3 Round(float x, float radius, float a) { return {x, std::cos(a) * radius, std::sin(a) * radius}; }
+}  // namespace
+
+std::shared_ptr<Mesh> Lathe(const std::vector<LatheRing>& rings, int sides) {
+  auto m = std::make_shared<Mesh>();
+  m->name = "Lathe";
+  const uint32_t n = static_cast<uint32_t>(std::max(sides, 3));
+  for (size_t r = 0; r < rings.size(); ++r) {
+    const LatheRing& ring = rings[r];
+    const Vector2 lean = glm::normalize(ring.normal);
+    const uint32_t base = static_cast<uint32_t>(m->vertices.size());
+    for (uint32_t i = 0; i < n; ++i) {
+      const float a = 2.f * kPi * static_cast<float>(i) / static_cast<float>(n);
+      Vertex(*m, Round(ring.x, ring.radius, a), Round(lean.x, lean.y, a), {static_cast<float>(i) / static_cast<float>(n), ring.x});
+      m->colors.push_back(ring.colour);
+    }
+    if (r == 0) continue;
+    const LatheRing& prev = rings[r - 1];
+    if (std::abs(prev.x - ring.x) < 1e-6f && std::abs(prev.radius - ring.radius) < 1e-6f) continue;  // a crease
+    const uint32_t back = base - n;
+    for (uint32_t i = 0; i < n; ++i) {
+      const uint32_t j = (i + 1) % n;
+      m->triangles.insert(m->triangles.end(), {back + i, back + j, base + j, back + i, base + j, base + i});
+    }
+  }
+  m->OrientToNormals();
+  m->MarkChanged();
+  return m;
+}
+
+std::shared_ptr<Mesh> WheelDisc(float x, float radius, int sides, float facing, Color c) {
+  auto m = std::make_shared<Mesh>();
+  m->name = "WheelDisc";
+  const uint32_t n = static_cast<uint32_t>(std::max(sides, 3));
+  const Vector3 normal(facing < 0.f ? -1.f : 1.f, 0.f, 0.f);
+  for (uint32_t i = 0; i < n; ++i) {
+    const float a = 2.f * kPi * static_cast<float>(i) / static_cast<float>(n);
+    Vertex(*m, Round(x, radius, a), normal, {0.5f + 0.5f * std::sin(a), 0.5f + 0.5f * std::cos(a)});
+  }
+  for (uint32_t i = 1; i + 1 < n; ++i) m->triangles.insert(m->triangles.end(), {0u, i, i + 1});  // a fan from the top point
+  m->colors.assign(n, c);
+  m->OrientToNormals();
+  m->MarkChanged();
+  return m;
+}
+
+std::shared_ptr<Mesh> CornerBox(Vector3 size, Color c) {
+  auto m = std::make_shared<Mesh>();
+  m->name = "CornerBox";
+  const Vector3 h = size * 0.5f;
+  for (int k = 0; k < 8; ++k) {
+    const Vector3 s(k & 1 ? 1.f : -1.f, k & 2 ? 1.f : -1.f, k & 4 ? 1.f : -1.f);
+    Vertex(*m, s * h, glm::normalize(s), {k & 1 ? 1.f : 0.f, k & 2 ? 1.f : 0.f});
+  }
+  // Each face by its four corners: the axis it faces along and which end of it.
+  for (int axis = 0; axis < 3; ++axis)
+    for (int end = 0; end < 2; ++end) {
+      const int bit = 1 << axis, u = 1 << ((axis + 1) % 3), v = 1 << ((axis + 2) % 3);
+      const uint32_t o = static_cast<uint32_t>(end ? bit : 0);
+      const uint32_t a = o, b = o | static_cast<uint32_t>(u), cc = o | static_cast<uint32_t>(u | v), d = o | static_cast<uint32_t>(v);
+      m->triangles.insert(m->triangles.end(), {a, b, cc, a, cc, d});
+    }
+  m->colors.assign(8, c);
+  m->OrientToNormals();
+  m->MarkChanged();
+  return m;
+}
+
 std::shared_ptr<Mesh> Plate(int sides, float radius, float thickness) {
   std::vector<Vector2> outline;
   for (int i = 0; i < sides; ++i) {

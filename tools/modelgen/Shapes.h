@@ -32,6 +32,27 @@ std::shared_ptr<Mesh> BevelBox(Vector3 lo, Vector3 hi, float bevel);
 // from radius `inner` to `outer`, `depth` thick outwards along +X (or -X when `outwards` < 0).
 std::shared_ptr<Mesh> Arch(float x, float y, float z, float inner, float outer, float depth, float outwards);
 
+// Wheels are turned round the X axis (the axle). A ring is `sides` points `radius` out from the axle
+// at `x`, the first straight up; its normals lean `normal` = (along the axle, away from it). A
+// lathe joins each ring to the next by a band; a ring where the one before it stands (a crease:
+// new normals or colour) starts a new run of bands. Neighbouring bands share their ring, so a
+// surface that is smooth round the axle costs one ring of vertices per edge, not two.
+struct LatheRing {
+  float x, radius;
+  Vector2 normal;
+  Color colour;
+};
+std::shared_ptr<Mesh> Lathe(const std::vector<LatheRing>& rings, int sides);
+
+// A flat regular polygon across the axle at `x`, facing +X (`facing` > 0) or -X, its points on
+// the circle of `radius` (the first straight up), in one colour: a wheel's rim or hub face.
+std::shared_ptr<Mesh> WheelDisc(float x, float radius, int sides, float facing, Color c);
+
+// A box whose eight corners are shared by its faces (their normals lean out through the corner):
+// a third of a box's vertices, for small dark parts where the shading across a face cannot be
+// told from a flat one, such as wheel nuts.
+std::shared_ptr<Mesh> CornerBox(Vector3 size, Color c);
+
 // A regular polygon plate (a stop sign's octagon), facing +X or -X.
 std::shared_ptr<Mesh> Plate(int sides, float radius, float thickness);
 
