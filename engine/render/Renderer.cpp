@@ -155,6 +155,7 @@ struct Renderer::Impl {
     // go after); unknown for pictures first put up for the 3D scene.
     bool shapeKnown = false;
     PictureShape shape;
+    bool undrawn = false;  // put up ahead of use (PreparePictures) and not drawn since
   };
   // A mesh part in a merged buffer: its indices, its stand-in's, and its box in the world.
   struct BatchPart {
@@ -395,6 +396,17 @@ struct Renderer::Impl {
   std::unordered_map<const Mesh*, CoarseMesh> farCoarse;
   const std::shared_ptr<Mesh>& CoarseOf(const std::shared_ptr<Mesh>& m, float cell, bool far = false);
   std::unordered_map<const Texture*, GpuTexture> textures;
+  // A scene's interface pictures go up ahead of its first frame (PreparePictures), all that its
+  // interface holds when it is built, also those its first frame then hides (a level's driver's
+  // view, the tutorial's boards once the tutorial is done, the drive hint: 8 MB). The large ones
+  // the scene's first frame does not show (its interface is laid out by the time the frame's 3D
+  // pass starts) are let go then, ahead of the growth of the first frames and their shader
+  // compiles, which set a level's peak memory; each goes up again, like any picture, when it is
+  // first drawn.
+  static constexpr long kLargePicturePixels = 256 * 256;
+  bool preparingPictures = false;
+  long picturesPreparedFrame = -1;
+  void LetUndrawnPicturesGo(const UiDrawList& shown);
   std::vector<Batch> batches;
   uint64_t staticSignature = 0;
   bool batchesValid = false;
@@ -1544,11 +1556,38 @@ GLuint Renderer::Impl::TextureFor(const std::shared_ptr<Texture>& t, bool forUi,
     t->uploadedVersion = g.version;
     t->ReleasePixels();
   }
+  g.undrawn = preparingPictures && (g.undrawn || !current);
   if (forUi)
     sampler = samplers[4];
   else
     sampler = samplers[(g.mips ? 0 : 2) + (t->repeat ? 0 : 1)];
   return g.handle;
+}
+
+void Renderer::Impl::LetUndrawnPicturesGo(const UiDrawList& shown) {
+  if (picturesPreparedFrame < 0 || frame <= picturesPreparedFrame) return;
+  picturesPreparedFrame = -1;
+  std::vector<const Texture*> kept;
+  for (const DrawQuad& q : shown.quads()) kept.push_back(q.texture.get());
+  std::sort(kept.begin(), kept.end());
+  bool released = false;
+  for (auto it = textures.begin(); it != textures.end();) {
+    const GpuTexture& g = it->second;
+    const std::shared_ptr<Texture> t = g.owner.lock();
+    if (g.undrawn && t && static_cast<long>(t->width()) * t->height() >= kLargePicturePixels &&
+        !std::binary_search(kept.begin(), kept.end(), t.get())) {
+      glDeleteTextures(1, &g.handle);
+      t->glHandle = 0;
+      it = textures.erase(it);
+      released = true;
+    } else {
+      ++it;
+    }
+  }
+#if defined(__GLIBC__)
+  // The driver's copies were blocks of its heap: hand the pages back rather than keep them free.
+  if (released) malloc_trim(0);
+#endif
 }
 
 const PictureShape* Renderer::Impl::ShapeOf(const std::shared_ptr<Texture>& t) const {
@@ -1980,7 +2019,10 @@ void Renderer::PreparePictures(const std::vector<std::shared_ptr<Texture>>& pict
   Texture::MakePixels(I.NotYetUploaded(pictures, [](const std::shared_ptr<Texture>& t) -> const std::shared_ptr<Texture>& { return t; }));
   glActiveTexture(GL_TEXTURE0);
   GLuint sampler = 0;
+  I.preparingPictures = true;
   for (const auto& t : pictures) I.TextureFor(t, true, sampler);
+  I.preparingPictures = false;
+  I.picturesPreparedFrame = I.frame;
   glBindTexture(GL_TEXTURE_2D, 0);
 }
 
@@ -2046,6 +2088,7 @@ void Renderer::Render() {
   Impl& I = *impl_;
   stats_ = Stats{};
   ++I.frame;
+  I.LetUndrawnPicturesGo(UiDrawList::Current());
   I.drawingChanges = I.nextChangesKnown = false;
   I.drawHeap.Release();  // for this frame's bins
   const long litBefore = I.litBuilt;

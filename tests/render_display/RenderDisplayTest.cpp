@@ -1967,3 +1967,45 @@ TEST_F(RenderDisplay, PackedVerticesAndShortIndicesDrawTheSamePicture) {
   for (size_t i = 0; i < pixels.size(); ++i) worst = std::max(worst, std::abs(int(pixels[i]) - int(fullWall[i])));
   EXPECT_LE(worst, 2) << "the wall's picture drawn with its coordinates";
 }
+
+TEST_F(RenderDisplay, LargePicturesPreparedAheadThatTheFirstFrameDoesNotShowAreLetGoUntilShown) {
+  camera->clearFlags = CameraClearFlags::SolidColor;
+  int painted[3] = {0, 0, 0};
+  auto picture = [&painted](int k, int w, int h, uint8_t red) {
+    return Texture::Deferred(w, h, [&painted, k, w, h, red] {
+      ++painted[k];
+      std::vector<uint8_t> px(static_cast<size_t>(w * h * 4), 255);
+      for (size_t i = 0; i < px.size(); i += 4) px[i] = red;
+      return px;
+    }, "board");
+  };
+  auto shown = picture(0, 300, 240, 200), hidden = picture(1, 300, 240, 30), badge = picture(2, 40, 20, 90);
+  auto draw = [&](const std::shared_ptr<Texture>& t) {
+    DrawQuad q;
+    q.rect = {100, 60, 120, 60};
+    q.texture = t;
+    UiDrawList::Current().Add(q);
+    Frame();
+  };
+  renderer->PreparePictures({shown, hidden, badge});
+  ASSERT_NE(hidden->glHandle, 0u);
+  draw(shown);
+  EXPECT_NE(shown->glHandle, 0u);
+  EXPECT_EQ(hidden->glHandle, 0u) << "a large picture the first frame does not show is let go";
+  EXPECT_NE(badge->glHandle, 0u) << "a small one stays up";
+  EXPECT_TRUE(Near(At(160, 90), {200, 255, 255}, 3)) << Str(At(160, 90));
+
+  // Shown later, it is painted again and looks as it should; the others are not made again.
+  draw(hidden);
+  EXPECT_EQ(painted[1], 2);
+  EXPECT_NE(hidden->glHandle, 0u);
+  EXPECT_TRUE(Near(At(160, 90), {30, 255, 255}, 3)) << Str(At(160, 90));
+  draw(shown);
+  draw(badge);
+  EXPECT_EQ(painted[0], 1);
+  EXPECT_EQ(painted[2], 1);
+  EXPECT_TRUE(Near(At(160, 90), {90, 255, 255}, 3)) << Str(At(160, 90));
+  // Only what was put up ahead of the first frame: a later frame leaves the hidden board up.
+  draw(shown);
+  EXPECT_NE(hidden->glHandle, 0u);
+}
