@@ -101,6 +101,14 @@ class RenderDisplay : public ::testing::Test {
     q.pivot = {r.x, r.y};
     UiDrawList::Current().Add(q);
   }
+  // One frame with `t` drawn over the middle of the window (x 100-220, y 60-120).
+  void FramePicture(const std::shared_ptr<Texture>& t) {
+    DrawQuad q;
+    q.rect = {100, 60, 120, 60};
+    q.texture = t;
+    UiDrawList::Current().Add(q);
+    Frame();
+  }
   // One frame more of a run played to compare: its picture and figures.
   void FrameInto(std::vector<std::vector<uint8_t>>& frames, std::vector<Renderer::Stats>& stats) {
     Frame();
@@ -966,13 +974,7 @@ TEST_F(RenderDisplay, AnInterfacePicturePreparedAheadIsMadeOnceAndDrawsTheSame) 
       return px;
     }, "badge");
   };
-  auto draw = [&](const std::shared_ptr<Texture>& t) {
-    DrawQuad q;
-    q.rect = {100, 60, 120, 60};
-    q.texture = t;
-    UiDrawList::Current().Add(q);
-    Frame();
-  };
+  auto draw = [&](const std::shared_ptr<Texture>& t) { FramePicture(t); };
   draw(picture());
   const std::vector<uint8_t> cold = pixels;
   EXPECT_EQ(painted, 1);
@@ -1980,13 +1982,7 @@ TEST_F(RenderDisplay, LargePicturesPreparedAheadThatTheFirstFrameDoesNotShowAreL
     }, "board");
   };
   auto shown = picture(0, 300, 240, 200), hidden = picture(1, 300, 240, 30), badge = picture(2, 40, 20, 90);
-  auto draw = [&](const std::shared_ptr<Texture>& t) {
-    DrawQuad q;
-    q.rect = {100, 60, 120, 60};
-    q.texture = t;
-    UiDrawList::Current().Add(q);
-    Frame();
-  };
+  auto draw = [&](const std::shared_ptr<Texture>& t) { FramePicture(t); };
   renderer->PreparePictures({shown, hidden, badge});
   ASSERT_NE(hidden->glHandle, 0u);
   draw(shown);
