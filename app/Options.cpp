@@ -12,7 +12,8 @@ std::string Usage() {
          "               [--dump-store FILE] [--scene NAME] [--script FILE] [--trace NAME]...\n"
          "               [--screenshot FILE --at-frame N] [--level N | --free-ride] [--autopilot]\n"
          "               [--gles] [--window WxH] [--frame-times] [--pass-times] [--render-scale PERCENT] [--older-menu]\n"
-         "               [--record FILE] [--no-occlusion] [--whole-frames] [--no-present-thread]\n";
+         "               [--record FILE] [--no-occlusion] [--whole-frames] [--no-present-thread]\n"
+         "               [--unpacked-vertices]\n";
 }
 
 namespace {
@@ -145,6 +146,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
       o.wholeFrames = true;
     } else if (a == "--no-present-thread") {
       o.noPresentThread = true;
+    } else if (a == "--unpacked-vertices") {
+      o.unpackedVertices = true;
     } else if (a == "--help" || a == "-h") {
       o.help = true;
     } else if (a == "--window") {

@@ -31,6 +31,7 @@ struct Options {
   bool noOcclusion = false;  // draw what stands behind the buildings too (the same picture, more work)
   bool wholeFrames = false;  // draw every frame of a still menu whole, not only what changed (the same picture)
   bool noPresentThread = false;  // show every frame from the main thread (the same pictures, one frame sooner)
+  bool unpackedVertices = false;  // hand the driver 36-byte vertices and 32-bit indices (more memory)
   std::optional<int> renderScale;  // --render-scale PERCENT: the 3D view's share of the window for this run
   bool help = false;
   std::optional<std::string> record;  // --record FILE: write this run's input as a replayable script

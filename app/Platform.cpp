@@ -152,6 +152,7 @@ RunHooks PlatformHooks() {
     renderer.occlusionCulling = !o.noOcclusion;
     renderer.drawChangesOnly = !o.wholeFrames;
     renderer.presentThread = !o.noPresentThread;
+    renderer.compactVertices = !o.unpackedVertices;
     if (o.renderScale) game::GraphicsSettings::SetRenderScaleForRun(*o.renderScale);
     AddressOpener::UseSystemLauncher();
     g_windowed = true;
@@ -220,6 +221,9 @@ RunHooks PlatformHooks() {
     add("all", "interface pixels left out", static_cast<double>(s.uiPixelsLeftOut));
     // Microseconds, since the counts print as whole numbers.
     add("all", "presenter wait us", s.presenterWaitMs * 1000.0);
+    // What the driver keeps of the mesh buffers (the merged town and the moving meshes).
+    const Renderer::BufferBytes buffers = r->meshBufferBytes();
+    add("all", "mesh buffer KB", static_cast<double>(buffers.vertices + buffers.indices) / 1024.0);
     for (const Renderer::Stats::PassTime& p : s.passes) {
       add(std::string("pass ") + p.name, "hand-over us", p.handOverMs * 1000.0);
       add(std::string("pass ") + p.name, "drawing us", p.drawingMs * 1000.0);

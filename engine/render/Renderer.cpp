@@ -31,11 +31,14 @@
 #include "engine/render/PngWriter.h"
 #include "engine/render/Shaders.h"
 #include "engine/render/UiDrawList.h"
+#include "engine/render/VertexFormat.h"
 #include "engine/render/Window.h"
 
 namespace engine {
 namespace {
 
+// A vertex as the renderer puts buffers together; what goes to the driver is packed from it
+// (MeshFormat).
 struct GpuVertex {
   float pos[3];
   float nrm[3];
@@ -139,6 +142,9 @@ struct Renderer::Impl {
     GLuint vao = 0, vbo = 0, ibo = 0;
     unsigned version = 0;
     GLsizei indexCount = 0;
+    GLenum indexType = GL_UNSIGNED_INT;
+    bool packed = false;  // uploaded in the packed formats
+    size_t vertexBytes = 0, indexBytes = 0;  // what the driver holds for it
   };
   struct GpuTexture {
     std::weak_ptr<Texture> owner;
@@ -149,6 +155,7 @@ struct Renderer::Impl {
     // go after); unknown for pictures first put up for the 3D scene.
     bool shapeKnown = false;
     PictureShape shape;
+    bool undrawn = false;  // put up ahead of use (PreparePictures) and not drawn since
   };
   // A mesh part in a merged buffer: its indices, its stand-in's, and its box in the world.
   struct BatchPart {
@@ -162,6 +169,8 @@ struct Renderer::Impl {
   struct Batch {
     std::shared_ptr<Material> material;
     GLuint vao = 0, vbo = 0, ibo = 0;
+    GLenum indexType = GL_UNSIGNED_INT;  // 16 bits where the batch has few enough vertices
+    size_t vertexBytes = 0, indexBytes = 0;  // what the driver holds for it
     GLsizei indexCount = 0;  // drawn whole: the first indexCount indices (stand-ins lie past them)
     GLsizei wholeCount = 0;  // the first indices, in no part: always drawn
     std::vector<BatchPart> parts;
@@ -248,6 +257,11 @@ struct Renderer::Impl {
   void RunWarmSteps(double budgetMs, int tier, bool prepass, bool prepassNearOnly);
   GLuint warmSunFbo = 0, warmSunTex = 0, warmTex = 0;
   GLuint warmVao = 0, warmVbo = 0, warmIbo = 0;
+  // The triangle, put in the vertex format of the buffers a step's look draws (the driver compiles
+  // its vertex fetch for each format): packed or not, with the picture's coordinates or without.
+  std::vector<GpuVertex> warmTri;
+  int warmFormat = -1;
+  void UseWarmFormat(bool withUv);
   void PlanWarmUp();
   void MakeWarmTargets();  // the pictures and the triangle the steps draw with
   void RunWarmStep(const WarmStep& step, bool prepass);
@@ -385,9 +399,26 @@ struct Renderer::Impl {
   std::unordered_map<const Mesh*, CoarseMesh> coarse[static_cast<int>(CoarseUse::Count)];
   const std::shared_ptr<Mesh>& CoarseOf(const std::shared_ptr<Mesh>& m, float cell, CoarseUse use = CoarseUse::StandIn);
   std::unordered_map<const Texture*, GpuTexture> textures;
+  // A scene's interface pictures go up ahead of its first frame (PreparePictures), all that its
+  // interface holds when it is built, also those its first frame then hides (a level's driver's
+  // view, the tutorial's boards once the tutorial is done, the drive hint: 8 MB). The large ones
+  // the scene's first frame does not show (its interface is laid out by the time the frame's 3D
+  // pass starts) are let go then, ahead of the growth of the first frames and their shader
+  // compiles, which set a level's peak memory; each goes up again, like any picture, when it is
+  // first drawn.
+  static constexpr long kLargePicturePixels = 256 * 256;
+  bool preparingPictures = false;
+  long picturesPreparedFrame = -1;
+  void LetUndrawnPicturesGo(const UiDrawList& shown);
   std::vector<Batch> batches;
   uint64_t staticSignature = 0;
   bool batchesValid = false;
+  // Buffers go to the driver in the packed formats (Renderer::compactVertices).
+  bool packVertices = true;
+  void UsePackedVertices(bool on) {
+    if (on != packVertices) batchesValid = false;
+    packVertices = on;
+  }
   long frame = 0;
   // A batch's pieces drawn by one build of the lit shader: its lamps, shadow and fog, and the runs
   // of the index buffer it draws.
@@ -1100,9 +1131,12 @@ bool UploadMipmaps(int w, int h, const std::vector<uint8_t>& level0) {
 
 // Adds the indices [first, first + count) to runs of a buffer's indices (count, byte offset), joined
 // to the last run where they follow on from it, so the driver gets as few runs as possible.
-void AppendRun(std::vector<GLsizei>& counts, std::vector<const void*>& offsets, GLsizei first, GLsizei count) {
-  const uintptr_t at = static_cast<uintptr_t>(first) * sizeof(uint32_t);
-  if (!counts.empty() && reinterpret_cast<uintptr_t>(offsets.back()) + static_cast<uintptr_t>(counts.back()) * sizeof(uint32_t) == at) {
+uintptr_t IndexBytes(GLenum type) { return type == GL_UNSIGNED_SHORT ? sizeof(uint16_t) : sizeof(uint32_t); }
+
+void AppendRun(std::vector<GLsizei>& counts, std::vector<const void*>& offsets, GLsizei first, GLsizei count, GLenum type) {
+  const uintptr_t size = IndexBytes(type);
+  const uintptr_t at = static_cast<uintptr_t>(first) * size;
+  if (!counts.empty() && reinterpret_cast<uintptr_t>(offsets.back()) + static_cast<uintptr_t>(counts.back()) * size == at) {
     counts.back() += count;
     return;
   }
@@ -1111,29 +1145,90 @@ void AppendRun(std::vector<GLsizei>& counts, std::vector<const void*>& offsets, 
 }
 
 // Draws runs of the bound vertex array's indices: one multi-draw on desktop GL, a draw a run on ES.
-void DrawIndexRuns(const std::vector<GLsizei>& counts, const std::vector<const void*>& offsets, bool multiDraw) {
+void DrawIndexRuns(const std::vector<GLsizei>& counts, const std::vector<const void*>& offsets, bool multiDraw, GLenum type) {
   const GLsizei n = static_cast<GLsizei>(counts.size());
   if (n == 1) {
-    glDrawElements(GL_TRIANGLES, counts[0], GL_UNSIGNED_INT, offsets[0]);
+    glDrawElements(GL_TRIANGLES, counts[0], type, offsets[0]);
   } else if (n > 1 && multiDraw) {
-    glMultiDrawElements(GL_TRIANGLES, counts.data(), GL_UNSIGNED_INT, offsets.data(), n);
+    glMultiDrawElements(GL_TRIANGLES, counts.data(), type, offsets.data(), n);
   } else {
-    for (size_t i = 0; i < counts.size(); ++i) glDrawElements(GL_TRIANGLES, counts[i], GL_UNSIGNED_INT, offsets[i]);
+    for (size_t i = 0; i < counts.size(); ++i) glDrawElements(GL_TRIANGLES, counts[i], type, offsets[i]);
   }
 }
 
-void SetupMeshVao(GLuint vao, GLuint vbo, GLuint ibo) {
+// How a mesh buffer's vertices lie in it. Packed (PackedVertex): the normal in ten bits a
+// component, and the picture's coordinates only where a picture reads them; unpacked, as GpuVertex.
+struct MeshFormat {
+  bool packed = false;
+  bool withUv = true;
+};
+
+void SetupMeshVao(GLuint vao, GLuint vbo, GLuint ibo, MeshFormat f = {}) {
   glBindVertexArray(vao);
   glBindBuffer(GL_ARRAY_BUFFER, vbo);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
+  const auto at = [](size_t offset) { return reinterpret_cast<void*>(offset); };
   glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(GpuVertex), reinterpret_cast<void*>(offsetof(GpuVertex, pos)));
   glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(GpuVertex), reinterpret_cast<void*>(offsetof(GpuVertex, nrm)));
-  glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(GpuVertex), reinterpret_cast<void*>(offsetof(GpuVertex, uv)));
   glEnableVertexAttribArray(3);
-  glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(GpuVertex), reinterpret_cast<void*>(offsetof(GpuVertex, col)));
+  if (f.packed) {
+    const GLsizei stride = static_cast<GLsizei>(PackedVertex::Stride(f.withUv));
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, at(PackedVertex::kPosition));
+    glVertexAttribPointer(1, 4, GL_INT_2_10_10_10_REV, GL_TRUE, stride, at(PackedVertex::kNormal));
+    glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(PackedVertex::kColor));
+    // Without them the shader reads the attribute's constant value, zero, as the coordinates were.
+    if (f.withUv) {
+      glEnableVertexAttribArray(2);
+      glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, at(PackedVertex::kUv));
+    } else {
+      glDisableVertexAttribArray(2);
+    }
+    return;
+  }
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(GpuVertex), at(offsetof(GpuVertex, pos)));
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(GpuVertex), at(offsetof(GpuVertex, nrm)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(GpuVertex), at(offsetof(GpuVertex, uv)));
+  glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(GpuVertex), at(offsetof(GpuVertex, col)));
+}
+
+bool AnyUv(const std::vector<GpuVertex>& verts) {
+  return std::any_of(verts.begin(), verts.end(), [](const GpuVertex& v) { return v.uv[0] != 0.f || v.uv[1] != 0.f; });
+}
+
+// Puts the vertices into the bound array buffer in format `f`; the bytes handed over.
+size_t UploadVertices(const std::vector<GpuVertex>& verts, MeshFormat f) {
+  if (!f.packed) {
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(GpuVertex)), verts.data(), GL_STATIC_DRAW);
+    return verts.size() * sizeof(GpuVertex);
+  }
+  const size_t stride = PackedVertex::Stride(f.withUv);
+  std::vector<uint8_t> bytes(verts.size() * stride);
+  uint8_t* out = bytes.data();
+  for (const GpuVertex& v : verts) {
+    const uint32_t n = PackNormal(Vector3(v.nrm[0], v.nrm[1], v.nrm[2]));
+    std::memcpy(out + PackedVertex::kPosition, v.pos, sizeof v.pos);
+    std::memcpy(out + PackedVertex::kNormal, &n, sizeof n);
+    std::memcpy(out + PackedVertex::kColor, v.col, sizeof v.col);
+    if (f.withUv) std::memcpy(out + PackedVertex::kUv, v.uv, sizeof v.uv);
+    out += stride;
+  }
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes.size()), bytes.data(), GL_STATIC_DRAW);
+  return bytes.size();
+}
+
+// Puts the indices into the bound element buffer, in 16 bits where `narrow` and the buffer's
+// `vertexCount` allow; their type, and in `bytes` the bytes handed over.
+GLenum UploadIndices(const std::vector<uint32_t>& indices, size_t vertexCount, bool narrow, size_t& bytes) {
+  if (narrow && FitsShortIndices(vertexCount)) {
+    const std::vector<uint16_t> shorts = ShortIndices(indices);
+    bytes = shorts.size() * sizeof(uint16_t);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), shorts.data(), GL_STATIC_DRAW);
+    return GL_UNSIGNED_SHORT;
+  }
+  bytes = indices.size() * sizeof(uint32_t);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), indices.data(), GL_STATIC_DRAW);
+  return GL_UNSIGNED_INT;
 }
 
 // Appends a mesh's vertices, placed by `m` and tinted by the material-independent vertex colour.
@@ -1191,22 +1286,32 @@ void Renderer::Impl::MakeWarmTargets() {
   UploadMipmaps(4, 4, grey);
   glBindTexture(GL_TEXTURE_2D, 0);
   // One triangle right of the view, with every matrix the identity.
-  GpuVertex tri[3] = {};
+  warmTri.assign(3, GpuVertex{});
   const float corners[3][2] = {{2.f, -1.f}, {6.f, -1.f}, {2.f, 3.f}};
   for (int i = 0; i < 3; ++i) {
-    tri[i].pos[0] = corners[i][0];
-    tri[i].pos[1] = corners[i][1];
-    tri[i].nrm[1] = 1.f;
-    std::fill(tri[i].col, tri[i].col + 4, uint8_t{255});
+    warmTri[i].pos[0] = corners[i][0];
+    warmTri[i].pos[1] = corners[i][1];
+    warmTri[i].nrm[1] = 1.f;
+    std::fill(warmTri[i].col, warmTri[i].col + 4, uint8_t{255});
   }
   const uint32_t idx[3] = {0, 1, 2};
   glGenVertexArrays(1, &warmVao);
   glGenBuffers(1, &warmVbo);
   glGenBuffers(1, &warmIbo);
   SetupMeshVao(warmVao, warmVbo, warmIbo);
-  glBufferData(GL_ARRAY_BUFFER, sizeof tri, tri, GL_STATIC_DRAW);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof idx, idx, GL_STATIC_DRAW);
+  warmFormat = -1;
+  UseWarmFormat(false);
   glBindVertexArray(0);
+}
+
+void Renderer::Impl::UseWarmFormat(bool withUv) {
+  const int key = (packVertices ? 2 : 0) + (withUv ? 1 : 0);
+  if (key == warmFormat) return;
+  const MeshFormat f{packVertices, !packVertices || withUv};
+  SetupMeshVao(warmVao, warmVbo, warmIbo, f);
+  UploadVertices(warmTri, f);
+  warmFormat = key;
 }
 
 int Renderer::Impl::WarmTier(const WarmStep& s) const {
@@ -1344,6 +1449,7 @@ void Renderer::Impl::RunWarmStep(const WarmStep& step, bool prepass) {
       break;
     }
   }
+  UseWarmFormat(step.kind == WarmStep::Lit && step.textured);
   glBindVertexArray(warmVao);
   glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr);
 }
@@ -1356,26 +1462,28 @@ void Renderer::Impl::FreeWarmUp() {
   for (GLuint b : {warmVbo, warmIbo})
     if (b) glDeleteBuffers(1, &b);
   warmSunFbo = warmSunTex = warmTex = warmVao = warmVbo = warmIbo = 0;
+  warmFormat = -1;
+  std::vector<GpuVertex>().swap(warmTri);
 }
 
 Renderer::Impl::GpuMesh& Renderer::Impl::Upload(const std::shared_ptr<Mesh>& m) {
   GpuMesh& g = meshes[m.get()];
   // A new mesh at the address of a freed one must not reuse its buffers' contents.
   bool sameOwner = !g.owner.expired() && g.owner.lock() == m;
-  if (g.vao && sameOwner && g.version == m->version()) return g;
+  if (g.vao && sameOwner && g.version == m->version() && g.packed == packVertices) return g;
   m->Restore();
   if (!g.vao) {
     glGenVertexArrays(1, &g.vao);
     glGenBuffers(1, &g.vbo);
     glGenBuffers(1, &g.ibo);
-    SetupMeshVao(g.vao, g.vbo, g.ibo);
   }
   std::vector<GpuVertex> verts;
   verts.reserve(m->vertices.size());
   AppendVertices(verts, *m, nullptr);
-  glBindVertexArray(g.vao);
-  glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(GpuVertex)), verts.data(), GL_STATIC_DRAW);
+  // The mesh may be drawn with any material: its coordinates stay unless they are all zero.
+  const MeshFormat format{packVertices, !packVertices || AnyUv(verts)};
+  SetupMeshVao(g.vao, g.vbo, g.ibo, format);
+  g.vertexBytes = UploadVertices(verts, format);
   // A moving mesh is drawn whole: its parts' stand-ins are left out.
   std::vector<uint32_t> whole;
   const std::vector<uint32_t>* indices = &m->triangles;
@@ -1389,10 +1497,9 @@ Renderer::Impl::GpuMesh& Renderer::Impl::Upload(const std::shared_ptr<Mesh>& m) 
       if (!standIn[i]) whole.push_back(m->triangles[i]);
     indices = &whole;
   }
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices->size() * sizeof(uint32_t)), indices->data(),
-               GL_STATIC_DRAW);
+  g.indexType = UploadIndices(*indices, verts.size(), packVertices, g.indexBytes);
   glBindVertexArray(0);
+  g.packed = packVertices;
   g.owner = m;
   g.version = m->version();
   g.indexCount = static_cast<GLsizei>(indices->size());
@@ -1431,7 +1538,7 @@ long Renderer::Impl::DrawPlaced(const MeshRenderer& r, GLint modelUniform, const
   glUniformMatrix4fv(modelUniform, 1, GL_FALSE, &m[0][0]);
   GpuMesh& g = Upload(mesh ? *mesh : r.mesh);
   glBindVertexArray(g.vao);
-  glDrawElements(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr);
+  glDrawElements(GL_TRIANGLES, g.indexCount, g.indexType, nullptr);
   if (mirrored) glFrontFace(GL_CW);
   return g.indexCount / 3;
 }
@@ -1472,11 +1579,38 @@ GLuint Renderer::Impl::TextureFor(const std::shared_ptr<Texture>& t, bool forUi,
     t->uploadedVersion = g.version;
     t->ReleasePixels();
   }
+  g.undrawn = preparingPictures && (g.undrawn || !current);
   if (forUi)
     sampler = samplers[4];
   else
     sampler = samplers[(g.mips ? 0 : 2) + (t->repeat ? 0 : 1)];
   return g.handle;
+}
+
+void Renderer::Impl::LetUndrawnPicturesGo(const UiDrawList& shown) {
+  if (picturesPreparedFrame < 0 || frame <= picturesPreparedFrame) return;
+  picturesPreparedFrame = -1;
+  std::vector<const Texture*> kept;
+  for (const DrawQuad& q : shown.quads()) kept.push_back(q.texture.get());
+  std::sort(kept.begin(), kept.end());
+  bool released = false;
+  for (auto it = textures.begin(); it != textures.end();) {
+    const GpuTexture& g = it->second;
+    const std::shared_ptr<Texture> t = g.owner.lock();
+    if (g.undrawn && t && static_cast<long>(t->width()) * t->height() >= kLargePicturePixels &&
+        !std::binary_search(kept.begin(), kept.end(), t.get())) {
+      glDeleteTextures(1, &g.handle);
+      t->glHandle = 0;
+      it = textures.erase(it);
+      released = true;
+    } else {
+      ++it;
+    }
+  }
+#if defined(__GLIBC__)
+  // The driver's copies were blocks of its heap: hand the pages back rather than keep them free.
+  if (released) malloc_trim(0);
+#endif
 }
 
 const PictureShape* Renderer::Impl::ShapeOf(const std::shared_ptr<Texture>& t) const {
@@ -1519,6 +1653,7 @@ uint64_t Renderer::Impl::StaticSignature() const {
     uint64_t h = reinterpret_cast<uintptr_t>(r);
     h ^= static_cast<uint64_t>(r->transform()->VersionInSweep(sweep)) * 0x9E3779B97F4A7C15ull;
     h ^= reinterpret_cast<uintptr_t>(r->materials[0].get()) * 0xC2B2AE3D27D4EB4Full;
+    h ^= r->materials[0]->mainTexture ? 0x27D4EB2F165667C5ull : 0u;  // the merged buffer keeps coordinates for a picture
     h ^= reinterpret_cast<uintptr_t>(r->mesh.get()) * 0x165667B19E3779F9ull + r->mesh->version();
     h ^= h >> 29;
     h *= 0xBF58476D1CE4E5B9ull;
@@ -1736,9 +1871,12 @@ void Renderer::Impl::BuildBatches(float cellSize) {
     glGenVertexArrays(1, &b.vao);
     glGenBuffers(1, &b.vbo);
     glGenBuffers(1, &b.ibo);
-    SetupMeshVao(b.vao, b.vbo, b.ibo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(p.verts.size() * sizeof(GpuVertex)), p.verts.data(), GL_STATIC_DRAW);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(p.idx.size() * sizeof(uint32_t)), p.idx.data(), GL_STATIC_DRAW);
+    // The picture's coordinates only where its material has a picture to read with them (a
+    // material that gains one changes the static signature, and the town is merged again).
+    const MeshFormat format{packVertices, !packVertices || (b.material->mainTexture && AnyUv(p.verts))};
+    SetupMeshVao(b.vao, b.vbo, b.ibo, format);
+    b.vertexBytes = UploadVertices(p.verts, format);
+    b.indexType = UploadIndices(p.idx, p.verts.size(), packVertices, b.indexBytes);
     glBindVertexArray(0);
     b.indexCount = standInsAt;  // whole, every part as it is
     // The driver holds its own copy now: let this one go before the next group is handed over.
@@ -1875,6 +2013,7 @@ bool Renderer::WarmUp(double budgetMs) {
 void Renderer::PrepareScene() {
   if (headless()) return;
   Impl& I = *impl_;
+  I.UsePackedVertices(compactVertices);
   const uint64_t sig = I.StaticSignature();
   if (!I.batchesValid || sig != I.staticSignature) {
     I.BuildBatches(staticCellSize);
@@ -1923,7 +2062,10 @@ void Renderer::PreparePictures(const std::vector<std::shared_ptr<Texture>>& pict
   Texture::MakePixels(I.NotYetUploaded(pictures, [](const std::shared_ptr<Texture>& t) -> const std::shared_ptr<Texture>& { return t; }));
   glActiveTexture(GL_TEXTURE0);
   GLuint sampler = 0;
+  I.preparingPictures = true;
   for (const auto& t : pictures) I.TextureFor(t, true, sampler);
+  I.preparingPictures = false;
+  I.picturesPreparedFrame = I.frame;
   glBindTexture(GL_TEXTURE_2D, 0);
 }
 
@@ -1941,6 +2083,19 @@ bool Renderer::drawingToWindow() const { return impl_->direct; }
 bool Renderer::keptStillScene() const { return impl_->stillUsed; }
 
 void Renderer::InvalidateStaticBatches() { impl_->batchesValid = false; }
+
+Renderer::BufferBytes Renderer::meshBufferBytes() const {
+  BufferBytes b;
+  for (const Impl::Batch& batch : impl_->batches) {
+    b.vertices += batch.vertexBytes;
+    b.indices += batch.indexBytes;
+  }
+  for (const auto& [mesh, g] : impl_->meshes) {
+    b.vertices += g.vertexBytes;
+    b.indices += g.indexBytes;
+  }
+  return b;
+}
 
 void Renderer::OnSceneUnloading(Scene&) {
   if (!headless()) {
@@ -1976,6 +2131,7 @@ void Renderer::Render() {
   Impl& I = *impl_;
   stats_ = Stats{};
   ++I.frame;
+  I.LetUndrawnPicturesGo(UiDrawList::Current());
   I.drawingChanges = I.nextChangesKnown = false;
   I.drawHeap.Release();  // for this frame's bins
   const long litBefore = I.litBuilt;
@@ -2191,6 +2347,7 @@ void Renderer::Render() {
   Vector3 sunCol = sun ? Vector3(sun->color.r, sun->color.g, sun->color.b) * sun->intensity : Vector3(0.f);
 
   // The static town from the merged buffers (rebuilt when it changed).
+  I.UsePackedVertices(compactVertices);
   uint64_t sig = I.StaticSignature();
   if (!I.batchesValid || sig != I.staticSignature) {
     I.BuildBatches(staticCellSize);
@@ -2243,7 +2400,7 @@ void Renderer::Render() {
         if (b.material->transparent || b.material->unlit || !lightView.Sees(b.bounds)) continue;
         glBindVertexArray(b.vao);
         if (!sunByPiece) {
-          glDrawElements(GL_TRIANGLES, b.indexCount, GL_UNSIGNED_INT, nullptr);
+          glDrawElements(GL_TRIANGLES, b.indexCount, b.indexType, nullptr);
           ++stats_.shadowCasters;
           countBatch(b, kShadowPass, false);
           continue;
@@ -2255,7 +2412,7 @@ void Renderer::Render() {
         long tris = 0, partFree = 0;
         auto take = [&](GLsizei first, GLsizei count, const Bounds& bounds, int group) {
           if (count <= 0 || !lightView.Sees(bounds)) return;
-          AppendRun(counts, offsets, first, count);
+          AppendRun(counts, offsets, first, count, b.indexType);
           tris += count / 3;
           if (group < 0)
             partFree += count / 3;
@@ -2265,7 +2422,7 @@ void Renderer::Render() {
         for (const Impl::Batch::Stretch& st : b.stretches) take(st.first, st.count, st.bounds, -1);
         for (const Impl::BatchPart& part : b.parts) take(part.first, part.count, part.bounds, part.group);
         if (counts.empty()) continue;
-        DrawIndexRuns(counts, offsets, I.desktop);
+        DrawIndexRuns(counts, offsets, I.desktop, b.indexType);
         ++stats_.shadowCasters;
         passTotal(kShadowPass) += tris;
         // The part-free triangles by group in proportion: the stretches do not keep their groups.
@@ -2587,7 +2744,7 @@ void Renderer::Render() {
       if (count <= 0) return;
       b.pieces.push_back({first, count, bounds, group});
       b.runTriangles += count / 3;
-      AppendRun(b.runCounts, b.runOffsets, first, count);
+      AppendRun(b.runCounts, b.runOffsets, first, count, b.indexType);
     };
     // Pieces of a few triangles cost less to draw than to judge: only the larger are looked at.
     constexpr GLsizei kWorthJudging = 3 * 8;
@@ -2621,7 +2778,7 @@ void Renderer::Render() {
   auto drawRuns = [&](const Impl::Batch& b) {
     plan(b);
     glBindVertexArray(b.vao);
-    DrawIndexRuns(b.runCounts, b.runOffsets, I.desktop);
+    DrawIndexRuns(b.runCounts, b.runOffsets, I.desktop, b.indexType);
   };
   // Visible batches, nearest first so the depth test rejects what stands behind.
   auto& opaqueBatches = I.lists.opaque;
@@ -2740,7 +2897,7 @@ void Renderer::Render() {
       }
       BuildRuns& br = builds[k];
       br.shadowed = br.shadowed || sh;
-      AppendRun(br.counts, br.offsets, pc.first, pc.count);
+      AppendRun(br.counts, br.offsets, pc.first, pc.count, b.indexType);
     }
     if (buildsInUse <= 1) {
       BandDraw d{&b, sqrDistance, 0, materialRank, BandDraw::kWholeBatch, 0u, false, 0};
@@ -2773,7 +2930,7 @@ void Renderer::Render() {
       drawRuns(*d.batch);
     } else {
       glBindVertexArray(d.batch->vao);
-      DrawIndexRuns(bandRuns[d.runs].counts, bandRuns[d.runs].offsets, I.desktop);
+      DrawIndexRuns(bandRuns[d.runs].counts, bandRuns[d.runs].offsets, I.desktop, d.batch->indexType);
     }
     ++stats_.drawCalls;
   };

@@ -67,14 +67,15 @@ TEST(FrameTimes, ASceneLoadCountsFromTheFrameThatLeftTheSceneBefore) {
 }
 
 TEST(FrameTimes, OptionsTurnItAndTheEsContextOn) {
-  const char* argv[] = {"busgame", "--frame-times", "--gles", "--whole-frames", "--no-present-thread", "--level", "3"};
+  const char* argv[] = {"busgame", "--frame-times", "--gles", "--whole-frames", "--no-present-thread", "--unpacked-vertices", "--level", "3"};
   std::string error;
-  auto o = app::ParseOptions(7, const_cast<char**>(argv), error);
+  auto o = app::ParseOptions(8, const_cast<char**>(argv), error);
   ASSERT_TRUE(o) << error;
   EXPECT_TRUE(o->frameTimes);
   EXPECT_TRUE(o->gles);
   EXPECT_TRUE(o->wholeFrames);
   EXPECT_TRUE(o->noPresentThread);
+  EXPECT_TRUE(o->unpackedVertices);
   const char* plain[] = {"busgame"};
   auto p = app::ParseOptions(1, const_cast<char**>(plain), error);
   ASSERT_TRUE(p);
@@ -82,6 +83,7 @@ TEST(FrameTimes, OptionsTurnItAndTheEsContextOn) {
   EXPECT_FALSE(p->gles);
   EXPECT_FALSE(p->wholeFrames);
   EXPECT_FALSE(p->noPresentThread);
+  EXPECT_FALSE(p->unpackedVertices);
   EXPECT_FALSE(o->passTimes);
   EXPECT_FALSE(p->passTimes);
   // The pass times are printed with the frame times, so asking for them asks for both.

@@ -101,6 +101,14 @@ class RenderDisplay : public ::testing::Test {
     q.pivot = {r.x, r.y};
     UiDrawList::Current().Add(q);
   }
+  // One frame with `t` drawn over the middle of the window (x 100-220, y 60-120).
+  void FramePicture(const std::shared_ptr<Texture>& t) {
+    DrawQuad q;
+    q.rect = {100, 60, 120, 60};
+    q.texture = t;
+    UiDrawList::Current().Add(q);
+    Frame();
+  }
   // One frame more of a run played to compare: its picture and figures.
   void FrameInto(std::vector<std::vector<uint8_t>>& frames, std::vector<Renderer::Stats>& stats) {
     Frame();
@@ -1024,13 +1032,7 @@ TEST_F(RenderDisplay, AnInterfacePicturePreparedAheadIsMadeOnceAndDrawsTheSame) 
       return px;
     }, "badge");
   };
-  auto draw = [&](const std::shared_ptr<Texture>& t) {
-    DrawQuad q;
-    q.rect = {100, 60, 120, 60};
-    q.texture = t;
-    UiDrawList::Current().Add(q);
-    Frame();
-  };
+  auto draw = [&](const std::shared_ptr<Texture>& t) { FramePicture(t); };
   draw(picture());
   const std::vector<uint8_t> cold = pixels;
   EXPECT_EQ(painted, 1);
@@ -1994,4 +1996,121 @@ TEST_F(RenderDisplay, InterfacePicturesDrawnOnlyWhereTheyShowLookAsDrawnWhole) {
   // And without the quads the picture is another.
   Frame();
   EXPECT_GT(DifferingBytes(pixels, whole), 20000u);
+}
+
+TEST_F(RenderDisplay, PackedVerticesAndShortIndicesDrawTheSamePicture) {
+  camera->clearFlags = CameraClearFlags::SolidColor;
+  camera->transform()->set_position({0.f, 4.f, -6.f});
+  camera->transform()->LookAt(Vector3{0.f, 0.f, 6.f});
+  renderer->staticCellSize = 50.f;
+  // A textured floor (its coordinates must reach the driver), plain static boxes and balls, and
+  // three fine balls of one material in one cell: a batch of more vertices than 16 bits can name.
+  std::vector<uint8_t> checks(16 * 16 * 4);
+  for (size_t i = 0; i < 16 * 16; ++i) {
+    const bool dark = ((i % 16) / 2 + (i / 16) / 2) % 2 != 0;
+    checks[i * 4] = dark ? 40 : 230;
+    checks[i * 4 + 1] = dark ? 60 : 220;
+    checks[i * 4 + 2] = dark ? 90 : 200;
+    checks[i * 4 + 3] = 255;
+  }
+  auto floor = GameObject::Create("Floor");
+  floor->transform()->set_position({0.f, -1.f, 8.f});
+  floor->AddComponent<MeshRenderer>(Mesh::Plane(20.f, 20.f, 3.f), Material::Create(Color::white(), std::make_shared<Texture>(16, 16, checks, "checks")))
+      ->isStatic = true;
+  auto plain = Material::Create(Color(0.3f, 0.8f, 0.4f));
+  // Crates in a row going away, some in the lamp's reach and some not: the batch is drawn in runs
+  // from within its index buffer.
+  for (int i = 0; i < 12; ++i)
+    AddStaticBox("Crate", {1.5f + static_cast<float>(i % 2), -0.5f, 3.f + 3.f * static_cast<float>(i)}, {1.f, 1.f, 1.f}, plain);
+  for (int i = 0; i < 6; ++i) {
+    GameObject* g = GameObject::Create("Ball");
+    g->transform()->set_position({static_cast<float>(i) * 1.5f - 4.f, 1.f, 9.f});
+    g->AddComponent<MeshRenderer>(Mesh::Sphere(0.6f, 12, 16), plain)->isStatic = true;
+  }
+  auto fine = Material::Create(Color(0.8f, 0.5f, 0.2f));
+  for (int i = 0; i < 3; ++i) {
+    GameObject* g = GameObject::Create("FineBall");
+    g->transform()->set_position({static_cast<float>(i) * 2.5f + 0.5f, 2.5f, 12.f});  // in the cell from x = 0
+    g->AddComponent<MeshRenderer>(Mesh::Sphere(1.f, 150, 200), fine)->isStatic = true;
+  }
+  AddLamp({1.f, 1.5f, 5.f}, 6.f, Color(1.f, 0.9f, 0.6f));
+  // The red box moves: uploaded alone.
+  GameObject::Find("Box")->transform()->set_position({3.f, 0.5f, 4.f});
+
+  renderer->compactVertices = false;
+  Frame();
+  const std::vector<uint8_t> full = pixels;
+  const long fullTriangles = renderer->stats().triangles;
+  const Renderer::BufferBytes fullBytes = renderer->meshBufferBytes();
+
+  renderer->compactVertices = true;
+  Frame();
+  EXPECT_EQ(renderer->stats().triangles, fullTriangles);
+  const Renderer::BufferBytes packed = renderer->meshBufferBytes();
+  EXPECT_LT(packed.vertices, fullBytes.vertices * 6 / 10) << "20 or 28 bytes a vertex against 36";
+  EXPECT_GT(packed.vertices, fullBytes.vertices * 5 / 9) << "the floor keeps its picture's coordinates";
+  EXPECT_LT(packed.indices, fullBytes.indices) << "16-bit indices where they fit";
+  EXPECT_GT(packed.indices, fullBytes.indices / 2) << "the fine balls' batch keeps 32 bits";
+  // The normals' rounding moves the light by a step at most; the floor's checks stay where they were.
+  int worst = 0;
+  size_t moved = 0;
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    const int d = std::abs(int(pixels[i]) - int(full[i]));
+    worst = std::max(worst, d);
+    moved += d > 0;
+  }
+  EXPECT_LE(worst, 2);
+  EXPECT_LT(moved, pixels.size() / 4);
+
+  // A plain static material that gains a picture is merged again with its coordinates.
+  auto wall = Material::Create(Color::white());
+  AddStaticBox("Wall", {-2.f, 0.5f, 5.f}, {2.f, 2.f, 0.2f}, wall);
+  Frame();
+  const std::vector<uint8_t> plainWall = pixels;
+  wall->SetTexture(std::make_shared<Texture>(16, 16, checks, "checks2"));
+  renderer->compactVertices = false;
+  Frame();
+  const std::vector<uint8_t> fullWall = pixels;
+  EXPECT_GT(DifferingBytes(plainWall, fullWall), 200u) << "the wall shows its picture";
+  renderer->compactVertices = true;
+  Frame();
+  worst = 0;
+  for (size_t i = 0; i < pixels.size(); ++i) worst = std::max(worst, std::abs(int(pixels[i]) - int(fullWall[i])));
+  EXPECT_LE(worst, 2) << "the wall's picture drawn with its coordinates";
+}
+
+TEST_F(RenderDisplay, LargePicturesPreparedAheadThatTheFirstFrameDoesNotShowAreLetGoUntilShown) {
+  camera->clearFlags = CameraClearFlags::SolidColor;
+  int painted[3] = {0, 0, 0};
+  auto picture = [&painted](int k, int w, int h, uint8_t red) {
+    return Texture::Deferred(w, h, [&painted, k, w, h, red] {
+      ++painted[k];
+      std::vector<uint8_t> px(static_cast<size_t>(w * h * 4), 255);
+      for (size_t i = 0; i < px.size(); i += 4) px[i] = red;
+      return px;
+    }, "board");
+  };
+  auto shown = picture(0, 300, 240, 200), hidden = picture(1, 300, 240, 30), badge = picture(2, 40, 20, 90);
+  auto draw = [&](const std::shared_ptr<Texture>& t) { FramePicture(t); };
+  renderer->PreparePictures({shown, hidden, badge});
+  ASSERT_NE(hidden->glHandle, 0u);
+  draw(shown);
+  EXPECT_NE(shown->glHandle, 0u);
+  EXPECT_EQ(hidden->glHandle, 0u) << "a large picture the first frame does not show is let go";
+  EXPECT_NE(badge->glHandle, 0u) << "a small one stays up";
+  EXPECT_TRUE(Near(At(160, 90), {200, 255, 255}, 3)) << Str(At(160, 90));
+
+  // Shown later, it is painted again and looks as it should; the others are not made again.
+  draw(hidden);
+  EXPECT_EQ(painted[1], 2);
+  EXPECT_NE(hidden->glHandle, 0u);
+  EXPECT_TRUE(Near(At(160, 90), {30, 255, 255}, 3)) << Str(At(160, 90));
+  draw(shown);
+  draw(badge);
+  EXPECT_EQ(painted[0], 1);
+  EXPECT_EQ(painted[2], 1);
+  EXPECT_TRUE(Near(At(160, 90), {90, 255, 255}, 3)) << Str(At(160, 90));
+  // Only what was put up ahead of the first frame: a later frame leaves the hidden board up.
+  draw(shown);
+  EXPECT_NE(hidden->glHandle, 0u);
 }
