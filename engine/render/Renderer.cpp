@@ -1593,7 +1593,6 @@ void Renderer::Impl::LetUndrawnPicturesGo(const UiDrawList& shown) {
   std::vector<const Texture*> kept;
   for (const DrawQuad& q : shown.quads()) kept.push_back(q.texture.get());
   std::sort(kept.begin(), kept.end());
-  bool released = false;
   for (auto it = textures.begin(); it != textures.end();) {
     const GpuTexture& g = it->second;
     const std::shared_ptr<Texture> t = g.owner.lock();
@@ -1602,15 +1601,13 @@ void Renderer::Impl::LetUndrawnPicturesGo(const UiDrawList& shown) {
       glDeleteTextures(1, &g.handle);
       t->glHandle = 0;
       it = textures.erase(it);
-      released = true;
     } else {
       ++it;
     }
   }
-#if defined(__GLIBC__)
-  // The driver's copies were blocks of its heap: hand the pages back rather than keep them free.
-  if (released) malloc_trim(0);
-#endif
+  // The driver's copies go back to the heap, where the first frame's growth takes them up. Not
+  // trimmed: handing the heap's free pages back here made the first frame fault them in again
+  // (37-54 ms against 27-33 ms for a level's first frame).
 }
 
 const PictureShape* Renderer::Impl::ShapeOf(const std::shared_ptr<Texture>& t) const {
