@@ -2023,13 +2023,14 @@ void Renderer::PrepareScene() {
   glActiveTexture(GL_TEXTURE0);
   GLuint sampler = 0;
   for (const Impl::Batch& b : I.batches) I.TextureFor(b.material->mainTexture, false, sampler);
+  const float sunTexel = SunPictureFor(shadowDistance, shadowMapSize).texel();
   for (MeshRenderer* r : MeshRenderer::All()) {
     if (r->isStatic || !r->visible()) continue;
     I.Upload(r->mesh);
     if (r->standInCell > 0.f) I.Upload(I.CoarseOf(r->mesh, r->standInCell));
     if (r->standInCell > 0.f && r->farCell > 0.f) I.Upload(I.CoarseOf(r->mesh, r->farCell, Impl::CoarseUse::Far));
     if (shadows && coarseSunCasters && r->castShadows)
-      I.Upload(I.CoarseOf(r->mesh, SunPictureFor(shadowDistance, shadowMapSize).texel(), Impl::CoarseUse::Sun));
+      I.Upload(I.CoarseOf(r->mesh, sunTexel, Impl::CoarseUse::Sun));
     I.TextureFor(r->materials[0]->mainTexture, false, sampler);
   }
   glBindTexture(GL_TEXTURE_2D, 0);

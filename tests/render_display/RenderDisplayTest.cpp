@@ -129,6 +129,17 @@ class RenderDisplay : public ::testing::Test {
     size_t i = (static_cast<size_t>(Screen::height - 1 - y) * static_cast<size_t>(Screen::width) + static_cast<size_t>(x)) * 4;
     return {pixels[i], pixels[i + 1], pixels[i + 2]};
   }
+  // A grey floor 40 m square seen from `height` metres straight above, the sun turned by `sunEuler`
+  // (degrees) and casting shadows at 0.6.
+  void FloorFromAbove(float height, Vector3 sunEuler) {
+    GameObject::Find("Box")->SetActive(false);
+    camera->transform()->set_position({0.f, height, 0.f});
+    camera->transform()->set_rotation(Quat::Euler(90.f, 0.f, 0.f));
+    Light* sun = GameObject::Find("Sun")->GetComponent<Light>();
+    sun->transform()->set_rotation(Quat::Euler(sunEuler.x, sunEuler.y, sunEuler.z));
+    sun->shadowStrength = 0.6f;
+    AddStaticBox("Floor", {0.f, -0.5f, 0.f}, {40.f, 1.f, 40.f}, Material::Create(Color(0.5f, 0.5f, 0.5f)));
+  }
   // Grey pixels (a floor in shadow or not) clearly darker than the brightest grey one, looked at
   // every `step` pixels of the 320x200 picture: how much of the floor lies in shadow.
   int ShadowedGreyPixels(int step) const {
@@ -722,13 +733,7 @@ TEST_F(RenderDisplay, TheStaticSunPictureFromThePiecesInItsBoxShadowsAsTheWholeT
 // ball (and a ring of studs finer than a texel) casts the same shadow from far fewer triangles,
 // and is itself still drawn whole.
 TEST_F(RenderDisplay, MovingCastersGoIntoTheSunsPictureAsCoarseAsItsTexels) {
-  GameObject::Find("Box")->SetActive(false);
-  camera->transform()->set_position({0.f, 12.f, 0.f});
-  camera->transform()->set_rotation(Quat::Euler(90.f, 0.f, 0.f));
-  Light* sun = GameObject::Find("Sun")->GetComponent<Light>();
-  sun->transform()->set_rotation(Quat::Euler(65.f, 20.f, 0.f));
-  sun->shadowStrength = 0.6f;
-  AddStaticBox("Floor", {0.f, -0.5f, 0.f}, {40.f, 1.f, 40.f}, Material::Create(Color(0.5f, 0.5f, 0.5f)));
+  FloorFromAbove(12.f, {65.f, 20.f, 0.f});
   GameObject* ball = GameObject::Create("Ball");
   ball->transform()->set_position({-1.5f, 3.f, 0.f});
   ball->AddComponent<MeshRenderer>(Mesh::Sphere(1.5f, 64, 128), Material::Create(Color(0.1f, 0.1f, 0.9f)));
@@ -775,13 +780,7 @@ TEST_F(RenderDisplay, MovingCastersGoIntoTheSunsPictureAsCoarseAsItsTexels) {
 TEST_F(RenderDisplay, TheSunCastsShadowsThatCanBeTurnedOff) {
   // A grey floor seen from above, a blue board floating over it, the sun high and from the back:
   // part of the floor lies in the board's shadow, darker than the rest, until shadows are off.
-  GameObject::Find("Box")->SetActive(false);
-  camera->transform()->set_position({0.f, 12.f, 0.f});
-  camera->transform()->set_rotation(Quat::Euler(90.f, 0.f, 0.f));
-  Light* sun = GameObject::Find("Sun")->GetComponent<Light>();
-  sun->transform()->set_rotation(Quat::Euler(60.f, 0.f, 0.f));
-  sun->shadowStrength = 0.6f;
-  AddStaticBox("Floor", {0.f, -0.5f, 0.f}, {40.f, 1.f, 40.f}, Material::Create(Color(0.5f, 0.5f, 0.5f)));
+  FloorFromAbove(12.f, {60.f, 0.f, 0.f});
   GameObject* board = GameObject::Create("Board");
   board->transform()->set_position({0.f, 4.f, 0.f});
   board->AddComponent<MeshRenderer>(Mesh::Box({3.f, 0.2f, 3.f}), Material::Create(Color(0.1f, 0.1f, 0.9f)));
